@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the build, the application and the tests need.
+# Idempotent; run as root (or through sudo).
+set -euo pipefail
+if [ "$(id -u)" -ne 0 ]; then
+  exec sudo -E bash "$0" "$@"
+fi
+export DEBIAN_FRONTEND=noninteractive
+PKGS=(
+  build-essential cmake ninja-build ccache pkg-config clang-format
+  qt6-base-dev libqt6sql6-ibase
+  firebird3.0-server-core firebird3.0-utils firebird-dev firebird3.0-server
+  libxml2-dev libxml2-utils libxmlsec1-dev libxmlsec1-openssl xmlsec1 libssl-dev openssl libcurl4-openssl-dev curl
+  libzint-dev zbar-tools poppler-utils fonts-dejavu-core fonts-liberation xvfb xauth
+  softhsm2 libengine-pkcs11-openssl libp11-dev opensc
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  python3 python3-lxml python3-xmlsec python3-pytest
+)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  # The Firebird server package asks for a SYSDBA password; the server is only
+  # used by the test suite on loopback, which sets its own password before use.
+  echo "firebird3.0-server shared/firebird/sysdba_password/first_install password masterkey" | debconf-set-selections
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
