@@ -1,0 +1,84 @@
+#include <cstdio>
+
+#include <QApplication>
+
+#include "data/EKarvoDataException.h"
+#include "data/TDB.h"
+#include "data/TGlobais.h"
+#include "data/TLog.h"
+#include "data/TPastaAplicacao.h"
+#include "data/TProtecaoDados.h"
+#include "data/TconfigINI.h"
+#include "data/TdtmDefault.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Sets a global for the lifetime of its owner and clears it afterwards.
+template <typename T> class TRegistro
+{
+public:
+    TRegistro(T*& aGlobal, T* aObjeto) : FGlobal(aGlobal) { FGlobal = aObjeto; }
+    ~TRegistro() { FGlobal = nullptr; }
+    TRegistro(const TRegistro&) = delete;
+    TRegistro& operator=(const TRegistro&) = delete;
+
+private:
+    T*& FGlobal;
+};
+
+void Mensagem(const QString& aTexto)
+{
+    std::fprintf(stderr, "%s\n", aTexto.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    CarregarProvedoresOpenSSL();
+
+    // Process-wide objects, in start-up order; leaving main destroys them in
+    // reverse order. The folder is known only once Qt knows the executable,
+    // so a bare core application answers that question first.
+    QString pasta;
+    {
+        QCoreApplication pre(argc, argv);
+        pasta = PastaAplicacao();
+    }
+    TLog log(pasta);
+    TRegistro<TLog> regLog(Globais::Log, &log);
+    TconfigINI configINI(pasta + u"/config.ini"_s);
+    TRegistro<TconfigINI> regConfig(Globais::ConfigINI, &configINI);
+    TDB db;
+    TRegistro<TDB> regDB(Globais::DB, &db);
+
+    // Until the main window exists nothing is shown; without a display the
+    // start-up still runs (offscreen) instead of aborting.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Karvo_MDFe"_s);
+
+    const TProtecaoDados protecao;
+    TdtmDefault dtmDefault(&configINI, &protecao, pasta);
+    TRegistro<TdtmDefault> regDtm(Globais::dtmDefault, &dtmDefault);
+    db.SetConexao(&dtmDefault);
+
+    // The connection opens on first use; checking it now tells the user at
+    // once when the database cannot be reached. A failure is shown and the
+    // program goes on.
+    try {
+        dtmDefault.Conectar();
+        Mensagem(u"Banco de dados conectado: %1"_s.arg(dtmDefault.ParametrosBanco().StringConexao()));
+    } catch (const EKarvoDataException& e) {
+        Mensagem(e.Mensagem());
+    }
+
+    // The main window takes over from here once it exists; until then the
+    // start-up ends cleanly.
+    dtmDefault.Desconectar();
+    return 0;
+}

@@ -1,0 +1,77 @@
+#include <cstdio>
+
+#include <QCoreApplication>
+
+#include "cli/TComandoCli.h"
+#include "data/EKarvoDataException.h"
+#include "data/TPastaAplicacao.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void Ajuda()
+{
+    QString texto = u"Uso: karvo-mdfe [--home DIR] [--json] <comando> [opções]\n\nComandos:\n"_s;
+    for (const TComandoCli& c : ComandosCli())
+        texto += u"  %1  %2\n"_s.arg(c.Nome.leftJustified(10), c.Descricao);
+    texto += u"\nOpções globais:\n  --home DIR  pasta da aplicação\n  --json      resultado em JSON\n"
+             u"  --help      esta ajuda\n"_s;
+    std::fputs(texto.toLocal8Bit().constData(), stderr);
+}
+
+void Erro(const QString& aMensagem, bool aJson)
+{
+    std::fprintf(stderr, "%s\n", aMensagem.toLocal8Bit().constData());
+    if (aJson)
+        std::printf("{\"ok\":false}\n");
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"karvo-mdfe"_s);
+    CarregarProvedoresOpenSSL();
+
+    const QStringList argumentos = QCoreApplication::arguments();
+    // The command is the first argument that is neither an option nor the value of --home.
+    QString nome;
+    bool json = false;
+    for (qsizetype i = 1; i < argumentos.size(); ++i) {
+        const QString& a = argumentos[i];
+        if (a == u"--home"_s) {
+            ++i;
+            continue;
+        }
+        if (a == u"--json"_s)
+            json = true;
+        if (!a.startsWith(u'-') && nome.isEmpty())
+            nome = a;
+    }
+    if (nome.isEmpty()) {
+        Ajuda();
+        return argumentos.contains(u"--help"_s) || argumentos.contains(u"-h"_s) ? 0 : 2;
+    }
+    for (const TComandoCli& c : ComandosCli()) {
+        if (c.Nome != nome)
+            continue;
+        TContextoCli contexto(argumentos);
+        try {
+            return c.Executar(contexto);
+        } catch (const EKarvoOperacaoRecusada& e) {
+            Erro(e.Mensagem(), json);
+            return 1;
+        } catch (const EKarvoDataException& e) {
+            Erro(e.Mensagem(), json);
+            return 2;
+        } catch (const std::exception& e) {
+            Erro(QString::fromLocal8Bit(e.what()), json);
+            return 2;
+        }
+    }
+    Erro(u"Comando desconhecido: %1"_s.arg(nome), json);
+    Ajuda();
+    return 2;
+}

@@ -1,0 +1,48 @@
+#include "data/RecordSetModel.h"
+
+RecordSetModel::RecordSetModel(RecordSet* aRecordSet, QObject* aParent)
+    : QAbstractTableModel(aParent), FRecordSet(aRecordSet)
+{
+    connect(aRecordSet, &RecordSet::Reiniciado, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+    connect(aRecordSet, &RecordSet::LinhaAlterada, this, [this](int aLinha) {
+        if (aLinha >= 0 && aLinha < rowCount())
+            emit dataChanged(index(aLinha, 0), index(aLinha, columnCount() - 1));
+    });
+}
+
+int RecordSetModel::rowCount(const QModelIndex& aParent) const
+{
+    if (aParent.isValid() || !FRecordSet || !FRecordSet->Ativo())
+        return 0;
+    return FRecordSet->RecordCount();
+}
+
+int RecordSetModel::columnCount(const QModelIndex& aParent) const
+{
+    if (aParent.isValid() || !FRecordSet || !FRecordSet->Ativo())
+        return 0;
+    return int(FRecordSet->Colunas().size());
+}
+
+QVariant RecordSetModel::data(const QModelIndex& aIndex, int aRole) const
+{
+    if (!aIndex.isValid() || !FRecordSet || (aRole != Qt::DisplayRole && aRole != Qt::EditRole))
+        return {};
+    if (aIndex.row() >= rowCount() || aIndex.column() >= columnCount())
+        return {};
+    return FRecordSet->Valor(aIndex.row(), FRecordSet->Colunas()[aIndex.column()].Nome);
+}
+
+QVariant RecordSetModel::headerData(int aSecao, Qt::Orientation aOrientacao, int aRole) const
+{
+    if (aRole != Qt::DisplayRole || !FRecordSet)
+        return {};
+    if (aOrientacao == Qt::Vertical)
+        return aSecao + 1;
+    if (aSecao < 0 || aSecao >= columnCount())
+        return {};
+    return FRecordSet->Colunas()[aSecao].Nome;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+#include "data/RecordSet.h"
+
+// Read-only table model over the visible rows of a record set, for grids.
+// Columns are the record set's columns (lookup columns included); it
+// follows opening, closing, filtering and edits of the record set. A grid
+// moves the record set's cursor with RecordSet::MoverPara.
+class RecordSetModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit RecordSetModel(RecordSet* aRecordSet, QObject* aParent = nullptr);
+
+    RecordSet* Dados() const { return FRecordSet; }
+
+    int rowCount(const QModelIndex& aParent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& aParent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& aIndex, int aRole = Qt::DisplayRole) const override;
+    QVariant headerData(int aSecao, Qt::Orientation aOrientacao, int aRole = Qt::DisplayRole) const override;
+
+private:
+    QPointer<RecordSet> FRecordSet;
+};
