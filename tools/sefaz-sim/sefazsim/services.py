@@ -653,12 +653,18 @@ class Simulator:
 
     # -- batch pair --------------------------------------------------------
     def _MDFeRecepcao(self, payload, ctx, peer_doc, paralysed):
+        if self.profile != "batch":
+            # switched off since 30/06/2024: every batch is refused unread
+            try:
+                cuf = child_text(parse_payload(payload), "MDFe/infMDFe/ide/cUF")
+                ctx.cuf = cuf if cuf in UF_CODES else ctx.cuf
+            except Reject:
+                pass
+            raise Reject(paralysed or 996)
         root = parse_payload(payload)
         cuf = child_text(root, "MDFe/infMDFe/ide/cUF")
         if cuf in UF_CODES:
             ctx.cuf = cuf
-        if self.profile != "batch":
-            raise Reject(paralysed or 996)
         if paralysed:
             raise Reject(paralysed)
         error = self.schemas.validate("enviMDFe_v3.00.xsd", root)
@@ -684,7 +690,12 @@ class Simulator:
                 + "</infRec></retEnviMDFe>")
 
     def _MDFeRetRecepcao(self, payload, ctx, peer_doc, paralysed):
-        root = parse_payload(payload)
+        try:
+            root = parse_payload(payload)
+        except Reject:
+            if self.profile != "batch":
+                raise Reject(paralysed or 996) from None
+            raise
         nrec = child_text(root, "nRec")
         if re.fullmatch(r"[0-9]{15}", nrec):
             ctx.fields["nRec"] = nrec
