@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -148,6 +149,51 @@ TEST(Nomes, EscreveGruposColecoesCodigosEDatas)
     EXPECT_EQ(json[u"procMDFe"_s][u"nProt"_s], QJsonValue(u"1"_s));
     // Derived, not a field.
     EXPECT_FALSE(json[u"infMDFe"_s].toObject().contains(u"VersaoStr"_s));
+}
+
+// A road manifest as a carrier's system would send it.
+TEST(Exemplo, ManifestoRodoviarioCompleto)
+{
+    QFile arquivo(QStringLiteral(KARVO_TEST_DATA_DIR "/manifesto-rodoviario.json"));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const auto modelo = LerOuFalhar(arquivo.readAll());
+    ASSERT_TRUE(modelo);
+
+    EXPECT_EQ(modelo->infMDFe.VersaoStr(), u"versao=\"3.00\""_s);
+    EXPECT_EQ(modelo->Ide.tpTransp, TTransportadorMDFe::ttETC);
+    ASSERT_EQ(modelo->Ide.infMunCarrega.Count(), 2);
+    EXPECT_EQ(modelo->Ide.infMunCarrega[1].xMunCarrega, u"PONTA GROSSA"_s);
+    EXPECT_EQ(modelo->Ide.infPercurso.Count(), 0);
+    EXPECT_EQ(modelo->emit.enderEmit.xCpl, u"GALPÃO 3"_s);
+    EXPECT_EQ(modelo->rodo.infANTT.valePed.disp[0].vValePed, 152.4);
+    EXPECT_EQ(modelo->rodo.veicTracao.prop.IE, u"ISENTO"_s);
+    EXPECT_EQ(modelo->rodo.veicTracao.prop.tpProp, TpcteProp::tpTACIndependente);
+    EXPECT_EQ(modelo->rodo.veicReboque[0].capKG, 30000);
+    EXPECT_EQ(modelo->rodo.lacRodo[0].nLacre, u"RD-0001"_s);
+    const auto& unidade = modelo->infDoc.infMunDescarga[0].infCTe[0].infUnidTransp[0];
+    EXPECT_EQ(unidade.qtdRat, 4.0);
+    EXPECT_EQ(unidade.infUnidCarga[0].qtdRat, 1.5);
+    EXPECT_EQ(unidade.infUnidCarga[0].lacUnidCarga[0].nLacre, u"UC-1"_s);
+    EXPECT_EQ(modelo->infDoc.infMunDescarga[0].infCTe[0].peri[0].grEmb, u"II"_s);
+    EXPECT_EQ(modelo->infDoc.infMunDescarga[0].infNFe[0].indReentrega, u"1"_s);
+    ASSERT_EQ(modelo->seg.Count(), 1);
+    ASSERT_EQ(modelo->seg[0].aver.Count(), 2);
+    EXPECT_EQ(modelo->seg[0].aver[1].nAver, u"AV0002"_s);
+    EXPECT_EQ(modelo->tot.cUnid, TUnidMed::uKG);
+    EXPECT_EQ(modelo->lacres.Count(), 2);
+    EXPECT_EQ(modelo->procMDFe.dhRecbto, QDateTime(QDate(2024, 1, 15), QTime(11, 31, 12), Qt::UTC));
+    EXPECT_TRUE(modelo->infMDFeSupl.qrCodMDFe.endsWith(u"&tpAmb=2"));
+
+    // Written again and read back, nothing changes; values at their initial
+    // value and empty collections are left out.
+    const QByteArray json = TMDFeJson::Gerar(*modelo);
+    const auto relido = LerOuFalhar(json);
+    ASSERT_TRUE(relido);
+    EXPECT_EQ(Diferencas(*modelo, *relido), QStringList());
+    const QJsonObject ide = TMDFeJson::ParaObjeto(*modelo)[u"Ide"_s].toObject();
+    EXPECT_FALSE(ide.contains(u"infPercurso"_s));
+    EXPECT_FALSE(ide.contains(u"indCanalVerde"_s));
+    EXPECT_TRUE(ide.contains(u"tpAmb"_s));
 }
 
 // ---------------------------------------------------------------- what is left out
