@@ -1,0 +1,37 @@
+"""Mutual TLS: only clients holding a certificate of the test CA get an answer."""
+
+import http.client
+import ssl
+
+import pytest
+
+from conftest import PATHS, soap, template
+
+
+def _status_body():
+    return soap("MDFeStatusServico", template("consStatServMDFe.xml").format(tpAmb="2"))
+
+
+@pytest.mark.parametrize("who", [None, "estranho", "expirado"], ids=["no certificate", "other CA", "expired"])
+def test_refused_clients(sim, who):
+    with pytest.raises((ssl.SSLError, ConnectionError, http.client.RemoteDisconnected)):
+        sim.post(PATHS["MDFeStatusServico"], _status_body(), who=who)
+    # the refusal does not disturb the service
+    status, _ = sim.post(PATHS["MDFeStatusServico"], _status_body())
+    assert status == 200
+
+
+@pytest.mark.parametrize("who", ["empresa", "outra", "pessoa"])
+def test_accepted_clients(sim, who):
+    status, body = sim.post(PATHS["MDFeStatusServico"], _status_body(), who=who)
+    assert status == 200
+    assert b"<cStat>107</cStat>" in body
+
+
+def test_server_certificate_is_checked_by_the_client(sim, pki):
+    ctx = ssl.create_default_context()  # system roots only: the test CA is unknown there
+    ctx.load_cert_chain(pki.pem("empresa"), pki.key("empresa"))
+    conn = http.client.HTTPSConnection("localhost", sim.port, context=ctx, timeout=10)
+    with pytest.raises(ssl.SSLCertVerificationError):
+        conn.request("POST", PATHS["MDFeStatusServico"], _status_body())
+    conn.close()
