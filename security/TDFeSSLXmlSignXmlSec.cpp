@@ -1,0 +1,227 @@
+#include "security/TDFeSSLXmlSignXmlSec.h"
+
+#include <mutex>
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <xmlsec/xmlsec.h>
+#include <xmlsec/base64.h>
+#include <xmlsec/errors.h>
+#include <xmlsec/keys.h>
+#include <xmlsec/keysmngr.h>
+#include <xmlsec/openssl/app.h>
+#include <xmlsec/openssl/crypto.h>
+#include <xmlsec/openssl/evp.h>
+#include <xmlsec/openssl/x509.h>
+#include <xmlsec/xmldsig.h>
+#include <xmlsec/xmltree.h>
+
+#include "security/EKarvoDFeException.h"
+#include "security/TCertificadoCarregado.h"
+#include "security/TDFeSSL.h"
+#include "security/TDFeSSLCryptClass.h"
+#include "security/XmlSignInterno.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace XmlSignInterno;
+
+namespace {
+QString &Motor()
+{
+  static QString motor;
+  return motor;
+}
+
+thread_local QString tUltimoErroXmlSec;
+
+void RegistrarErroXmlSec(const char *, int, const char *AFuncao, const char *AObjeto, const char *ASujeito, int,
+                         const char *AMensagem)
+{
+  tUltimoErroXmlSec = QString::fromUtf8(AFuncao ? AFuncao : "") + u": "_s
+      + QString::fromUtf8(AObjeto ? AObjeto : "") + u" "_s + QString::fromUtf8(ASujeito ? ASujeito : "")
+      + u" - "_s + QString::fromUtf8(AMensagem ? AMensagem : "");
+}
+
+void InicializarXmlSec()
+{
+  static std::once_flag uma;
+  static QString erro;
+  std::call_once(uma, [] {
+    InicializarLibXml2();
+    // The engine is always OpenSSL here; a request for another is served by it.
+    const QString motor = u"openssl"_s;
+    if (xmlSecInit() < 0) {
+      erro = u"Falha ao inicializar Biblioteca XMLSec."_s;
+      return;
+    }
+    if (xmlSecCheckVersionExt(1, 2, 20, xmlSecCheckVersionABICompatible) != 1) {
+      erro = u"Versão da Biblioteca XMLSec incompatível. Necessária versão compatível com 1.2.20"_s;
+      return;
+    }
+    xmlSecErrorsSetCallback(RegistrarErroXmlSec);
+    if (xmlSecOpenSSLAppInit(nullptr) < 0 || xmlSecOpenSSLInit() < 0) {
+      erro = u"Falha ao inicializar a Biblioteca de Criptografia do XMLSec [%1]"_s.arg(motor);
+      return;
+    }
+    // No line breaks inside the signature nor in its Base64 values.
+    xmlSecSetDefaultLineFeed(BAD_CAST "");
+    xmlSecBase64SetDefaultLineSize(1 << 16);
+    Motor() = motor;
+  });
+  if (!erro.isEmpty())
+    throw EKarvoDFeException(erro);
+}
+
+struct TLiberarCtx
+{
+  void operator()(xmlSecDSigCtx *c) const { xmlSecDSigCtxDestroy(c); }
+};
+struct TLiberarMngr
+{
+  void operator()(xmlSecKeysMngr *m) const { xmlSecKeysMngrDestroy(m); }
+};
+} // namespace
+
+TDFeSSLXmlSignXmlSec::TDFeSSLXmlSignXmlSec(TDFeSSL &AOwner) : TDFeSSLXmlSignLibXml2(AOwner) {}
+
+QString TDFeSSLXmlSignXmlSec::NomeClasse() const
+{
+  return u"TDFeSSLXmlSignXmlSec"_s;
+}
+
+QString TDFeSSLXmlSignXmlSec::MotorCriptografico()
+{
+  return Motor();
+}
+
+QByteArray TDFeSSLXmlSignXmlSec::Assinar(const QByteArray &ConteudoXML, const QString &docElement,
+                                         const QString &infElement, const QString &SignatureNode,
+                                         const QString &, const QString &IdSignature, const QString &IdAttr)
+{
+  InicializarXmlSec();
+  FpDFeSSL.CarregarCertificadoSeNecessario();
+  TDFeSSLCryptClass &crypt = FpDFeSSL.SSLCryptClass();
+  if (crypt.DadosCertificado().Tipo() == TSSLTipoCertificado::tpcA3)
+    return AssinarComLibXml2(ConteudoXML, docElement, infElement, SignatureNode, IdSignature, IdAttr);
+
+  bool declaracaoAdicionada = false;
+  QByteArray xml = PrepararTexto(ConteudoXML, declaracaoAdicionada);
+  if (!TemAssinatura(xml, SignatureNode))
+    xml = InserirModeloAssinatura(xml, docElement, IdSignature, IdAttr, true, FpDFeSSL.SSLDgst());
+  if (!infElement.isEmpty())
+    xml = DeclararAtributoId(xml, infElement, IdAttr);
+
+  std::unique_ptr<xmlSecDSigCtx, TLiberarCtx> ctx(xmlSecDSigCtxCreate(nullptr));
+  if (!ctx)
+    throw EKarvoDFeException(u"Erro: Falha ao criar Ctx \"xmlSecDSigCtxCreate\""_s);
+  if (crypt.GetCertPFXData().isEmpty())
+    throw EKarvoDFeException(u"Erro: Falha ao ler DadosPFX"_s);
+  // The key opened when the certificate was loaded is used as it is: opening
+  // the PKCS#12 again would cost a key derivation per signature.
+  const std::shared_ptr<const TCertificadoCarregado> cert = crypt.CertificadoCarregado();
+  if (!cert || !cert->Chave())
+    throw EKarvoDFeException(u"Erro: Falha ao ler a Chave Privada de DadosPFX"_s);
+  EVP_PKEY_up_ref(cert->Chave());
+  xmlSecKeyData *dadosChave = xmlSecOpenSSLEvpKeyAdopt(cert->Chave());
+  xmlSecKey *chave = dadosChave ? xmlSecKeyCreate() : nullptr;
+  if (!chave || xmlSecKeySetValue(chave, dadosChave) < 0) {
+    if (chave)
+      xmlSecKeyDestroy(chave);
+    if (dadosChave)
+      xmlSecKeyDataDestroy(dadosChave);
+    throw EKarvoDFeException(u"Erro: Falha ao ler a Chave Privada de DadosPFX"_s);
+  }
+  ctx->signKey = chave;
+  if (xmlSecKeyData *x509 = xmlSecKeyEnsureData(chave, xmlSecOpenSSLKeyDataX509Id)) {
+    X509_up_ref(cert->Certificado());
+    if (xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509, cert->Certificado()) < 0)
+      X509_free(cert->Certificado());
+  }
+
+  TCapturaErrosXml captura;
+  TDocXml doc = LerXml(xml, captura);
+  if (!doc)
+    throw EKarvoDFeException(u"Erro: Falha ao interpretar o XML \"xmlParseDoc\""_s);
+  xmlNode *no = LocalizarNoAssinatura(doc.get(), infElement, SignatureNode);
+  tUltimoErroXmlSec.clear();
+  const int r = xmlSecDSigCtxSign(ctx.get(), no);
+  if (r < 0)
+    throw EKarvoDFeException(u"Erro %1: Falha ao assinar o Documento\r\n"_s.arg(r) + tUltimoErroXmlSec);
+
+  const QByteArray saida = SalvarXml(doc.get(), declaracaoAdicionada);
+  doc.reset();
+  ctx.reset();
+  return NormalizarXmlAssinado(saida, crypt.DadosCertificado().DERBase64());
+}
+
+bool TDFeSSLXmlSignXmlSec::VerificarAssinatura(const QByteArray &ConteudoXML, QString &MsgErro,
+                                               const QString &infElement, const QString &SignatureNode,
+                                               const QString &, const QString &, const QString &IdAttr)
+{
+  InicializarXmlSec();
+  MsgErro.clear();
+
+  const qsizetype ini = ConteudoXML.indexOf("<X509Certificate>");
+  const qsizetype fim = ini >= 0 ? ConteudoXML.indexOf("</X509Certificate>", ini) : -1;
+  if (ini < 0 || fim < 0) {
+    MsgErro = u"Erro ao ler <X509Data> da Assinatura"_s;
+    return false;
+  }
+  const qsizetype c = ini + qsizetype(sizeof("<X509Certificate>") - 1);
+  const QByteArray der = QByteArray::fromBase64(ConteudoXML.mid(c, fim - c).trimmed());
+
+  QByteArray xml = ConteudoXML;
+  if (!infElement.isEmpty())
+    xml = DeclararAtributoId(xml, infElement, IdAttr);
+
+  std::unique_ptr<xmlSecKeysMngr, TLiberarMngr> mngr(xmlSecKeysMngrCreate());
+  if (!mngr) {
+    MsgErro = u"Erro: Falha ao criar Gerenciador de Chaves \"xmlSecKeysMngrCreate\""_s;
+    return false;
+  }
+  if (xmlSecOpenSSLAppDefaultKeysMngrInit(mngr.get()) < 0) {
+    MsgErro = u"Erro: Falha ao inicializar o Gerenciador de Chaves \"xmlSecCryptoAppDefaultKeysMngrInit\""_s;
+    return false;
+  }
+  if (xmlSecOpenSSLAppKeysMngrCertLoadMemory(mngr.get(), reinterpret_cast<const xmlSecByte *>(der.constData()),
+                                             static_cast<xmlSecSize>(der.size()), xmlSecKeyDataFormatCertDer,
+                                             xmlSecKeyDataTypeTrusted)
+      < 0) {
+    MsgErro = u"Erro: Falha ao ler informação do Certificado no Gerenciador de Chaves"_s;
+    return false;
+  }
+  TCapturaErrosXml captura;
+  TDocXml doc = LerXml(xml, captura);
+  if (!doc) {
+    MsgErro = u"Erro: Falha ao interpretar o XML \"xmlParseDoc\""_s;
+    return false;
+  }
+  xmlNode *no = nullptr;
+  try {
+    no = LocalizarNoAssinatura(doc.get(), infElement, SignatureNode);
+  } catch (const EKarvoDFeException &e) {
+    MsgErro = e.Message();
+    return false;
+  }
+  std::unique_ptr<xmlSecDSigCtx, TLiberarCtx> ctx(xmlSecDSigCtxCreate(mngr.get()));
+  if (!ctx) {
+    MsgErro = u"Erro: Falha ao criar Ctx \"xmlSecDSigCtxCreate\""_s;
+    return false;
+  }
+  ctx->signKey = xmlSecOpenSSLAppKeyLoadMemory(reinterpret_cast<const xmlSecByte *>(der.constData()),
+                                               static_cast<xmlSecSize>(der.size()), xmlSecKeyDataFormatCertDer,
+                                               nullptr, nullptr, nullptr);
+  if (!ctx->signKey) {
+    MsgErro = u"Erro: Falha ao ler a Chave Publica do Certificado"_s;
+    return false;
+  }
+  if (xmlSecDSigCtxVerify(ctx.get(), no) < 0) {
+    MsgErro = u"Erro: Falha na verificação da Assinatura"_s;
+    return false;
+  }
+  if (ctx->status != xmlSecDSigStatusSucceeded) {
+    MsgErro = u"Erro: Assinatura é inválida"_s;
+    return false;
+  }
+  return true;
+}
