@@ -58,11 +58,12 @@ void InicializarXmlSec()
       erro = u"Versão da Biblioteca XMLSec incompatível. Necessária versão compatível com 1.2.20"_s;
       return;
     }
-    xmlSecErrorsSetCallback(RegistrarErroXmlSec);
     if (xmlSecOpenSSLAppInit(nullptr) < 0 || xmlSecOpenSSLInit() < 0) {
       erro = u"Falha ao inicializar a Biblioteca de Criptografia do XMLSec [%1]"_s.arg(motor);
       return;
     }
+    // Errors are kept for the messages instead of being printed.
+    xmlSecErrorsSetCallback(RegistrarErroXmlSec);
     // No line breaks inside the signature nor in its Base64 values.
     xmlSecSetDefaultLineFeed(BAD_CAST "");
     xmlSecBase64SetDefaultLineSize(1 << 16);
