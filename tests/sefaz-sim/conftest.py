@@ -95,6 +95,17 @@ def pki(tmp_path_factory):
                     "-keyout", os.path.join(folder, "estranho.key"), "-out", os.path.join(folder, "estranho.pem"),
                     "-subj", "/C=BR/O=ICP-Brasil/CN=EMPRESA TESTE TRANSPORTES LTDA:%s" % EMPRESA],
                    check=True, capture_output=True)
+    # A client certificate of the test CA that names neither a CNPJ nor a CPF.
+    ext = os.path.join(folder, "semdoc.ext")
+    with open(ext, "w") as fh:
+        fh.write("basicConstraints=CA:false\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=clientAuth\n")
+    subprocess.run(["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                    os.path.join(folder, "semdoc.key"), "-out", os.path.join(folder, "semdoc.csr"),
+                    "-subj", "/C=BR/O=ICP-Brasil/CN=USUARIO SEM DOCUMENTO"], check=True, capture_output=True)
+    subprocess.run(["openssl", "x509", "-req", "-in", os.path.join(folder, "semdoc.csr"), "-CA",
+                    os.path.join(folder, "ca.pem"), "-CAkey", os.path.join(folder, "ca.key"), "-CAcreateserial",
+                    "-days", "30", "-extfile", ext, "-out", os.path.join(folder, "semdoc.pem")],
+                   check=True, capture_output=True)
     return Pki(folder)
 
 

@@ -4,6 +4,8 @@ import base64
 import datetime
 import gzip
 import re
+import subprocess
+import urllib.parse
 
 import pytest
 from lxml import etree
@@ -215,3 +217,21 @@ def test_signature_digest_is_the_documents(pki):
     assert tree.find("{%s}Signature" % DS) is not None
     assert len(digest_of(signed)) == 28
     assert EMPRESA in signed.decode()
+
+
+def _qr_sign(pki, key):
+    run = subprocess.run(["openssl", "dgst", "-sha1", "-sign", pki.key("empresa")], input=key.encode(),
+                         capture_output=True, check=True)
+    return urllib.parse.quote(base64.b64encode(run.stdout).decode(), safe="")
+
+
+@pytest.mark.parametrize("sign,code", [(None, "482"), ("wrong", "496"), ("right", "100")])
+def test_contingency_qr_code_signature(sim, pki, sign, code):
+    key = Manifest(tpEmis="2").key
+    qr = "%s?chMDFe={key}&tpAmb=2" % QR
+    if sign == "right":
+        qr += "&sign=" + _qr_sign(pki, key)
+    elif sign == "wrong":
+        qr += "&sign=" + _qr_sign(pki, "outra coisa")
+    reply = sim.sinc(Manifest(tpEmis="2", qr=qr).signed(pki))
+    assert reply.cstat == code, reply.xmotivo

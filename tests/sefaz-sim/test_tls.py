@@ -35,3 +35,11 @@ def test_server_certificate_is_checked_by_the_client(sim, pki):
     with pytest.raises(ssl.SSLCertVerificationError):
         conn.request("POST", PATHS["MDFeStatusServico"], _status_body())
     conn.close()
+
+
+def test_transmitter_without_cnpj_or_cpf(sim, pki):
+    # a certificate of the test CA that names no company nor person
+    status, body = sim.post(PATHS["MDFeStatusServico"], _status_body(), who="semdoc")
+    assert status == 200
+    assert b"<cStat>282</cStat>" in body
+    assert "Certificado Transmissor sem CNPJ / CPF".encode() in body

@@ -9,6 +9,7 @@ import os
 import re
 import subprocess
 import tempfile
+import traceback
 import urllib.parse
 import zlib
 from xml.sax.saxutils import escape
@@ -199,6 +200,9 @@ class Simulator:
                 body = handler(payload, ctx, peer_doc, paralysed)
             except Reject as rej:
                 body = self._rejection(service, ctx, rej.code, rej.suffix)
+            except Exception as exc:  # noqa: BLE001 - the service answers 999 for what it did not foresee
+                traceback.print_exc()
+                body = self._rejection(service, ctx, 999, " [%s: %s]" % (type(exc).__name__, exc))
         return body, ctx.cuf
 
     def _common(self, root, ctx, paralysed, schema, expected_root):
