@@ -1,6 +1,5 @@
 """Consultation, manifests not closed, service status and the services' paths."""
 
-import os
 import re
 import subprocess
 
@@ -66,7 +65,7 @@ def test_consultation_of_a_cancelled_manifest(sim, pki):
     (None, "1", "252"),
     ("uf", "2", "226"),
 ], ids=["unknown", "check digit", "too old", "environment", "state"])
-def test_consultation_rejections(sim, key, tp_amb, code):
+def test_consultation_rejections(sim, schemas, key, tp_amb, code):
     m = Manifest(nMDF="55")
     k = m.key
     if key == "wrongdv":
@@ -78,6 +77,7 @@ def test_consultation_rejections(sim, key, tp_amb, code):
         k = "99" + k[2:]
     reply = sim.consulta(k, tp_amb)
     assert reply.cstat == code, reply.xmotivo
+    assert schemas("retConsSitMDFe_v3.00.xsd").validate(reply.ret), schemas("retConsSitMDFe_v3.00.xsd").error_log
 
 
 def test_manifests_not_closed(sim, pki, schemas):

@@ -104,10 +104,11 @@ REJECTIONS = [
 
 
 @pytest.mark.parametrize("build,code,pattern", [r[1:] for r in REJECTIONS], ids=[r[0] for r in REJECTIONS])
-def test_event_rejections(sim, approved, build, code, pattern):
+def test_event_rejections(sim, approved, schemas, build, code, pattern):
     m, nprot = approved
     reply = sim.evento(build(m.key, nprot))
     assert reply.cstat == code, reply.xmotivo
+    assert schemas("retEventoMDFe_v3.00.xsd").validate(reply.ret), schemas("retEventoMDFe_v3.00.xsd").error_log
     assert re.search(pattern, reply.xmotivo), reply.xmotivo
     assert reply.text("infEvento/nProt") is None
     assert sim.consulta(m.key).cstat == "100"

@@ -1,6 +1,7 @@
 """Synchronous reception: approval, the documented rejections and duplicates."""
 
 import base64
+import concurrent.futures
 import datetime
 import gzip
 import re
@@ -98,7 +99,7 @@ CASES = [
 
 @pytest.mark.parametrize("fields,signer,change,code,pattern",
                          [c[1:] for c in CASES], ids=[c[0] for c in CASES])
-def test_rejections(sim, pki, fields, signer, change, code, pattern):
+def test_rejections(sim, pki, schemas, fields, signer, change, code, pattern):
     manifest = Manifest(**fields)
     if fields.get("cDV") == "X":
         wrong = str((int(manifest.key[-1]) + 1) % 10)
@@ -110,6 +111,7 @@ def test_rejections(sim, pki, fields, signer, change, code, pattern):
     assert reply.cstat == code, reply.xmotivo
     assert re.search(pattern, reply.xmotivo), reply.xmotivo
     assert reply.ret.find("{%s}protMDFe" % NS) is None
+    assert schemas("retMDFe_v3.00.xsd").validate(reply.ret), schemas("retMDFe_v3.00.xsd").error_log
     # a rejected manifest is not registered
     assert sim.consulta(manifest.key).cstat not in ("100", "101", "132")
 
@@ -235,3 +237,13 @@ def test_contingency_qr_code_signature(sim, pki, sign, code):
         qr += "&sign=" + _qr_sign(pki, "outra coisa")
     reply = sim.sinc(Manifest(tpEmis="2", qr=qr).signed(pki))
     assert reply.cstat == code, reply.xmotivo
+
+
+def test_concurrent_receptions_get_distinct_protocols(sim, pki):
+    plates = ["AAA%04d" % i for i in range(8)]
+    docs = [Manifest(nMDF=str(i + 1), placa=p).signed(pki) for i, p in enumerate(plates)]
+    with concurrent.futures.ThreadPoolExecutor(len(docs)) as pool:
+        replies = list(pool.map(sim.sinc, docs))
+    assert [r.cstat for r in replies] == ["100"] * len(docs)
+    protocols = sorted(int(r.text("protMDFe/infProt/nProt")) for r in replies)
+    assert protocols == list(range(protocols[0], protocols[0] + len(docs)))

@@ -70,7 +70,7 @@ TEXTS = {
     614: "Rejeição: Código de Município diverge da UF de encerramento do MDF-e",
     615: "Rejeição: Data de encerramento anterior à data de autorização do MDF-e",
     627: "Rejeição: CNPJ do autor do evento inválido",
-    628: "Rejeição: Erro Atributo ID do evento não corresponde à concatenação dos campos (“ID” + tpEvento + chMDFe + nSeqEvento)",
+    628: "Rejeição: Erro Atributo ID do evento não corresponde à concatenação dos campos (\"ID\" + tpEvento + chMDFe + nSeqEvento)",
     629: "Rejeição: O tpEvento informado inválido",
     630: "Rejeição: Falha no Schema XML específico para o evento",
     631: "Rejeição: Duplicidade de evento",

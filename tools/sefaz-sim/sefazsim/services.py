@@ -40,8 +40,11 @@ class Reject(Exception):
 
 
 def motivo(code, suffix=""):
+    """xMotivo within its schema type: Latin-1 characters without control
+    characters, no blank at either end, at most 255 characters."""
     text = codes.text(code, suffix)
-    return text if len(text) <= MAX_MOTIVO else text[:MAX_MOTIVO]
+    text = "".join(c if " " <= c <= "\u00ff" else ("?" if c > "\u00ff" else " ") for c in text)
+    return text[:MAX_MOTIVO].strip()
 
 
 def el(tag, value):
@@ -315,7 +318,6 @@ class Simulator:
         the approval, or raises the rejection."""
         now = self.store.now()
         inf = root.find(N + "infMDFe")
-        ide = inf.find(N + "ide")
         g = lambda path: child_text(inf, path)  # noqa: E731
         emit = g("emit/CNPJ") or g("emit/CPF")
         tp_emis = g("ide/tpEmis")
