@@ -1,7 +1,6 @@
 #include "printing/TElementoRelatorio.h"
 
 #include <memory>
-#include <stdexcept>
 
 #include <zint.h>
 
@@ -9,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+
+#include "mdfe/xml/EKarvoDFeException.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -242,7 +243,7 @@ TCodigoBarras::TCodigoBarras(const QRectF &area, TTipoCodigoBarras tipo, const Q
   const int rc = ZBarcode_Encode_and_Buffer_Vector(
       simbolo.get(), reinterpret_cast<const unsigned char *>(dados.constData()), int(dados.size()), 0);
   if (rc >= ZINT_ERROR || !simbolo->vector)
-    throw std::invalid_argument(simbolo->errtxt);
+    throw EKarvoDFeException(u"Código de barras inválido: "_s + QString::fromUtf8(simbolo->errtxt));
   Tamanho = QSizeF(simbolo->vector->width, simbolo->vector->height);
   for (const zint_vector_rect *r = simbolo->vector->rectangles; r; r = r->next)
     Modulos.append(QRectF(r->x, r->y, r->width, r->height));

@@ -134,7 +134,7 @@ enum class TTipoCodigoBarras
 
 // A barcode encoded once, when the element is made, and drawn as vector
 // modules so it stays sharp on paper and in PDF. Data that the symbology
-// cannot encode makes the constructor throw std::invalid_argument with the
+// cannot encode makes the constructor throw EKarvoDFeException with the
 // encoder's message.
 class TCodigoBarras : public TElementoRelatorio
 {

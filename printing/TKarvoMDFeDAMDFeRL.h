@@ -16,11 +16,11 @@ public:
   // once. Not owned: the caller keeps it alive while this component prints.
   IVisualizadorImpressao *Visualizador = nullptr;
 
-  // Throws std::runtime_error when the printer is not available or fails.
+  // Throws EKarvoDFeException when the printer is not available or fails.
   void ImprimirDAMDFe(const TMDFe *MDFe = nullptr) override;
 
   // Writes GetPathPDF() + the 44-digit key + "-mdfe.pdf" for each manifest,
-  // creating the folder when missing. Throws std::runtime_error when a file
+  // creating the folder when missing. Throws EKarvoDFeException when a file
   // cannot be written.
   void ImprimirDAMDFePDF(const TMDFe *MDFe = nullptr) override;
 

@@ -1,7 +1,6 @@
 #include "printing/TRelatorio.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include <QFile>
 #include <QPageLayout>
@@ -11,6 +10,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "printing/IVisualizadorImpressao.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -21,9 +21,9 @@ namespace
 constexpr double kLarguraA4Mm = 210.0;
 constexpr double kAlturaA4Mm = 297.0;
 
-std::runtime_error Erro(const QString &mensagem)
+EKarvoDFeException Erro(const QString &mensagem)
 {
-  return std::runtime_error(mensagem.toStdString());
+  return EKarvoDFeException(mensagem);
 }
 
 } // namespace

@@ -22,7 +22,7 @@ class IVisualizadorImpressao;
 //
 // Output goes to a PDF file (ExportarPDF) or to a printer (Imprimir, with the
 // optional printer dialog and preview of an IVisualizadorImpressao). Errors of
-// the file or the printer are thrown as std::runtime_error with a Portuguese
+// the file or the printer are thrown as EKarvoDFeException with a Portuguese
 // message naming the file or printer.
 class TRelatorio
 {
@@ -53,7 +53,7 @@ public:
   void ConfigurarPagina(QPagedPaintDevice &dispositivo) const;
 
   // Writes the report as a PDF file with its title and keywords. Throws
-  // std::runtime_error when the file cannot be written.
+  // EKarvoDFeException when the file cannot be written.
   void ExportarPDF(const QString &arquivo, const std::function<void(int, int)> &progresso = {});
 
   // Prints on impressora. With a visualizador, the printer dialog (when
@@ -79,7 +79,7 @@ private:
 
 // Adds the keywords (and the title and creator again) to the document
 // information of a finished PDF file by an incremental update, since the PDF
-// writer has no keywords of its own. Throws std::runtime_error when the file
+// writer has no keywords of its own. Throws EKarvoDFeException when the file
 // cannot be read, is not a PDF written by that writer, or cannot be written.
 void GravarInformacoesPDF(const QString &arquivo, const QString &titulo, const QString &palavrasChave,
                           const QString &criador);

@@ -3,8 +3,6 @@
 // checked with poppler and zbar as independent readers.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include <QImage>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -12,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "FerramentasPDF.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "printing/TRelatorio.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -221,9 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CodigoBarras, DataTheSymbologyCannotHoldIsRejected)
 {
   EXPECT_THROW(TCodigoBarras(QRectF(0, 0, 10, 10), TTipoCodigoBarras::QRCode, QByteArray(8000, 'A')),
-               std::invalid_argument);
+               EKarvoDFeException);
   EXPECT_THROW(TCodigoBarras(QRectF(0, 0, 10, 10), TTipoCodigoBarras::Code128, QByteArray()),
-               std::invalid_argument);
+               EKarvoDFeException);
 }
 
 TEST_F(RelatorioTest, LabelTooLongShrinksAndStaysInsideItsBox)
@@ -244,7 +243,7 @@ TEST_F(RelatorioTest, UnwritablePdfFileIsAnError)
 {
   TRelatorio r;
   MontarListagem(r, 1);
-  EXPECT_THROW(r.ExportarPDF(Arquivo(u"nao/existe/x.pdf"_s)), std::runtime_error);
+  EXPECT_THROW(r.ExportarPDF(Arquivo(u"nao/existe/x.pdf"_s)), EKarvoDFeException);
 }
 
 TEST_F(RelatorioTest, PrinterOutputWithoutViewerPrintsAtOnce)

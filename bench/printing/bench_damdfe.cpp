@@ -1,0 +1,75 @@
+// DAMDFE to PDF for manifests of growing size: the cost and the page count
+// must grow linearly with the number of documents.
+#include <benchmark/benchmark.h>
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include "printing/TKarvoMDFeDAMDFeRL.h"
+#include "printing/TRelatorio.h"
+#include "printing/TfrlDAMDFeRLRetrato.h"
+#include "tests/printing/ManifestosExemplo.h"
+
+namespace
+{
+
+void BM_DAMDFePDF(benchmark::State &state)
+{
+  const int documentos = int(state.range(0));
+  TMDFe m;
+  ManifestosExemplo::PreencherRodoviario(m, 10, documentos);
+  QTemporaryDir dir;
+  TKarvoMDFeDAMDFeRL damdfe;
+  damdfe.SetPathPDF(dir.path());
+  for (auto _ : state)
+    damdfe.ImprimirDAMDFePDF(&m);
+  TfrlDAMDFeRLRetrato relatorio(m, damdfe);
+  auto r = relatorio.Montar();
+  QPdfWriter medida(dir.filePath(QStringLiteral("medida.pdf")));
+  r->ConfigurarPagina(medida);
+  state.counters["paginas"] = r->Preparar(medida);
+  state.counters["bytes"] = double(QFileInfo(damdfe.ArquivoPDF(m)).size());
+  state.counters["docs/s"] = benchmark::Counter(double(documentos), benchmark::Counter::kIsIterationInvariantRate);
+  state.SetComplexityN(documentos);
+}
+
+// Building the bands and laying them out on pages, without writing.
+void BM_DAMDFeLayout(benchmark::State &state)
+{
+  const int documentos = int(state.range(0));
+  TMDFe m;
+  ManifestosExemplo::PreencherRodoviario(m, 10, documentos);
+  QTemporaryDir dir;
+  QPdfWriter medida(dir.filePath(QStringLiteral("medida.pdf")));
+  TOpcoesDAMDFe opcoes;
+  int paginas = 0;
+  for (auto _ : state) {
+    TfrlDAMDFeRLRetrato relatorio(m, opcoes);
+    auto r = relatorio.Montar();
+    r->ConfigurarPagina(medida);
+    paginas = r->Preparar(medida);
+  }
+  state.counters["paginas"] = paginas;
+  state.SetComplexityN(documentos);
+}
+
+} // namespace
+
+BENCHMARK(BM_DAMDFePDF)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_DAMDFeLayout)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+int main(int argc, char **argv)
+{
+  // Fonts and the PDF writer need a QGuiApplication; it needs no display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
