@@ -2,6 +2,10 @@
 
 #include <QApplication>
 
+#include "app/TAplicacao.h"
+#include "app/TfrmPrincipal.h"
+#include "companies/TEmitenteClass.h"
+
 #include "data/EKarvoDataException.h"
 #include "data/TDB.h"
 #include "data/TGlobais.h"
@@ -53,19 +57,24 @@ int main(int argc, char* argv[])
     TRegistro<TconfigINI> regConfig(Globais::ConfigINI, &configINI);
     TDB db;
     TRegistro<TDB> regDB(Globais::DB, &db);
+    TEmitenteClass emitente; // created empty: no company current
+    TRegistro<TEmitenteClass> regEmitente(Globais::Emitente, &emitente);
 
-    // Until the main window exists nothing is shown; without a display the
-    // start-up still runs (offscreen) instead of aborting.
+    // The main window needs a display; without one say so instead of aborting.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        Mensagem(u"Nenhuma tela gráfica disponível (DISPLAY não definido)."_s);
+        return 1;
+    }
+    TAplicacao app(argc, argv);
     QApplication::setApplicationName(u"Karvo_MDFe"_s);
 
     const TProtecaoDados protecao;
     TdtmDefault dtmDefault(&configINI, &protecao, pasta);
     TRegistro<TdtmDefault> regDtm(Globais::dtmDefault, &dtmDefault);
     db.SetConexao(&dtmDefault);
+    emitente.SetConexao(&dtmDefault);
+    TAplicacao::InstalarApresentacao(dtmDefault, emitente);
 
     // The connection opens on first use; checking it now tells the user at
     // once when the database cannot be reached. A failure is shown and the
@@ -77,8 +86,11 @@ int main(int argc, char* argv[])
         Mensagem(e.Mensagem());
     }
 
-    // The main window takes over from here once it exists; until then the
-    // start-up ends cleanly.
+    // The main window runs the program; closing it (after its confirmation)
+    // closes the database connection and ends the loop.
+    TfrmPrincipal frmPrincipal(&configINI, &emitente, &dtmDefault);
+    frmPrincipal.show();
+    const int resultado = app.exec();
     dtmDefault.Desconectar();
-    return 0;
+    return resultado;
 }
