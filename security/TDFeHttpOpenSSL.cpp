@@ -32,10 +32,15 @@ void InicializarCurl()
     throw EKarvoDFeException(u"Falha ao inicializar a biblioteca HTTP"_s);
 }
 
-QString TextoErroCurl(CURLcode ACodigo, const QString &ADetalhe)
+// AAlertaServidor: the fatal alert the server sent, if any. A server that
+// refuses the client certificate says so with an alert; depending on the TLS
+// version it arrives in the handshake or at the first read, and an alert of
+// an expired client certificate is reported by libcurl as a verification
+// failure of the server.
+QString TextoErroCurl(CURLcode ACodigo, const QString &ADetalhe, const QString &AAlertaServidor)
 {
   QString texto;
-  const bool alerta = ADetalhe.contains(u"alert"_s, Qt::CaseInsensitive);
+  const bool alerta = !AAlertaServidor.isEmpty() || ADetalhe.contains(u"alert"_s, Qt::CaseInsensitive);
   switch (ACodigo) {
   case CURLE_OPERATION_TIMEDOUT: texto = u"TimeOut de Requisição"_s; break;
   case CURLE_COULDNT_RESOLVE_HOST: texto = u"O nome do servidor não pode ser resolvido"_s; break;
@@ -52,7 +57,9 @@ QString TextoErroCurl(CURLcode ACodigo, const QString &ADetalhe)
                    : u"Erro relacionado ao Canal Seguro"_s;
     break;
   case CURLE_PEER_FAILED_VERIFICATION:
-    texto = u"Certificado raiz não é confiável pelo provedor de confiança"_s;
+    texto = !AAlertaServidor.isEmpty()
+        ? u"O servidor recusou a conexão segura: o Certificado Digital do cliente não foi aceito"_s
+        : u"Certificado raiz não é confiável pelo provedor de confiança"_s;
     break;
   case CURLE_SSL_CERTPROBLEM:
     texto = u"Falha ao obter a Chave Privada do Certificado para comunicação segura"_s;
@@ -68,7 +75,15 @@ QString TextoErroCurl(CURLcode ACodigo, const QString &ADetalhe)
     r += u" - "_s + texto;
   if (!ADetalhe.isEmpty())
     r += u" ("_s + ADetalhe + u")"_s;
+  if (!AAlertaServidor.isEmpty())
+    r += u" [alerta do servidor: "_s + AAlertaServidor + u"]"_s;
   return r;
+}
+
+int IndiceDadosCtx()
+{
+  static const int indice = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return indice;
 }
 
 size_t Escrever(char *ADados, size_t ATamanho, size_t AN, void *AResposta)
@@ -93,11 +108,23 @@ struct TDFeHttpOpenSSL::TPrivado
   std::atomic<bool> Abortado{false};
   std::atomic<int> HTTPResultCode{0};
   std::atomic<int> InternalErrorCode{0};
+  QString AlertaServidor; // written by the exchange's own thread only
+
+  static void Informar(const SSL *ASsl, int AOnde, int AValor)
+  {
+    if ((AOnde & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT || (AValor >> 8) != SSL3_AL_FATAL)
+      return;
+    auto *self = static_cast<TPrivado *>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ASsl), IndiceDadosCtx()));
+    if (self && self->AlertaServidor.isEmpty())
+      self->AlertaServidor = QString::fromLatin1(SSL_alert_desc_string_long(AValor));
+  }
 
   static CURLcode ConfigurarSSL(CURL *, void *ASslCtx, void *AThis)
   {
     auto *self = static_cast<TPrivado *>(AThis);
     SSL_CTX *ctx = static_cast<SSL_CTX *>(ASslCtx);
+    SSL_CTX_set_ex_data(ctx, IndiceDadosCtx(), self);
+    SSL_CTX_set_info_callback(ctx, Informar);
     X509_STORE *store = SSL_CTX_get_cert_store(ctx);
     const QByteArray raizes = RaizesICPBrasil();
     BIO *bio = BIO_new_mem_buf(raizes.constData(), static_cast<int>(raizes.size()));
@@ -219,6 +246,7 @@ QByteArray TDFeHttpOpenSSL::Executar(const QByteArray &ConteudoXML)
   InicializarCurl();
   d->HTTPResultCode = 0;
   d->InternalErrorCode = 0;
+  d->AlertaServidor.clear();
   const auto falhar = [this](const QString &AMensagem) -> EKarvoDFeException {
     return EKarvoDFeException(u"Erro Interno: %1\r\nErro HTTP: %2\r\nURL: %3"_s.arg(d->InternalErrorCode.load())
                                   .arg(d->HTTPResultCode.load())
@@ -309,7 +337,7 @@ QByteArray TDFeHttpOpenSSL::Executar(const QByteArray &ConteudoXML)
   d->InternalErrorCode = static_cast<int>(r);
   d->HTTPResultCode = static_cast<int>(status);
   if (r != CURLE_OK)
-    throw falhar(TextoErroCurl(r, QString::fromUtf8(detalhe).trimmed()));
+    throw falhar(TextoErroCurl(r, QString::fromUtf8(detalhe).trimmed(), d->AlertaServidor));
   if (status != 200 && status != 201 && status != 202)
     throw falhar(QString());
   return resposta;

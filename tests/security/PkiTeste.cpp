@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -66,6 +67,20 @@ public:
         e.Dados[QString::fromUtf8(l.left(p))] = QString::fromUtf8(l.mid(p + 1)).remove(u'"');
     }
     CarregarProvedoresOpenSSL();
+  }
+
+  void TearDown() override
+  {
+    // No password, PIN or key may reach a temporary file.
+    TEstado &e = Estado();
+    QDirIterator it(e.Tmp, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString arquivo = it.next();
+      const QByteArray conteudo = PkiTeste::LerArquivo(arquivo);
+      EXPECT_FALSE(conteudo.contains(e.Senha)) << qPrintable(arquivo);
+      EXPECT_FALSE(conteudo.contains(e.Pin)) << qPrintable(arquivo);
+      EXPECT_FALSE(conteudo.contains("PRIVATE KEY")) << qPrintable(arquivo);
+    }
   }
 };
 
