@@ -179,7 +179,9 @@ def driver_detail(cpf="52998224725", name="OUTRO CONDUTOR"):
     return template("evIncCondutorMDFe.xml").format(xNome=name, CPF=cpf)
 
 
-def soap(service, dados, header_cuf="35"):
+def soap(service, dados, header_cuf="35", declaration=True):
+    """The SOAP 1.2 request as the application writes it: UTF-8 declaration,
+    xsi/xsd/soap12 declarations on the envelope, optional mdfeCabecMsg."""
     header = ""
     if header_cuf:
         header = ('<soap12:Header><mdfeCabecMsg xmlns="http://www.portalfiscal.inf.br/mdfe/wsdl/%s">'
@@ -187,7 +189,10 @@ def soap(service, dados, header_cuf="35"):
                   % (service, header_cuf))
     if isinstance(dados, bytes):
         dados = dados.decode("utf-8")
-    return template("soap12.xml").format(header=header, service=service, dados=dados).encode("utf-8")
+    text = template("soap12.xml").format(header=header, service=service, dados=dados)
+    if declaration:
+        text = '<?xml version="1.0" encoding="UTF-8"?>' + text
+    return text.encode("utf-8")
 
 
 class Reply:

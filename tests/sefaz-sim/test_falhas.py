@@ -130,3 +130,19 @@ def test_sigterm_during_a_delayed_reply(start):
     t.join(10)
     # the pending request ends without an answer
     assert outcome and not hasattr(outcome[0], "cstat")
+
+
+@pytest.mark.parametrize("kind", ["http500", "malformed"])
+def test_failures_after_processing(sim, pki, kind):
+    sim.control("/fault", kind=kind, service="MDFeRecepcaoSinc", process=1)
+    body = soap("MDFeRecepcaoSinc", base64.b64encode(gzip.compress(Manifest().signed(pki))).decode(), None)
+    status, reply = sim.post(PATHS["MDFeRecepcaoSinc"], body)
+    if kind == "http500":
+        assert status == 500
+        assert etree.fromstring(reply).find("{%s}Body/{%s}Fault" % (SOAP12, SOAP12)) is not None
+    else:
+        assert status == 200
+        with pytest.raises(etree.XMLSyntaxError):
+            etree.fromstring(reply)
+    # the manifest was registered before the failure
+    assert sim.consulta(Manifest().key).cstat == "100"

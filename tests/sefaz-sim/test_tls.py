@@ -1,7 +1,9 @@
 """Mutual TLS: only clients holding a certificate of the test CA get an answer."""
 
 import http.client
+import os
 import ssl
+import subprocess
 
 import pytest
 
@@ -43,3 +45,21 @@ def test_transmitter_without_cnpj_or_cpf(sim, pki):
     assert status == 200
     assert b"<cStat>282</cStat>" in body
     assert "Certificado Transmissor sem CNPJ / CPF".encode() in body
+
+
+@pytest.mark.parametrize("chunked", [False, True], ids=["content-length", "chunked"])
+def test_curl_with_pkcs12_client_certificate(sim, pki, tmp_path, chunked):
+    # libcurl is what the application uses: the same exchange from its command-line tool
+    envelope = tmp_path / "env.xml"
+    envelope.write_bytes(_status_body())
+    cmd = ["curl", "-sS", "--cacert", pki.pem("ca"), "--cert-type", "P12",
+           "--cert", "%s:%s" % (os.path.join(pki.folder, "empresa.p12"), pki.password),
+           "-H", "Content-Type: application/soap+xml; charset=utf-8; "
+                 'action="http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico/mdfeStatusServicoMDF"',
+           "--data-binary", "@%s" % envelope,
+           "https://localhost:%d/ws/mdfestatusservico/MDFeStatusServico.asmx" % sim.port]
+    if chunked:
+        cmd[1:1] = ["-H", "Transfer-Encoding: chunked"]
+    run = subprocess.run(cmd, capture_output=True, timeout=30)
+    assert run.returncode == 0, run.stderr
+    assert b"<cStat>107</cStat>" in run.stdout
