@@ -247,3 +247,22 @@ def test_concurrent_receptions_get_distinct_protocols(sim, pki):
     assert [r.cstat for r in replies] == ["100"] * len(docs)
     protocols = sorted(int(r.text("protMDFe/infProt/nProt")) for r in replies)
     assert protocols == list(range(protocols[0], protocols[0] + len(docs)))
+
+
+def test_open_manifest_in_the_opposite_direction(sim, pki):
+    first = Manifest(nMDF="1")
+    prot = sim.sinc(first.signed(pki)).text("protMDFe/infProt/nProt")
+    back = Manifest(nMDF="2", UFFim="SP", edit=lambda xml: xml.replace("<UFIni>SP</UFIni>", "<UFIni>RJ</UFIni>"))
+    reply = sim.sinc(back.signed(pki))
+    assert reply.cstat == "662"
+    assert reply.xmotivo.endswith("[chMDFe Não Encerrada:%s][NroProtocolo:%s]" % (first.key, prot))
+
+
+def test_manifest_open_for_more_than_30_days(sim, pki):
+    first = Manifest(nMDF="1")
+    assert sim.sinc(first.signed(pki)).cstat == "100"
+    sim.control("/clock", advance=31 * 86400)
+    later = Manifest(nMDF="2", placa="OUT0R99", dhEmi=now_brt() + datetime.timedelta(days=31))
+    reply = sim.sinc(later.signed(pki))
+    assert reply.cstat == "686"
+    assert first.key in reply.xmotivo
