@@ -63,6 +63,20 @@ double DistribuirLinhas(QTextLayout &layout, double larguraPx)
   return y;
 }
 
+// Horizontal alignment of laid-out text, line by line.
+void AlinharLinhas(QTextLayout &layout, double larguraPx, Qt::Alignment alinhamento)
+{
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    QTextLine linha = layout.lineAt(i);
+    double x = 0;
+    if (alinhamento & Qt::AlignHCenter)
+      x = (larguraPx - linha.naturalTextWidth()) / 2;
+    else if (alinhamento & Qt::AlignRight)
+      x = larguraPx - linha.naturalTextWidth();
+    linha.setPosition(QPointF(x, linha.position().y()));
+  }
+}
+
 QString TextoDoMemo(const QString &texto)
 {
   QString t = texto;
@@ -110,17 +124,47 @@ void TRotulo::Pintar(QPainter &p, const TContextoRelatorio &ctx, QPointF origemM
   if (texto.isEmpty())
     return;
   const QRectF interno = caixa.adjusted(ctx.Px(kFolgaMm), 0, -ctx.Px(kFolgaMm), 0);
-  QFont fonte = Fonte;
-  const double largura = QFontMetricsF(fonte, ctx.Dispositivo).horizontalAdvance(texto);
-  if (largura > interno.width() && largura > 0) {
-    const double escala = std::max(MenorEscala, interno.width() / largura);
-    fonte.setPointSizeF(Fonte.pointSizeF() * escala);
-  }
+  const double largura = QFontMetricsF(Fonte, ctx.Dispositivo).horizontalAdvance(texto);
   p.save();
-  p.setFont(fonte);
   p.setPen(Qt::black);
   p.setClipRect(caixa);
-  p.drawText(interno, int(Alinhamento) | Qt::TextSingleLine, texto);
+  if (largura <= interno.width()) {
+    p.setFont(Fonte);
+    p.drawText(interno, int(Alinhamento) | Qt::TextSingleLine, texto);
+    p.restore();
+    return;
+  }
+  // Too long for one line: first a few lines at a size that fits the box,
+  // when allowed.
+  if (MaxLinhas > 1) {
+    for (double escala = 1.0; escala >= MenorEscala - 1e-9; escala -= 0.05) {
+      QFont fonte = Fonte;
+      fonte.setPointSizeF(Fonte.pointSizeF() * escala);
+      QTextLayout layout(texto, fonte, ctx.Dispositivo);
+      const double altura = DistribuirLinhas(layout, interno.width());
+      if (layout.lineCount() > MaxLinhas || altura > caixa.height())
+        continue;
+      AlinharLinhas(layout, interno.width(), Alinhamento);
+      double y = caixa.top();
+      if (Alinhamento & Qt::AlignVCenter)
+        y += (caixa.height() - altura) / 2;
+      else if (Alinhamento & Qt::AlignBottom)
+        y += caixa.height() - altura;
+      layout.draw(&p, QPointF(interno.left(), y));
+      p.restore();
+      return;
+    }
+  }
+  // One smaller line; what still does not fit is cut at the end, so the
+  // start of the text always shows.
+  QFont fonte = Fonte;
+  const double escala = std::max(MenorEscala, interno.width() / largura);
+  fonte.setPointSizeF(Fonte.pointSizeF() * escala);
+  Qt::Alignment alinhamento = Alinhamento;
+  if (largura * escala > interno.width())
+    alinhamento = Qt::AlignLeft | (Alinhamento & Qt::AlignVertical_Mask);
+  p.setFont(fonte);
+  p.drawText(interno, int(alinhamento) | Qt::TextSingleLine, texto);
   p.restore();
 }
 
@@ -156,16 +200,7 @@ void TMemo::Pintar(QPainter &p, const TContextoRelatorio &ctx, QPointF origemMm)
   DistribuirLinhas(layout, larguraPx);
   p.save();
   p.setPen(Qt::black);
-  // Horizontal alignment applies line by line.
-  for (int i = 0; i < layout.lineCount(); ++i) {
-    QTextLine linha = layout.lineAt(i);
-    double x = 0;
-    if (Alinhamento & Qt::AlignHCenter)
-      x = (larguraPx - linha.naturalTextWidth()) / 2;
-    else if (Alinhamento & Qt::AlignRight)
-      x = larguraPx - linha.naturalTextWidth();
-    linha.setPosition(QPointF(x, linha.position().y()));
-  }
+  AlinharLinhas(layout, larguraPx, Alinhamento);
   layout.draw(&p, caixa.topLeft() + QPointF(ctx.Px(kFolgaMm), ctx.Px(kFolgaMm)));
   p.restore();
 }

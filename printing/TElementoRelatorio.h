@@ -57,10 +57,11 @@ enum class TBorda : unsigned
   Todas = 15
 };
 
-// One line of text. "{PAGINA}" and "{PAGINAS}" in the text become the page
-// number and the page count. A text wider than its area is drawn with a
-// smaller font (down to MenorEscala of the size) and then cut on the right,
-// never past the area.
+// A short text in a box. "{PAGINA}" and "{PAGINAS}" in the text become the
+// page number and the page count. A text wider than its box is word-wrapped
+// into up to MaxLinhas lines, at a smaller size if need be (down to
+// MenorEscala of the size); failing that it takes one line at the smaller
+// size, left-aligned and cut on the right. Nothing is drawn outside the box.
 class TRotulo : public TElementoRelatorio
 {
 public:
@@ -72,6 +73,7 @@ public:
   Qt::Alignment Alinhamento;
   unsigned Bordas = 0; // TBorda bits
   double MenorEscala = 0.7;
+  int MaxLinhas = 1;
 
   QString TextoFinal(const TContextoRelatorio &ctx) const;
   void Pintar(QPainter &p, const TContextoRelatorio &ctx, QPointF origemMm) const override;

@@ -104,7 +104,8 @@ void TfrlDAMDFeRLRetrato::BandaDadosMDFe(TRelatorio &r) const
   if (FOpcoes.ExpandirLogoMarca) {
     b.Adicionar<TImagem>(QRectF(1, 1, std::min(87.3, L - 2), 37.6), logo, true);
   } else {
-    b.Adicionar<TRotulo>(QRectF(1, 0.8, L - 2, 5.2), emit.xNome, Fonte(10, true), kCentro);
+    // A long company name takes two lines rather than being cut.
+    b.Adicionar<TRotulo>(QRectF(1, 0.4, L - 2, 6.2), emit.xNome, Fonte(10, true), kCentro).MaxLinhas = 2;
     double x = 1;
     if (!logo.isNull()) {
       b.Adicionar<TImagem>(QRectF(1, 7, 25.4, 25.4), logo, false);
@@ -127,7 +128,7 @@ void TfrlDAMDFeRLRetrato::BandaDadosMDFe(TRelatorio &r) const
       linhas << u"SITE: "_s + FOpcoes.Site;
     if (!FOpcoes.Email.isEmpty())
       linhas << u"E-MAIL: "_s + FOpcoes.Email;
-    double y = 6.6;
+    double y = 6.8;
     for (const QString &l : linhas) {
       b.Adicionar<TRotulo>(QRectF(x, y, L - x - 1, 3.3), l, Fonte(7), kEsquerda);
       y += 3.3;

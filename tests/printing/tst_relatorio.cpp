@@ -239,6 +239,21 @@ TEST_F(RelatorioTest, LabelTooLongShrinksAndStaysInsideItsBox)
   EXPECT_TRUE(texto.contains(u"TRANSPORTADORA"_s)); // the start is kept
 }
 
+TEST_F(RelatorioTest, LabelAllowedTwoLinesWrapsInsteadOfCutting)
+{
+  TRelatorio r;
+  auto &b = r.AdicionarBanda(TTipoBanda::Cabecalho, 10);
+  b.Adicionar<TRotulo>(QRectF(0, 0, 60, 8), u"TRANSPORTADORA RODOVIÁRIA DE CARGAS PESADAS E FRACIONADAS DO VALE LTDA"_s,
+                       Fonte(10, true), Qt::AlignCenter)
+      .MaxLinhas = 2;
+  const QString pdf = Arquivo(u"duas.pdf"_s);
+  r.ExportarPDF(pdf);
+  const QString texto = FerramentasPDF::Texto(pdf);
+  EXPECT_TRUE(texto.contains(u"TRANSPORTADORA"_s));
+  EXPECT_TRUE(texto.contains(u"VALE LTDA"_s));
+  EXPECT_EQ(texto.trimmed().count(QLatin1Char('\n')), 1); // two lines
+}
+
 TEST_F(RelatorioTest, UnwritablePdfFileIsAnError)
 {
   TRelatorio r;
