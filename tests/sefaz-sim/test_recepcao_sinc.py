@@ -82,6 +82,7 @@ CASES = [
     ("emitter UF", {"UFEmit": "RJ"}, "empresa", None, "247", "Sigla da UF do Emitente diverge"),
     ("Id composition", {"chave": "35" + "0" * 41 + "0"}, "empresa", None, "227", "composição do Campo ID"),
     ("check digit", {"cDV": "X"}, "empresa", None, "253", "Digito Verificador"),
+    ("emitter CNPJ check digit", {"CNPJ": "11222333000182"}, "empresa", None, "207", "CNPJ do emitente inválido"),
     ("modal version", {"edit": _modal_version}, "empresa", None, "579", "Versão informada para o modal"),
     ("modal schema", {"edit": _modal_schema}, "empresa", None, "580", r"específico para o modal \[.*tara.*\]"),
     ("emitted in the future", {"dhEmi": now_brt() + datetime.timedelta(minutes=10)}, "empresa", None, "212",

@@ -54,6 +54,8 @@ def el(tag, value):
 # -- number checks ---------------------------------------------------------
 
 def mod11(digits):
+    """Modulo-11 check digit with weights 2..9 from the right, as the access
+    key and the CNPJ use it (a rest of 0 or 1 gives 0)."""
     total, weight = 0, 2
     for c in reversed(digits):
         total += (ord(c) - 48) * weight
@@ -62,17 +64,7 @@ def mod11(digits):
     return 0 if rest < 2 else 11 - rest
 
 
-def key_dv(base43):
-    rest = 11 - sum((ord(c) - 48) * w for c, w in zip(reversed(base43), _weights(len(base43)))) % 11
-    return 0 if rest >= 10 else rest
-
-
-def _weights(n):
-    w, out = 2, []
-    for _ in range(n):
-        out.append(w)
-        w = 2 if w == 9 else w + 1
-    return out
+key_dv = mod11
 
 
 def cnpj_ok(cnpj):
@@ -282,6 +274,8 @@ class Simulator:
         return '<retEventoMDFe xmlns="%s" versao="3.00">%s</infEvento></retEventoMDFe>' % (NS, body)
 
     def _prot_rejected(self, key, code, suffix=""):
+        if not re.fullmatch(r"[0-9]{44}", key):
+            key = "0" * 44
         now = self.store.now().astimezone(BRT)
         ident = "MDFe" + now.strftime("%d%m%Y%H%M%S") + "%04d" % (now.microsecond // 100)
         return ('<protMDFe versao="3.00"><infProt Id="%s">' % ident + self._head()
