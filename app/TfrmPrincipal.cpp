@@ -55,7 +55,8 @@ protected:
 // The separators of the bar are disabled buttons showing a row of hyphens.
 const QString cSeparador = u"-------------------------"_s;
 
-bool Perguntar(QWidget* aParent, const QString& aTitulo, const QString& aTexto, QMessageBox::StandardButton aPadrao)
+bool Perguntar(QWidget* aParent, const QString& aTitulo, const QString& aTexto,
+               QMessageBox::StandardButton aPadrao)
 {
     QMessageBox lCaixa(QMessageBox::Question, aTitulo, aTexto, QMessageBox::Yes | QMessageBox::No, aParent);
     lCaixa.setDefaultButton(aPadrao);
@@ -64,7 +65,8 @@ bool Perguntar(QWidget* aParent, const QString& aTitulo, const QString& aTexto, 
 
 } // namespace
 
-TfrmPrincipal::TfrmPrincipal(TconfigINI* aConfig, TEmitenteClass* aEmitente, TdtmDefault* aDtm, QWidget* aParent)
+TfrmPrincipal::TfrmPrincipal(TconfigINI* aConfig, TEmitenteClass* aEmitente, TdtmDefault* aDtm,
+                             QWidget* aParent)
     : QMainWindow(aParent), FConfig(aConfig), FEmitente(aEmitente), FDtm(aDtm)
 {
     setObjectName(u"frmPrincipal"_s);
@@ -180,7 +182,8 @@ void TfrmPrincipal::CriarBarraNavegacao()
     AdicionarBotao(lPrincipal, u"MDF-e Manutenção"_s, u"x-office-document"_s, actMDFEmanutencao);
 
     QWidget* lFerramentas = lNovaPagina(u"Ferramentas/Utilitários"_s, u"preferences-system"_s);
-    AdicionarBotao(lFerramentas, u"Certificado Digital"_s, u"application-certificate"_s, actCertificadoConfig);
+    AdicionarBotao(lFerramentas, u"Certificado Digital"_s, u"application-certificate"_s,
+                   actCertificadoConfig);
     AdicionarBotao(lFerramentas, u"Cópia de Segurança(Backup)"_s, u"drive-harddisk"_s, actBackup);
     AdicionarSeparador(lFerramentas);
     AdicionarBotao(lFerramentas, u"Sair para Windows"_s, u"system-shutdown"_s, actSairWindows);
@@ -197,8 +200,8 @@ void TfrmPrincipal::CriarBarraNavegacao()
 
     connect(JvOutlookBar1, &QToolBox::currentChanged, this, [this](int aNova) {
         if (FPaginaAtual >= 0 && aNova >= 0 && FPaginaAtual != aNova)
-            setWindowTitle(u"Pagina alterada de \"%1\" para \"%2\""_s.arg(JvOutlookBar1->itemText(FPaginaAtual),
-                                                                           JvOutlookBar1->itemText(aNova)));
+            setWindowTitle(u"Pagina alterada de \"%1\" para \"%2\""_s.arg(
+                JvOutlookBar1->itemText(FPaginaAtual), JvOutlookBar1->itemText(aNova)));
         if (aNova >= 0)
             setWindowTitle(u"Pagina alterada para \"%1\""_s.arg(JvOutlookBar1->itemText(aNova)));
         FPaginaAtual = aNova;
@@ -325,13 +328,15 @@ void TfrmPrincipal::MenuContexto(QWidget* aOrigem, const QPoint& aPosicao)
     QMenu lMenu(this);
     if (const int lPagina = IndiceCabecalho(aOrigem); lPagina >= 0) {
         lMenu.addAction(u"Edit Page Caption"_s, this, [this, aOrigem, lPagina] {
-            EditarNoLugar(aOrigem, JvOutlookBar1->itemText(lPagina),
-                          [this, lPagina](const QString& aTexto) { JvOutlookBar1->setItemText(lPagina, aTexto); });
+            EditarNoLugar(aOrigem, JvOutlookBar1->itemText(lPagina), [this, lPagina](const QString& aTexto) {
+                JvOutlookBar1->setItemText(lPagina, aTexto);
+            });
         });
         lMenu.addAction(u"Small Buttons"_s);
     } else if (auto* lBotao = qobject_cast<QToolButton*>(aOrigem); lBotao && lBotao->text() != cSeparador) {
         lMenu.addAction(u"Edit Button Caption"_s, this, [this, lBotao] {
-            EditarNoLugar(lBotao, lBotao->text(), [lBotao](const QString& aTexto) { lBotao->setText(aTexto); });
+            EditarNoLugar(lBotao, lBotao->text(),
+                          [lBotao](const QString& aTexto) { lBotao->setText(aTexto); });
         });
     } else {
         lMenu.addAction(u"Default popup menu"_s);
@@ -340,12 +345,14 @@ void TfrmPrincipal::MenuContexto(QWidget* aOrigem, const QPoint& aPosicao)
     lMenu.exec(aOrigem->mapToGlobal(aPosicao));
 }
 
-void TfrmPrincipal::EditarNoLugar(QWidget* aAlvo, const QString& aTexto, std::function<void(const QString&)> aAplicar)
+void TfrmPrincipal::EditarNoLugar(QWidget* aAlvo, const QString& aTexto,
+                                  std::function<void(const QString&)> aAplicar)
 {
     // A text box over the caption: Enter or leaving it keeps the text, Esc drops it.
     auto* lEditor = new QLineEdit(aTexto, aAlvo->parentWidget());
     lEditor->setGeometry(aAlvo->geometry().adjusted(0, 0, 0, 0));
-    if (auto* lBotao = qobject_cast<QToolButton*>(aAlvo); lBotao && lBotao->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
+    if (auto* lBotao = qobject_cast<QToolButton*>(aAlvo);
+        lBotao && lBotao->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
         const int lAltura = lEditor->sizeHint().height();
         lEditor->setGeometry(aAlvo->x(), aAlvo->geometry().bottom() - lAltura, aAlvo->width(), lAltura);
     }

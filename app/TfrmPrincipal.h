@@ -41,7 +41,8 @@ public:
     };
 
     // aConfig, aEmitente and aDtm must outlive the window.
-    TfrmPrincipal(TconfigINI* aConfig, TEmitenteClass* aEmitente, TdtmDefault* aDtm, QWidget* aParent = nullptr);
+    TfrmPrincipal(TconfigINI* aConfig, TEmitenteClass* aEmitente, TdtmDefault* aDtm,
+                  QWidget* aParent = nullptr);
     ~TfrmPrincipal() override;
 
     void SetJanelas(TJanelas aJanelas) { FJanelas = std::move(aJanelas); }
@@ -75,7 +76,8 @@ protected:
 private:
     void CriarAcoes();
     void CriarBarraNavegacao();
-    QToolButton* AdicionarBotao(QWidget* aPagina, const QString& aCaption, const QString& aIcone, QAction* aAcao);
+    QToolButton* AdicionarBotao(QWidget* aPagina, const QString& aCaption, const QString& aIcone,
+                                QAction* aAcao);
     void AdicionarSeparador(QWidget* aPagina);
     void AplicarConfiguracaoJanela();
     void BotaoClicado(QToolButton* aBotao);

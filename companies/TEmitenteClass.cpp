@@ -131,7 +131,8 @@ int TEmitenteClass::GetNewID() const
 
 bool TEmitenteClass::DadosCompletos() const
 {
-    for (const QString* lCampo : {&FRAZAO_SOCIAL, &FCNPJ, &FIE, &FENDERECO, &FENDERECO_NUMERO, &FBAIRRO, &FCEP})
+    for (const QString* lCampo :
+         {&FRAZAO_SOCIAL, &FCNPJ, &FIE, &FENDERECO, &FENDERECO_NUMERO, &FBAIRRO, &FCEP})
         if (lCampo->trimmed().isEmpty())
             return false;
     return FID_CIDADE_IBGE >= 0;

@@ -9,4 +9,5 @@ class RecordSet;
 // whose key equals aValorChave (or, when that is null, the key of the row
 // that was current before); when no row matches it stays on the first row.
 // Throws what RecordSet::Abrir throws.
-void AtualizarConsulta(RecordSet& aDataSet, const QString& aCampoChave = {}, const QVariant& aValorChave = {});
+void AtualizarConsulta(RecordSet& aDataSet, const QString& aCampoChave = {},
+                       const QVariant& aValorChave = {});

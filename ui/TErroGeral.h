@@ -24,8 +24,7 @@ public:
 
     // Runs aCorpo; an exception it raises is shown in the general error box.
     // Returns false when that happened.
-    template <class F>
-    static bool ExecutarProtegido(F&& aCorpo)
+    template <class F> static bool ExecutarProtegido(F&& aCorpo)
     {
         try {
             aCorpo();

@@ -38,15 +38,15 @@ void TVinculoWidget::SetEditavel(bool aEditavel)
 QWidget* TVinculoWidget::ControleDe(const RecordSet* aRecordSet, const QString& aColuna)
 {
     for (TVinculoWidget* v : Vinculos())
-        if (v->FRecordSet == aRecordSet && v->FColuna.compare(aColuna, Qt::CaseInsensitive) == 0 && v->FWidget)
+        if (v->FRecordSet == aRecordSet && v->FColuna.compare(aColuna, Qt::CaseInsensitive) == 0 &&
+            v->FWidget)
             return v->FWidget;
     return nullptr;
 }
 
 TVinculoLineEdit::TVinculoLineEdit(RecordSet* aRecordSet, const QString& aColuna, QLineEdit* aEdit)
     : TVinculoWidget(aRecordSet, aColuna, aEdit)
-{
-}
+{}
 
 void TVinculoLineEdit::Exibir(const QVariant& aValor)
 {
@@ -64,8 +64,7 @@ QVariant TVinculoLineEdit::Ler() const
 
 TVinculoComboBox::TVinculoComboBox(RecordSet* aRecordSet, const QString& aColuna, QComboBox* aCombo)
     : TVinculoWidget(aRecordSet, aColuna, aCombo)
-{
-}
+{}
 
 void TVinculoComboBox::Exibir(const QVariant& aValor)
 {
@@ -84,8 +83,7 @@ QVariant TVinculoComboBox::Ler() const
 TVinculoCheckBox::TVinculoCheckBox(RecordSet* aRecordSet, const QString& aColuna, QCheckBox* aCheck,
                                    const QVariant& aMarcado, const QVariant& aDesmarcado)
     : TVinculoWidget(aRecordSet, aColuna, aCheck), FMarcado(aMarcado), FDesmarcado(aDesmarcado)
-{
-}
+{}
 
 void TVinculoCheckBox::Exibir(const QVariant& aValor)
 {

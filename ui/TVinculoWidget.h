@@ -58,8 +58,8 @@ public:
 class TVinculoCheckBox : public TVinculoWidget
 {
 public:
-    TVinculoCheckBox(RecordSet* aRecordSet, const QString& aColuna, QCheckBox* aCheck, const QVariant& aMarcado,
-                     const QVariant& aDesmarcado);
+    TVinculoCheckBox(RecordSet* aRecordSet, const QString& aColuna, QCheckBox* aCheck,
+                     const QVariant& aMarcado, const QVariant& aDesmarcado);
     void Exibir(const QVariant& aValor) override;
     QVariant Ler() const override;
 

@@ -41,8 +41,7 @@ public:
     ~TfrmDefault() override;
 
     // Creates a window of class T, shows it modally and destroys it when it closes.
-    template <class T>
-    static int ShowForm()
+    template <class T> static int ShowForm()
     {
         auto lForm = std::make_unique<T>(JanelaPrincipal());
         lForm->CentralizarNaJanelaPrincipal();

@@ -106,8 +106,8 @@ std::unique_ptr<TfrmDefaultCadastro> TfrmDefaultCadastro::Criar(const TClasse& a
     return lForm;
 }
 
-TRetornoCadastro TfrmDefaultCadastro::Abrir(const TClasse& aSender, TOperacao aOperacao, const QString& aCampoChave,
-                                            const QVariant& aCampoChaveValor)
+TRetornoCadastro TfrmDefaultCadastro::Abrir(const TClasse& aSender, TOperacao aOperacao,
+                                            const QString& aCampoChave, const QVariant& aCampoChaveValor)
 {
     std::unique_ptr<TfrmDefaultCadastro> lForm = Criar(aSender);
     RecordSet* lDados = lForm->dtsDefault();

@@ -45,8 +45,7 @@ class TfrmDefaultCadastro : public TfrmDefaultClean
 public:
     // Creates an editor window (the "class" of the editor to open).
     using TClasse = std::function<std::unique_ptr<TfrmDefaultCadastro>()>;
-    template <class T>
-    static TClasse Classe()
+    template <class T> static TClasse Classe()
     {
         return [] { return std::make_unique<T>(); };
     }
@@ -64,8 +63,7 @@ public:
                                     const QVariant& aCampoChaveValor);
     static TRetornoCadastro excluir(const TClasse& aSender, const QString& aCampoChave,
                                     const QVariant& aCampoChaveValor);
-    template <class T>
-    static TRetornoCadastro incluir(const QString& aCampoChave)
+    template <class T> static TRetornoCadastro incluir(const QString& aCampoChave)
     {
         return incluir(Classe<T>(), aCampoChave);
     }
@@ -82,11 +80,7 @@ public:
 
     // Shows an editor of class T modally as it is (operation TIncluir), kept in
     // the editor slot while shown, and destroys it when it closes.
-    template <class T>
-    static int ShowForm()
-    {
-        return ShowForm(Classe<T>());
-    }
+    template <class T> static int ShowForm() { return ShowForm(Classe<T>()); }
     static int ShowForm(const TClasse& aSender);
     // The editor currently shown by ShowForm, or null.
     static TfrmDefaultCadastro* Atual();

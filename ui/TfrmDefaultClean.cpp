@@ -35,8 +35,10 @@ TfrmDefaultClean::TfrmDefaultClean(QWidget* aParent) : TfrmDefault(aParent)
     FLayout->addWidget(pnlComandos);
 
     // An error of a button's steps goes to the general error box; the window stays open.
-    connect(btnConfirmar, &QPushButton::clicked, this, [this] { TErroGeral::ExecutarProtegido([this] { Confirmar(); }); });
-    connect(btnCancelar, &QPushButton::clicked, this, [this] { TErroGeral::ExecutarProtegido([this] { Cancelar(); }); });
+    connect(btnConfirmar, &QPushButton::clicked, this,
+            [this] { TErroGeral::ExecutarProtegido([this] { Confirmar(); }); });
+    connect(btnCancelar, &QPushButton::clicked, this,
+            [this] { TErroGeral::ExecutarProtegido([this] { Cancelar(); }); });
 }
 
 TfrmDefaultClean::~TfrmDefaultClean() = default;

@@ -38,8 +38,7 @@ class TDelegateFormato : public QStyledItemDelegate
 public:
     TDelegateFormato(std::function<QString(const QModelIndex&, bool&)> aFormatar, QObject* aParent)
         : QStyledItemDelegate(aParent), FFormatar(std::move(aFormatar))
-    {
-    }
+    {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem* aOpcao, const QModelIndex& aIndice) const override
@@ -335,7 +334,8 @@ void TfrmDefaultConsulta::ExecutarPesquisa()
 void TfrmDefaultConsulta::ExigirTabela() const
 {
     if (!FTab)
-        throw EKarvoDataException(u"DataSet não foi assinalado no formulário de manutenção, favor corrigir!"_s);
+        throw EKarvoDataException(
+            u"DataSet não foi assinalado no formulário de manutenção, favor corrigir!"_s);
 }
 
 void TfrmDefaultConsulta::Reler(const QVariant& aIdentificador)

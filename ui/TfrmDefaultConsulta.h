@@ -38,8 +38,7 @@ public:
 
     // Destroys the browse window in the slot, creates one of class T, makes it
     // borderless, fills aParent with it and shows it. Returns it (owned by aParent).
-    template <class T>
-    static T* Manutencao(QWidget* aParent)
+    template <class T> static T* Manutencao(QWidget* aParent)
     {
         DestruirAtual();
         auto lForm = std::make_unique<T>();

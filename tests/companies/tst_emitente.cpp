@@ -1,10 +1,10 @@
 // The current company on a real database: loading, completeness, leaving,
 // the next identifier and the state.
-#include <gtest/gtest.h>
-
 #include "companies/TEmitenteClass.h"
 #include "data/EKarvoDataException.h"
 #include "tests/data/BancoTeste.h"
+
+#include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -44,7 +44,8 @@ protected:
         QVariantList lValores = {aID};
         for (const QString& c : cColunas)
             lValores.append(c == aVazia ? aValorVazio : QVariant(u"  "_s + c.left(8) + u" "_s));
-        sBanco->Exec(u"INSERT INTO EMPRESA (ID_EMPRESA, RAZAOSOCIAL, CNPJ, IE_ESTADUAL, ENDERECO, NUMERO, BAIRRO, CEP, "
+        sBanco->Exec(u"INSERT INTO EMPRESA (ID_EMPRESA, RAZAOSOCIAL, CNPJ, IE_ESTADUAL, ENDERECO, NUMERO, "
+                     u"BAIRRO, CEP, "
                      u"ID_CIDADES_IBGE, ID_CIDADES_UF, MDFE_ID_SERIE, CTEOS_ID_SERIE, TELEFONE) "
                      u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, 3550308, 'SP', 1, 0, '1133334444')"_s,
                      lValores);
@@ -103,7 +104,8 @@ TEST_F(EmitenteTeste, IniciarEmitenteCompletoCarregaTudoSemEspacos)
 }
 
 // Each value the completeness check needs, missing (null) or blank.
-class EmitenteIncompleto : public EmitenteTeste, public ::testing::WithParamInterface<std::tuple<QString, bool>>
+class EmitenteIncompleto : public EmitenteTeste,
+                           public ::testing::WithParamInterface<std::tuple<QString, bool>>
 {
 };
 

@@ -69,7 +69,8 @@ public:
         FFormCadastro = TfrmDefaultCadastro::Classe<TfrmEmpresaTeste>();
         FTabelaNome = u"EMPRESAS"_s;
         FTabelaCpChave = u"ID_EMPRESA"_s;
-        SetFormatoColuna(u"CNPJ"_s, [](const QVariant& v, int) { return TFieldGetCPFCNPJFormat(v.toString()); });
+        SetFormatoColuna(u"CNPJ"_s,
+                         [](const QVariant& v, int) { return TFieldGetCPFCNPJFormat(v.toString()); });
     }
 };
 
@@ -131,7 +132,9 @@ void tst_cadastro::init()
     FBanco->Erros.clear();
     FTab = std::make_unique<RecordSet>(u"tabEMPRESA"_s, &FBanco->Dtm());
     FTab->SetSQL(u"SELECT * FROM EMPRESA WHERE ID_EMPRESA = :ID_EMPRESA"_s);
-    FTab->ErroAtualizacao = [this](RecordSet&, const TErroAtualizacao& e) { FBanco->Dtm().TratarErro(e.Erro); };
+    FTab->ErroAtualizacao = [this](RecordSet&, const TErroAtualizacao& e) {
+        FBanco->Dtm().TratarErro(e.Erro);
+    };
     FTab->AntesDeGravar = [this](RecordSet& r) {
         if (r.Valor(u"ID_EMPRESA"_s).isNull())
             r.SetValor(u"ID_EMPRESA"_s, FBanco->DB().GetMaximo(u"EMPRESA"_s, u"ID_EMPRESA"_s, QString()));
@@ -200,7 +203,8 @@ void tst_cadastro::inclusaoPelaJanelaDeConsulta()
     QVERIFY(lPaginaHabilitada);
 
     // Stored once, with the key of the before-store rule; the list shows it.
-    QCOMPARE(Contar(u"ID_EMPRESA = 2 AND RAZAOSOCIAL = 'TRANSPORTES ALFA' AND CNPJ = '12.345.678/0001-95'"_s), 1);
+    QCOMPARE(Contar(u"ID_EMPRESA = 2 AND RAZAOSOCIAL = 'TRANSPORTES ALFA' AND CNPJ = '12.345.678/0001-95'"_s),
+             1);
     QCOMPARE(FQry->RecordCount(), 2);
     QCOMPARE(FQry->Valor(u"ID_EMPRESA"_s).toInt(), 2);
     QCOMPARE(lConsulta->lblContador->text(), u"   2 de 2 Registro(s)   "_s);
@@ -327,8 +331,10 @@ void tst_cadastro::campoObrigatorioMantemOEditorAberto()
     QVERIFY(lAbertoAposErro);
     QVERIFY(lFechouPelaCaixa);
     QVERIFY(!lRetorno.Alterado);
-    QCOMPARE(FErrosGerais,
-             QStringList{u"Ocorreu o erro abaixo no processo, favor contactar suporte!\r\n\r\n\r\nO Campo \"RAZAOSOCIAL\" é obrigatório!"_s});
+    QCOMPARE(
+        FErrosGerais,
+        QStringList{
+            u"Ocorreu o erro abaixo no processo, favor contactar suporte!\r\n\r\n\r\nO Campo \"RAZAOSOCIAL\" é obrigatório!"_s});
     // Spaces are no value, but not a null one: the focus stays where it was.
     QVERIFY(lFocoAposErro != lRazao);
     QCOMPARE(Contar(), 0);
@@ -356,9 +362,10 @@ void tst_cadastro::aplicacaoRejeitadaNaoGravaNada()
     QVERIFY(lFechou); // the editor closes (Alterado true) and the list is re-read
     QVERIFY(FErrosGerais.isEmpty());
     QCOMPARE(FBanco->Erros.size(), 1);
-    QVERIFY2(FBanco->Erros[0].startsWith(
-                 u"Atenção!|Atenção, ocorreu erro de violação de chave primária, detalhe do erro abaixo, favor repetir todo procedimento.\r\n\r\n"_s),
-             qPrintable(FBanco->Erros[0]));
+    QVERIFY2(
+        FBanco->Erros[0].startsWith(
+            u"Atenção!|Atenção, ocorreu erro de violação de chave primária, detalhe do erro abaixo, favor repetir todo procedimento.\r\n\r\n"_s),
+        qPrintable(FBanco->Erros[0]));
     QCOMPARE(Contar(), 1);
     QCOMPARE(Contar(u"RAZAOSOCIAL = 'EXISTENTE'"_s), 1);
     QCOMPARE(FTab->AlteracoesPendentes(), 0);
@@ -432,16 +439,18 @@ void tst_cadastro::consultaAtualizarEErros()
     lConsulta->ParamSelecao()->Add(u"COLUNA_INEXISTENTE = 1"_s);
     lConsulta->btnPesquisar->click();
     QCOMPARE(FErrosGerais.size(), 1);
-    QVERIFY2(FErrosGerais[0].startsWith(u"Ocorreu o erro abaixo ao executar o processo escolhido.\r\nErro ao abrir"_s),
+    QVERIFY2(FErrosGerais[0].startsWith(
+                 u"Ocorreu o erro abaixo ao executar o processo escolhido.\r\nErro ao abrir"_s),
              qPrintable(FErrosGerais[0]));
-
 }
 
 void tst_cadastro::manutencaoSubstituiAJanela()
 {
-    QPointer<TfrmDefaultConsulta> lPrimeira = TfrmDefaultConsulta::Manutencao<TfrmEmpresasTeste>(FContainer.get());
+    QPointer<TfrmDefaultConsulta> lPrimeira =
+        TfrmDefaultConsulta::Manutencao<TfrmEmpresasTeste>(FContainer.get());
     QVERIFY(lPrimeira);
-    QPointer<TfrmDefaultConsulta> lSegunda = TfrmDefaultConsulta::Manutencao<TfrmEmpresasTeste>(FContainer.get());
+    QPointer<TfrmDefaultConsulta> lSegunda =
+        TfrmDefaultConsulta::Manutencao<TfrmEmpresasTeste>(FContainer.get());
     QVERIFY(!lPrimeira); // destroyed
     QCOMPARE(TfrmDefaultConsulta::Atual(), lSegunda.data());
     QCOMPARE(FContainer->layout()->count(), 1);
@@ -459,7 +468,8 @@ void tst_cadastro::validarCamposObrigatorios_data()
     QTest::addColumn<bool>("focoNaRazao");
     QTest::newRow("all filled") << u"ALFA"_s << u"1"_s << QString() << false;
     QTest::newRow("null: focus moves to its box") << QString() << u"1"_s << u"RAZAOSOCIAL"_s << true;
-    QTest::newRow("spaces only; later columns unchecked") << u"   "_s << QString() << u"RAZAOSOCIAL"_s << false;
+    QTest::newRow("spaces only; later columns unchecked")
+        << u"   "_s << QString() << u"RAZAOSOCIAL"_s << false;
     QTest::newRow("second required column") << u"ALFA"_s << QString() << u"CNPJ"_s << false;
 }
 

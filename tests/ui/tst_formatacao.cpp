@@ -30,29 +30,61 @@ void tst_formatacao::digitoADigito_data()
     QTest::addColumn<QStringList>("esperado");
 
     QTest::newRow("CNPJ, 15 digits") << TfrmDefault::TMascara::CNPJ << u"123456789012345"_s
-        << QStringList{u"1|"_s, u"12|"_s, u"12.3|"_s, u"12.34|"_s, u"12.345|"_s, u"12.345.6|"_s,
-                       u"12.345.67|"_s, u"12.345.678|"_s, u"12.345.678/9|"_s, u"12.345.678/90|"_s,
-                       u"12.345.678/901|"_s, u"12.345.678/9012|-"_s, u"12.345.678/9012-3|"_s,
-                       u"12.345.678/9012-34|"_s, u"123456789012345|"_s};
+                                     << QStringList{u"1|"_s,
+                                                    u"12|"_s,
+                                                    u"12.3|"_s,
+                                                    u"12.34|"_s,
+                                                    u"12.345|"_s,
+                                                    u"12.345.6|"_s,
+                                                    u"12.345.67|"_s,
+                                                    u"12.345.678|"_s,
+                                                    u"12.345.678/9|"_s,
+                                                    u"12.345.678/90|"_s,
+                                                    u"12.345.678/901|"_s,
+                                                    u"12.345.678/9012|-"_s,
+                                                    u"12.345.678/9012-3|"_s,
+                                                    u"12.345.678/9012-34|"_s,
+                                                    u"123456789012345|"_s};
     QTest::newRow("CPF") << TfrmDefault::TMascara::CPF << u"123456789012"_s
-        << QStringList{u"1|"_s, u"12|"_s, u"123|."_s, u"123.4|"_s, u"123.45|"_s, u"123.456|."_s,
-                       u"123.456.7|"_s, u"123.456.78|"_s, u"123.456.789|-"_s, u"123.456.789-0|"_s,
-                       u"123.456.789-01|"_s, u"12345678901|2"_s};
+                         << QStringList{u"1|"_s,
+                                        u"12|"_s,
+                                        u"123|."_s,
+                                        u"123.4|"_s,
+                                        u"123.45|"_s,
+                                        u"123.456|."_s,
+                                        u"123.456.7|"_s,
+                                        u"123.456.78|"_s,
+                                        u"123.456.789|-"_s,
+                                        u"123.456.789-0|"_s,
+                                        u"123.456.789-01|"_s,
+                                        u"12345678901|2"_s};
     QTest::newRow("CPF then CNPJ") << TfrmDefault::TMascara::CPFCNPJ << u"12345678901234"_s
-        << QStringList{u"1|"_s, u"12|"_s, u"123|."_s, u"123.4|"_s, u"123.45|"_s, u"123.456|."_s,
-                       u"123.456.7|"_s, u"123.456.78|"_s, u"123.456.789|-"_s, u"123.456.789-0|"_s,
-                       u"123.456.789-01|"_s, u"12.345.678/9012|-"_s, u"12.345.678/9012-3|"_s,
-                       u"12.345.678/9012-34|"_s};
+                                   << QStringList{u"1|"_s,
+                                                  u"12|"_s,
+                                                  u"123|."_s,
+                                                  u"123.4|"_s,
+                                                  u"123.45|"_s,
+                                                  u"123.456|."_s,
+                                                  u"123.456.7|"_s,
+                                                  u"123.456.78|"_s,
+                                                  u"123.456.789|-"_s,
+                                                  u"123.456.789-0|"_s,
+                                                  u"123.456.789-01|"_s,
+                                                  u"12.345.678/9012|-"_s,
+                                                  u"12.345.678/9012-3|"_s,
+                                                  u"12.345.678/9012-34|"_s};
     QTest::newRow("CEP") << TfrmDefault::TMascara::CEP << u"123456789"_s
-        << QStringList{u"1|"_s, u"12|"_s, u"123|"_s, u"1234|"_s, u"12345|"_s, u"12345-6|"_s,
-                       u"12345-67|"_s, u"12345-678|"_s, u"123456789|"_s};
-    QTest::newRow("telephone") << TfrmDefault::TMascara::TELEFONE << u"123456789012"_s
-        << QStringList{u"1|-"_s, u"12|-"_s, u"123|-"_s, u"1234|-"_s, u"12345|-"_s, u"12345-6|"_s,
-                       u"123-4567|"_s, u"1234-5678|"_s, u"12345-6789|"_s, u"(12)3456-7890|"_s,
-                       u"(12)34567-8901|"_s, u"12345-6789012|"_s};
+                         << QStringList{u"1|"_s,        u"12|"_s,        u"123|"_s,
+                                        u"1234|"_s,     u"12345|"_s,     u"12345-6|"_s,
+                                        u"12345-67|"_s, u"12345-678|"_s, u"123456789|"_s};
+    QTest::newRow("telephone")
+        << TfrmDefault::TMascara::TELEFONE << u"123456789012"_s
+        << QStringList{u"1|-"_s,         u"12|-"_s,           u"123|-"_s,           u"1234|-"_s,
+                       u"12345|-"_s,     u"12345-6|"_s,       u"123-4567|"_s,       u"1234-5678|"_s,
+                       u"12345-6789|"_s, u"(12)3456-7890|"_s, u"(12)34567-8901|"_s, u"12345-6789012|"_s};
     QTest::newRow("CEST") << TfrmDefault::TMascara::CEST << u"1234567"_s
-        << QStringList{u"1 .   .  |"_s, u"12.   .  |"_s, u"12.3  .  |"_s, u"12.34 .  |"_s,
-                       u"12.345.  |"_s, u"12.345.6 |"_s, u"12.345.67|"_s};
+                          << QStringList{u"1 .   .  |"_s, u"12.   .  |"_s, u"12.3  .  |"_s, u"12.34 .  |"_s,
+                                         u"12.345.  |"_s, u"12.345.6 |"_s, u"12.345.67|"_s};
 }
 
 void tst_formatacao::digitoADigito()
@@ -93,22 +125,33 @@ void tst_formatacao::exibicao_data()
     QTest::addColumn<QString>("esperado");
     auto f = [](F aFuncao) { return reinterpret_cast<void*>(aFuncao); };
 
-    QTest::newRow("CNPJ") << f(&TfrmDefault::TFieldGetCPFCNPJFormat) << u"12345678000195"_s << u"12.345.678/0001-95"_s;
-    QTest::newRow("CPF") << f(&TfrmDefault::TFieldGetCPFCNPJFormat) << u"12345678901"_s << u"123.456.789-01"_s;
-    QTest::newRow("15 digits") << f(&TfrmDefault::TFieldGetCPFCNPJFormat) << u"123456789012345"_s << u"123.456.789/0123-45"_s;
-    QTest::newRow("short document padded") << f(&TfrmDefault::TFieldGetCPFCNPJFormat) << u"1234"_s << u"1234          "_s;
-    QTest::newRow("long document cut") << f(&TfrmDefault::TFieldGetCPFCNPJFormat) << u"12345678901234567"_s << u"12345678901234"_s;
-    QTest::newRow("stored with separators") << f(&TfrmDefault::TFieldGetCPFCNPJFormat) << u"123.456.789-01"_s << u"123.456.789-01"_s;
+    QTest::newRow("CNPJ") << f(&TfrmDefault::TFieldGetCPFCNPJFormat) << u"12345678000195"_s
+                          << u"12.345.678/0001-95"_s;
+    QTest::newRow("CPF") << f(&TfrmDefault::TFieldGetCPFCNPJFormat) << u"12345678901"_s
+                         << u"123.456.789-01"_s;
+    QTest::newRow("15 digits") << f(&TfrmDefault::TFieldGetCPFCNPJFormat) << u"123456789012345"_s
+                               << u"123.456.789/0123-45"_s;
+    QTest::newRow("short document padded")
+        << f(&TfrmDefault::TFieldGetCPFCNPJFormat) << u"1234"_s << u"1234          "_s;
+    QTest::newRow("long document cut")
+        << f(&TfrmDefault::TFieldGetCPFCNPJFormat) << u"12345678901234567"_s << u"12345678901234"_s;
+    QTest::newRow("stored with separators")
+        << f(&TfrmDefault::TFieldGetCPFCNPJFormat) << u"123.456.789-01"_s << u"123.456.789-01"_s;
     QTest::newRow("phone 7") << f(&TfrmDefault::TFieldGetFoneFormat) << u"1234567"_s << u"123-4567"_s;
     QTest::newRow("phone 8") << f(&TfrmDefault::TFieldGetFoneFormat) << u"12345678"_s << u"1234-5678"_s;
-    QTest::newRow("phone 10") << f(&TfrmDefault::TFieldGetFoneFormat) << u"1234567890"_s << u"(12)3456-7890"_s;
-    QTest::newRow("phone 11") << f(&TfrmDefault::TFieldGetFoneFormat) << u"12345678901"_s << u"(12)34567-8901"_s;
+    QTest::newRow("phone 10") << f(&TfrmDefault::TFieldGetFoneFormat) << u"1234567890"_s
+                              << u"(12)3456-7890"_s;
+    QTest::newRow("phone 11") << f(&TfrmDefault::TFieldGetFoneFormat) << u"12345678901"_s
+                              << u"(12)34567-8901"_s;
     QTest::newRow("phone 9") << f(&TfrmDefault::TFieldGetFoneFormat) << u"123456789"_s << u"12345-6789"_s;
     QTest::newRow("phone empty") << f(&TfrmDefault::TFieldGetFoneFormat) << QString() << u"-"_s;
     QTest::newRow("CEP 8") << f(&TfrmDefault::TFieldGetCEPFormat) << u"12345678"_s << u"12345-678"_s;
-    QTest::newRow("CEP field holding a CPF") << f(&TfrmDefault::TFieldGetCEPFormat) << u"12345678901"_s << u"123.456.789-01"_s;
-    QTest::newRow("CEP field holding a CNPJ") << f(&TfrmDefault::TFieldGetCEPFormat) << u"12345678901234"_s << u"12.345.678/9012-34"_s;
-    QTest::newRow("CEP field, 15") << f(&TfrmDefault::TFieldGetCEPFormat) << u"123456789012345"_s << u"123.456.789/0123-45"_s;
+    QTest::newRow("CEP field holding a CPF")
+        << f(&TfrmDefault::TFieldGetCEPFormat) << u"12345678901"_s << u"123.456.789-01"_s;
+    QTest::newRow("CEP field holding a CNPJ")
+        << f(&TfrmDefault::TFieldGetCEPFormat) << u"12345678901234"_s << u"12.345.678/9012-34"_s;
+    QTest::newRow("CEP field, 15") << f(&TfrmDefault::TFieldGetCEPFormat) << u"123456789012345"_s
+                                   << u"123.456.789/0123-45"_s;
     QTest::newRow("CEP short unchanged") << f(&TfrmDefault::TFieldGetCEPFormat) << u"12345"_s << u"12345"_s;
     QTest::newRow("CNAE") << f(&TfrmDefault::TFieldGetCNAEFormat) << u"1234567"_s << u"1234-5/67"_s;
     QTest::newRow("CEST") << f(&TfrmDefault::TFieldGetCESTFormat) << u"1234567"_s << u"12.345.67"_s;

@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBox>
 #include <QToolButton>
@@ -89,10 +89,11 @@ void tst_principal::initTestCase()
     FBanco = std::make_unique<TBancoUI>(
         u"[CONFIG]\r\nFormPrincipalWidth=900\r\nFormPrincipalHeigth=600\r\nFormWindowState=Normal\r\n"_s);
     QVERIFY2(FBanco->Valido(), qPrintable(FBanco->Falha()));
-    QVERIFY(FBanco->Exec(u"INSERT INTO EMPRESA (ID_EMPRESA, RAZAOSOCIAL, CNPJ, IE_ESTADUAL, ENDERECO, NUMERO, BAIRRO, "
-                         u"CEP, ID_CIDADES_IBGE, ID_CIDADES_UF, MDFE_ID_SERIE) VALUES (1, 'TRANSPORTADORA EXEMPLO "
-                         u"LTDA', '12345678000195', '123456789012', 'RUA DAS FLORES', '100', 'CENTRO', '01001000', "
-                         u"3550308, 'SP', 1)"_s));
+    QVERIFY(FBanco->Exec(
+        u"INSERT INTO EMPRESA (ID_EMPRESA, RAZAOSOCIAL, CNPJ, IE_ESTADUAL, ENDERECO, NUMERO, BAIRRO, "
+        u"CEP, ID_CIDADES_IBGE, ID_CIDADES_UF, MDFE_ID_SERIE) VALUES (1, 'TRANSPORTADORA EXEMPLO "
+        u"LTDA', '12345678000195', '123456789012', 'RUA DAS FLORES', '100', 'CENTRO', '01001000', "
+        u"3550308, 'SP', 1)"_s));
 }
 
 void tst_principal::init()
@@ -153,8 +154,8 @@ void tst_principal::semEmpresa()
             if (!b->text().startsWith(u'-'))
                 QVERIFY2(!b->icon().isNull(), qPrintable(b->text()));
 
-    QCOMPARE(BotoesHabilitados(),
-             (QStringList{u"Empresas/ Emitentes"_s, u"Cópia de Segurança(Backup)"_s, u"Sair para Windows"_s}));
+    QCOMPARE(BotoesHabilitados(), (QStringList{u"Empresas/ Emitentes"_s, u"Cópia de Segurança(Backup)"_s,
+                                               u"Sair para Windows"_s}));
     QCOMPARE(FPrincipal->lblPainelEmpresa->text(), u"Empresa: EMPRESA: Null"_s);
     QVERIFY(QRegularExpression(u"^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"_s)
                 .match(FPrincipal->lblPainelRelogio->text())
@@ -182,7 +183,8 @@ void tst_principal::comEmpresa()
 void tst_principal::finalizarEmitente()
 {
     TornarEmpresaAtual();
-    QPointer<TfrmDefaultConsulta> lLista = TfrmDefaultConsulta::Manutencao<TfrmListaTeste>(FPrincipal->pnlMaster);
+    QPointer<TfrmDefaultConsulta> lLista =
+        TfrmDefaultConsulta::Manutencao<TfrmListaTeste>(FPrincipal->pnlMaster);
     QVERIFY(lLista && lLista->isVisible());
 
     TResposta lNao;
@@ -243,7 +245,9 @@ void tst_principal::tamanhoDaConfiguracao()
     QTemporaryDir lPasta;
     QFile lIni(lPasta.filePath(u"config.ini"_s));
     QVERIFY(lIni.open(QIODevice::WriteOnly));
-    lIni.write((u"[config]\r\nformprincipalwidth=800\r\nFormPrincipalHeigth=500\r\nFormWindowState="_s + estado).toUtf8());
+    lIni.write(
+        (u"[config]\r\nformprincipalwidth=800\r\nFormPrincipalHeigth=500\r\nFormWindowState="_s + estado)
+            .toUtf8());
     lIni.close();
     TconfigINI lConfig(lIni.fileName());
     TfrmPrincipal lJanela(&lConfig, FEmitente.get(), nullptr);
@@ -257,7 +261,8 @@ void tst_principal::tamanhoDaConfiguracao()
 void tst_principal::legendaDeNavegacao()
 {
     FPrincipal->Botoes()[0][0]->click(); // "Empresas/ Emitentes": its window is not there yet
-    QCOMPARE(FPrincipal->windowTitle(), u"Você selecionou \"Empresas/ Emitentes\" na página \"Menu Principal\""_s);
+    QCOMPARE(FPrincipal->windowTitle(),
+             u"Você selecionou \"Empresas/ Emitentes\" na página \"Menu Principal\""_s);
     FPrincipal->JvOutlookBar1->setCurrentIndex(1);
     QCOMPARE(FPrincipal->windowTitle(), u"Pagina alterada para \"Ferramentas/Utilitários\""_s);
 }
