@@ -2,12 +2,33 @@
 
 #include <exception>
 
+#include <QCoreApplication>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QTimer>
 
+using namespace Qt::Literals::StringLiterals;
+
 TVisualizadorImpressaoQt::TVisualizadorImpressaoQt(QWidget *pai) : FPai(pai) {}
+
+TVisualizadorImpressaoQt::~TVisualizadorImpressaoQt() = default;
+
+void TVisualizadorImpressaoQt::Progresso(int pagina, int paginas)
+{
+  if (!FProgresso) {
+    FProgresso = std::make_unique<QProgressDialog>(FPai);
+    FProgresso->setWindowModality(Qt::WindowModal);
+    FProgresso->setCancelButton(nullptr);
+    FProgresso->setMinimumDuration(500);
+    FProgresso->setAutoClose(true);
+  }
+  FProgresso->setMaximum(paginas);
+  FProgresso->setLabelText(u"Gerando página %1 de %2"_s.arg(pagina).arg(paginas));
+  FProgresso->setValue(pagina);
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 bool TVisualizadorImpressaoQt::EscolherImpressora(QPrinter &impressora)
 {

@@ -1,12 +1,20 @@
 // The desktop preview of a report: the preview window shows every page of
 // the report, and an error while painting reaches the caller after the
 // window closes.
+#include <QApplication>
+#include <QFileInfo>
 #include <QPrintPreviewDialog>
+#include <QPdfWriter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include "ManifestosExemplo.h"
+#include "printing/TKarvoMDFeDAMDFeRL.h"
 #include "printing/TRelatorio.h"
+#include "printing/TfrlDAMDFeRLRetrato.h"
 #include "printing/TVisualizadorImpressaoQt.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -19,6 +27,8 @@ private slots:
   void previewShowsEveryPage_data();
   void previewShowsEveryPage();
   void paintingErrorReachesTheCaller();
+  void damdfePreviewShowsEveryPage();
+  void damdfePdfShowsProgress();
 };
 
 static void Montar(TRelatorio &r, int linhas)
@@ -72,6 +82,55 @@ void TstVisualizador::paintingErrorReachesTheCaller()
     lancou = QString::fromUtf8(e.what()) == u"falha de teste"_s;
   }
   QVERIFY(lancou);
+}
+
+void TstVisualizador::damdfePreviewShowsEveryPage()
+{
+  TMDFe m;
+  ManifestosExemplo::PreencherRodoviario(m, 12, 400);
+  TVisualizadorImpressaoQt visualizador;
+  int paginasVistas = -1;
+  visualizador.AoAbrirPreview = [&](QPrintPreviewDialog &dialogo) {
+    auto *widget = dialogo.findChild<QPrintPreviewWidget *>();
+    QVERIFY(widget);
+    paginasVistas = widget->pageCount();
+    dialogo.reject();
+  };
+  TKarvoMDFeDAMDFeRL damdfe;
+  damdfe.Visualizador = &visualizador;
+  damdfe.PrintDialog = false;
+  damdfe.ImprimirDAMDFe(&m);
+
+  QTemporaryDir dir;
+  QPdfWriter medida(dir.filePath(u"medida.pdf"_s));
+  TfrlDAMDFeRLRetrato relatorio(m, damdfe);
+  auto r = relatorio.Montar();
+  r->ConfigurarPagina(medida);
+  const int paginas = r->Preparar(medida);
+  QVERIFY(paginas >= 3);
+  QCOMPARE(paginasVistas, paginas);
+}
+
+void TstVisualizador::damdfePdfShowsProgress()
+{
+  TMDFe m;
+  ManifestosExemplo::PreencherRodoviario(m, 5, 300);
+  QTemporaryDir dir;
+  TVisualizadorImpressaoQt visualizador;
+  TKarvoMDFeDAMDFeRL damdfe;
+  damdfe.Visualizador = &visualizador;
+  damdfe.SetPathPDF(dir.path());
+  damdfe.ImprimirDAMDFePDF(&m);
+  QVERIFY(QFileInfo(damdfe.ArquivoPDF(m)).size() > 0);
+  QProgressDialog *progresso = nullptr;
+  for (QWidget *w : QApplication::topLevelWidgets()) {
+    if (auto *p = qobject_cast<QProgressDialog *>(w))
+      progresso = p;
+  }
+  QVERIFY(progresso);
+  QVERIFY(progresso->maximum() >= 2);
+  QVERIFY(!progresso->isVisible()); // closed at the last page
+  QVERIFY(progresso->labelText().startsWith(u"Gerando página"_s));
 }
 
 QTEST_MAIN(TstVisualizador)
