@@ -2,8 +2,7 @@
 
 EKarvoDFeException::EKarvoDFeException(const QString& mensagem)
     : FMensagem(mensagem), FMensagemUtf8(mensagem.toUtf8())
-{
-}
+{}
 
 const char* EKarvoDFeException::what() const noexcept
 {

@@ -1,14 +1,12 @@
 #include "mdfe/xml/TGerador.h"
 
 #include <cmath>
-#include <deque>
-#include <map>
-#include <set>
 
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QList>
 #include <QTime>
 
 #include "mdfe/xml/Estados.h"
@@ -28,44 +26,50 @@ class TGerador::TTagNivel
 public:
     void Adicionar(const QString& entrada)
     {
-        const qint64 seq = FProximo++;
-        FEntradas.emplace(seq, entrada);
-        FPorTexto[entrada].push_back(seq);
+        const qsizetype seq = FEntradas.size();
+        FEntradas.append(entrada);
+        FPorTexto[entrada].append(seq);
         if (entrada.startsWith(u"<det"))
-            FDet.insert(seq);
+            FDet.append(seq);
         FSujo = true;
     }
 
     void RemoverPrimeira(const QString& entrada)
     {
         auto it = FPorTexto.find(entrada);
-        if (it == FPorTexto.end())
+        if (it == FPorTexto.end() || it->isEmpty())
             return;
-        const qint64 seq = it->front();
-        it->pop_front();
-        if (it->empty())
-            FPorTexto.erase(it);
-        FEntradas.erase(seq);
-        FDet.erase(seq);
+        const qsizetype seq = it->takeFirst();
+        FEntradas[seq] = QString();
+        // Closed groups at the end of the path leave no trace; positions
+        // freed that way may be taken again, so their det marks go too.
+        while (!FEntradas.isEmpty() && FEntradas.back().isNull())
+            FEntradas.removeLast();
+        while (!FDet.isEmpty() && FDet.back() >= FEntradas.size())
+            FDet.removeLast();
         FSujo = true;
     }
 
     /// Drops the first "<det..." entry and everything opened after it.
     void CortarAntesDeDet()
     {
-        if (FDet.empty())
+        while (!FDet.isEmpty() && FEntradas[FDet.front()].isNull())
+            FDet.removeFirst();
+        if (FDet.isEmpty())
             return;
-        const qint64 corte = *FDet.begin();
-        // Entries are removed from the newest, which sit at the back of
-        // their text's list of occurrences.
-        for (auto it = FEntradas.rbegin(); it != FEntradas.rend() && it->first >= corte; ++it) {
-            auto t = FPorTexto.find(it->second);
-            t->pop_back();
-            if (t->empty())
-                FPorTexto.erase(t);
+        const qsizetype corte = FDet.front();
+        // Entries go from the newest, which sit at the back of the list of
+        // occurrences of their text.
+        for (qsizetype i = FEntradas.size() - 1; i >= corte; --i) {
+            if (FEntradas[i].isNull())
+                continue;
+            FPorTexto[FEntradas[i]].removeLast();
         }
-        FEntradas.erase(FEntradas.lower_bound(corte), FEntradas.end());
-        FDet.erase(FDet.lower_bound(corte), FDet.end());
+        FEntradas.resize(corte);
+        while (!FEntradas.isEmpty() && FEntradas.back().isNull())
+            FEntradas.removeLast();
+        while (!FDet.isEmpty() && FDet.back() >= FEntradas.size())
+            FDet.removeLast();
         FSujo = true;
     }
 
@@ -73,7 +77,7 @@ public:
     {
         if (FSujo) {
             FTexto.clear();
-            for (const auto& [seq, entrada] : FEntradas)
+            for (const QString& entrada : FEntradas)
                 FTexto += entrada;
             FSujo = false;
         }
@@ -81,10 +85,12 @@ public:
     }
 
 private:
-    std::map<qint64, QString> FEntradas;
-    QHash<QString, std::deque<qint64>> FPorTexto;
-    std::set<qint64> FDet;
-    qint64 FProximo = 0;
+    /// Entries in opening order; a removed one is a null string.
+    QList<QString> FEntradas;
+    /// Positions of the live entries of each text, oldest first.
+    QHash<QString, QList<qsizetype>> FPorTexto;
+    /// Positions of the "<det" entries, oldest first (removed ones skipped lazily).
+    QList<qsizetype> FDet;
     mutable QString FTexto;
     mutable bool FSujo = false;
 };
@@ -116,22 +122,32 @@ bool EhDataZero(const QDate& d)
 QDateTime ComoDataHora(const QVariant& v)
 {
     switch (v.typeId()) {
-    case QMetaType::QDateTime: return v.toDateTime();
-    case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0));
-    case QMetaType::QTime: return QDateTime(QDate(1899, 12, 30), v.toTime());
-    default: return v.toDateTime();
+    case QMetaType::QDateTime:
+        return v.toDateTime();
+    case QMetaType::QDate:
+        return QDateTime(v.toDate(), QTime(0, 0));
+    case QMetaType::QTime:
+        return QDateTime(QDate(1899, 12, 30), v.toTime());
+    default:
+        return v.toDateTime();
     }
 }
 
 int CasasDecimais(TpcnTipoCampo tipo)
 {
     switch (tipo) {
-    case TpcnTipoCampo::tcDe2: return 2;
-    case TpcnTipoCampo::tcDe3: return 3;
-    case TpcnTipoCampo::tcDe4: return 4;
-    case TpcnTipoCampo::tcDe6: return 6;
-    case TpcnTipoCampo::tcDe10: return 10;
-    default: return -1;
+    case TpcnTipoCampo::tcDe2:
+        return 2;
+    case TpcnTipoCampo::tcDe3:
+        return 3;
+    case TpcnTipoCampo::tcDe4:
+        return 4;
+    case TpcnTipoCampo::tcDe6:
+        return 6;
+    case TpcnTipoCampo::tcDe10:
+        return 10;
+    default:
+        return -1;
     }
 }
 
@@ -146,9 +162,7 @@ QString ValorComoTexto(const QVariant& v)
 
 } // namespace
 
-TGerador::TGerador() : FTagNivel(std::make_unique<TTagNivel>())
-{
-}
+TGerador::TGerador() : FTagNivel(std::make_unique<TTagNivel>()) {}
 
 TGerador::~TGerador() = default;
 
@@ -169,17 +183,19 @@ void TGerador::setIgnorarTagIdentacao(const QString& valor)
     FEntradasIgnorarTagIdentacao = EntradasDaLista(valor);
 }
 
-void TGerador::Escrever(const QString& elemento)
+void TGerador::IniciarElemento()
 {
-    if (!Opcoes.IdentarXML) {
-        ArquivoFormatoXML += elemento;
+    if (!Opcoes.IdentarXML)
         return;
-    }
     const int espacos = Opcoes.TamanhoIdentacao * FNivelIdentacao;
     if (espacos > 0)
         ArquivoFormatoXML += QString(espacos, u' ');
-    ArquivoFormatoXML += elemento;
-    ArquivoFormatoXML += u"\r\n";
+}
+
+void TGerador::TerminarElemento()
+{
+    if (Opcoes.IdentarXML)
+        ArquivoFormatoXML += u"\r\n";
 }
 
 void TGerador::wGrupo(const QString& TAG, const QString& ID, bool Identar)
@@ -190,10 +206,11 @@ void TGerador::wGrupo(const QString& TAG, const QString& ID, bool Identar)
     if (!ComecaComAlguma(TAG, FEntradasIgnorarTagNivel)) {
         if (!fechamento)
             FTagNivel->Adicionar(u'<' + TAG + u'>');
-        if (fechamento && TAG.mid(1).startsWith(u"det"))
+        const QStringView nome = QStringView(TAG).mid(1);
+        if (fechamento && nome.startsWith(u"det"))
             FTagNivel->CortarAntesDeDet();
         else
-            FTagNivel->RemoverPrimeira(u'<' + TAG.mid(1) + u'>');
+            FTagNivel->RemoverPrimeira(u'<' + nome + u'>');
     }
 
     if (Identar && fechamento)
@@ -201,7 +218,9 @@ void TGerador::wGrupo(const QString& TAG, const QString& ID, bool Identar)
     if (ComecaComAlguma(TAG, FEntradasIgnorarTagIdentacao))
         --FNivelIdentacao;
 
-    Escrever(u'<' + TAG + u'>');
+    IniciarElemento();
+    ArquivoFormatoXML += u'<' + TAG + u'>';
+    TerminarElemento();
 
     if (Identar && !fechamento)
         ++FNivelIdentacao;
@@ -311,7 +330,8 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, const QString& ID, const QString& TAG,
         const QString dez = FormatarDecimal(u"."_s, MascaraDecimal(10), n);
         const QString excesso = dez.mid(dez.indexOf(u'.') + 1 + casas);
         if (excesso.toLongLong() > 0)
-            wAlerta(id, tag, Descricao, u"Numero máximo de casas decimais permitidas "_s + QString::number(casas));
+            wAlerta(id, tag, Descricao,
+                    u"Numero máximo de casas decimais permitidas "_s + QString::number(casas));
         if (Opcoes.SuprimirDecimais && std::trunc(n) == n)
             texto = FormatarDecimal(Opcoes.DecimalChar, u"0"_s, n);
         if (texto.size() < minimo)
@@ -335,20 +355,24 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, const QString& ID, const QString& TAG,
 
     if (Opcoes.SomenteValidar)
         return;
-    const QString abertura = atributo.isEmpty() ? tag : tag + u' ' + atributo;
-    if (obrigatorio && vazio) {
+    if (vazio && !obrigatorio)
+        return;
+    IniciarElemento();
+    ArquivoFormatoXML += u'<' + tag;
+    if (!atributo.isEmpty())
+        ArquivoFormatoXML += u' ' + atributo;
+    if (vazio) {
         if (Opcoes.TagVaziaNoFormatoResumido)
-            Escrever(u'<' + abertura + u"/>");
+            ArquivoFormatoXML += u"/>";
         else
-            Escrever(u'<' + abertura + u"></"_s + tag + u'>');
-        return;
+            ArquivoFormatoXML += u"></" + tag + u'>';
+    } else {
+        ArquivoFormatoXML += u'>';
+        ArquivoFormatoXML +=
+            ParseTextoXML ? PrepararTextoCampo(texto, Opcoes.RetirarEspacos, Opcoes.RetirarAcentos) : texto;
+        ArquivoFormatoXML += u"</" + tag + u'>';
     }
-    if (vazio)
-        return;
-    const QString conteudo = ParseTextoXML
-                                 ? PrepararTextoCampo(texto, Opcoes.RetirarEspacos, Opcoes.RetirarAcentos)
-                                 : texto;
-    Escrever(u'<' + abertura + u'>' + conteudo + u"</"_s + tag + u'>');
+    TerminarElemento();
 }
 
 void TGerador::wCampoCNPJCPF(const QString& ID1, const QString& ID2, const QString& CNPJCPF, bool obrigatorio,
@@ -427,7 +451,8 @@ bool TGerador::SalvarArquivo(const QString& CaminhoArquivo, TpcnFormatoGravacao 
     QFile arquivo(CaminhoArquivo);
     if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QString& texto = FormatoGravacao == TpcnFormatoGravacao::fgXML ? ArquivoFormatoXML : ArquivoFormatoTXT;
+    const QString& texto =
+        FormatoGravacao == TpcnFormatoGravacao::fgXML ? ArquivoFormatoXML : ArquivoFormatoTXT;
     const QByteArray bytes = texto.toUtf8();
     return arquivo.write(bytes) == bytes.size() && arquivo.flush();
 }

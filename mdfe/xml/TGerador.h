@@ -69,8 +69,8 @@ public:
                 bool ParseTextoXML = true, const QString& Atributo = QString());
 
     /// Writes CNPJ or CPF by the number of digits of `CNPJCPF`.
-    void wCampoCNPJCPF(const QString& ID1, const QString& ID2, const QString& CNPJCPF, bool obrigatorio = true,
-                       bool PreencheZeros = true);
+    void wCampoCNPJCPF(const QString& ID1, const QString& ID2, const QString& CNPJCPF,
+                       bool obrigatorio = true, bool PreencheZeros = true);
     /// Writes CNPJ, checked when `cPais` is 1058 (Brazil); abroad an empty element.
     void wCampoCNPJ(const QString& ID, const QString& CNPJ, int cPais, bool obrigatorio);
     /// Writes CPF, checked when `cPais` is 1058 (Brazil); abroad an empty element.
@@ -102,7 +102,9 @@ public:
 private:
     class TTagNivel;
 
-    void Escrever(const QString& elemento);
+    /// Indentation before and line break after an element, with IdentarXML.
+    void IniciarElemento();
+    void TerminarElemento();
 
     std::unique_ptr<TTagNivel> FTagNivel;
     QString FIgnorarTagNivel;

@@ -39,7 +39,8 @@ bool TKarvoValidador::Validar()
 
     if (texto.isEmpty()) {
         if (!PermiteVazio)
-            FMsgErro = (TipoDocto == TKarvoValTipoDocto::docCNPJ ? u"CNPJ"_s : u"CPF"_s) + u" não pode ser vazio."_s;
+            FMsgErro =
+                (TipoDocto == TKarvoValTipoDocto::docCNPJ ? u"CNPJ"_s : u"CPF"_s) + u" não pode ser vazio."_s;
     } else if (TipoDocto == TKarvoValTipoDocto::docCNPJ) {
         ValidarCNPJ(texto);
     } else {

@@ -31,6 +31,64 @@ qsizetype IndiceEm(const QString& s, qsizetype de, qsizetype ate, const QString&
     return i < 0 ? -1 : de + i;
 }
 
+char16_t MinusculaAscii(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+
+/// First position of `alvo` in [de, ate) of `s`, ignoring the letter case of
+/// A-Z; the needles of this reader all begin with "<", a cheap anchor.
+qsizetype IndiceSemCaixa(const QString& s, qsizetype de, qsizetype ate, QStringView alvo)
+{
+    const qsizetype m = alvo.size();
+    if (m == 0 || de >= ate)
+        return -1;
+    const QChar* d = s.constData();
+    const QChar primeiro = alvo[0];
+    const bool ancora =
+        MinusculaAscii(primeiro.unicode()) == primeiro.unicode() && !(primeiro >= u'a' && primeiro <= u'z');
+    for (qsizetype i = de; i + m <= ate; ++i) {
+        if (ancora) {
+            const qsizetype p = QStringView(d + i, ate - i).indexOf(primeiro);
+            if (p < 0)
+                return -1;
+            i += p;
+            if (i + m > ate)
+                return -1;
+        }
+        qsizetype k = 0;
+        while (k < m && MinusculaAscii(d[i + k].unicode()) == MinusculaAscii(alvo[k].unicode()))
+            ++k;
+        if (k == m)
+            return i;
+    }
+    return -1;
+}
+
+/// The opening of `tag` in [de, ate): "<tag>" first, else "<tag " (with
+/// attributes), else "<tag:", in one pass over the text.
+qsizetype Abertura(const QString& s, qsizetype de, qsizetype ate, const QString& tag)
+{
+    const QString inicio = u'<' + tag;
+    qsizetype comEspaco = -1;
+    qsizetype comDoisPontos = -1;
+    qsizetype p = de;
+    while ((p = IndiceEm(s, p, ate, inicio)) >= 0) {
+        const qsizetype depois = p + inicio.size();
+        if (depois < ate) {
+            const QChar c = s[depois];
+            if (c == u'>')
+                return p;
+            if (c == u' ' && comEspaco < 0)
+                comEspaco = p;
+            else if (c == u':' && comDoisPontos < 0)
+                comDoisPontos = p;
+        }
+        ++p;
+    }
+    return comEspaco >= 0 ? comEspaco : comDoisPontos;
+}
+
 QString AparaDireita(const QString& texto)
 {
     qsizetype fim = texto.size();
@@ -106,6 +164,22 @@ QString TLeitor::Nivel(int nivel) const
     return FNiveis[std::size_t(nivel)].texto;
 }
 
+void TLeitor::GuardarCursor(TNivel& nivel, const QString& fim, int item, qsizetype inicio)
+{
+    for (TCursor& c : nivel.cursores) {
+        if (c.fim == fim) {
+            c.item = item;
+            c.inicio = inicio;
+            return;
+        }
+    }
+    // Readers walk one or two names per level at a time; a few cursors suffice.
+    constexpr std::size_t kMaxCursores = 8;
+    if (nivel.cursores.size() >= kMaxCursores)
+        nivel.cursores.erase(nivel.cursores.begin());
+    nivel.cursores.push_back(TCursor{fim, item, inicio});
+}
+
 void TLeitor::DefinirNivel(int nivel, const QString& texto)
 {
     TNivel& n = FNiveis[std::size_t(nivel)];
@@ -141,18 +215,18 @@ QString TLeitor::rExtrai(int nivel, const QString& TagInicio, const QString& Tag
     qsizetype inicio = 0;
     int atual = 1;
     if (item > 1) {
-        const auto c = origem.cursores.constFind(fim);
-        if (c != origem.cursores.cend() && c->item <= item) {
-            atual = c->item;
-            inicio = c->inicio;
+        for (const TCursor& c : origem.cursores) {
+            if (c.fim == fim && c.item <= item) {
+                atual = c.item;
+                inicio = c.inicio;
+                break;
+            }
         }
         while (atual < item && inicio >= 0) {
             const qsizetype f = IndiceEm(s, inicio, n, fecha);
             inicio = f < 0 ? -1 : f + fecha.size();
             ++atual;
         }
-        if (inicio >= 0)
-            origem.cursores.insert(fim, TCursor{atual, inicio});
     }
 
     QString resultado;
@@ -160,23 +234,27 @@ QString TLeitor::rExtrai(int nivel, const QString& TagInicio, const QString& Tag
         // The group ends at the first closing of the name: cut the search
         // text one character past it.
         qsizetype fimJanela;
-        qsizetype f = IndiceEm(s, inicio, n, fecha);
+        const qsizetype f = IndiceEm(s, inicio, n, fecha);
+        qsizetype fAlt = -1;
         if (f >= 0) {
             fimJanela = qMin(n, f + fecha.size() + 1);
-        } else if ((f = IndiceEm(s, inicio, n, fechaAlt)) >= 0) {
-            fimJanela = qMin(n, f + fechaAlt.size() + 1);
+            // The next item starts after this closing.
+            GuardarCursor(origem, fim, qMax(item, 1) + 1, f + fecha.size());
+        } else if ((fAlt = IndiceEm(s, inicio, n, fechaAlt)) >= 0) {
+            fimJanela = qMin(n, fAlt + fechaAlt.size() + 1);
         } else {
             fimJanela = qMin(n, inicio + fim.size() + 3);
         }
 
-        qsizetype abre = IndiceEm(s, inicio, fimJanela, u'<' + TagInicio + u'>');
-        if (abre < 0)
-            abre = IndiceEm(s, inicio, fimJanela, u'<' + TagInicio + u' ');
-        if (abre < 0)
-            abre = IndiceEm(s, inicio, fimJanela, u'<' + TagInicio + u':');
+        const qsizetype abre = Abertura(s, inicio, fimJanela, TagInicio);
         if (abre >= 0) {
-            qsizetype fecho = IndiceEm(s, abre, fimJanela, fecha);
+            qsizetype fecho;
             qsizetype tamFecho = fecha.size();
+            // The window holds a single closing of the name: the one that cut it.
+            if (f >= 0 && abre <= f)
+                fecho = f;
+            else
+                fecho = IndiceEm(s, abre, fimJanela, fecha);
             if (fecho < 0) {
                 fecho = IndiceEm(s, abre, fimJanela, fechaAlt);
                 tamFecho = fechaAlt.size();
@@ -200,13 +278,13 @@ QVariant TLeitor::rCampo(TpcnTipoCampo Tipo, const QString& TAG, const QString& 
 {
     QString conteudo;
     const QString abertura = u'<' + TAG + u'>';
-    qsizetype abre = TAG.isEmpty() ? -1 : Grupo.indexOf(abertura, 0, Qt::CaseInsensitive);
+    qsizetype abre = TAG.isEmpty() ? -1 : IndiceSemCaixa(Grupo, 0, Grupo.size(), abertura);
     if (abre >= 0 && !TAGparada.isEmpty() &&
-        IndiceEm(Grupo, 0, abre, u'<' + TAGparada + u'>', Qt::CaseInsensitive) >= 0)
+        IndiceSemCaixa(Grupo, 0, abre, QString(u'<' + TAGparada + u'>')) >= 0)
         abre = -1;
     if (abre >= 0) {
         const qsizetype de = abre + abertura.size();
-        const qsizetype fecho = Grupo.indexOf(u"</"_s + TAG + u'>', de, Qt::CaseInsensitive);
+        const qsizetype fecho = IndiceSemCaixa(Grupo, de, Grupo.size(), QString(u"</"_s + TAG + u'>'));
         if (fecho >= 0)
             conteudo = Aparar(Grupo.mid(de, fecho - de));
     }
@@ -215,22 +293,30 @@ QVariant TLeitor::rCampo(TpcnTipoCampo Tipo, const QString& TAG, const QString& 
         ConteudoInvalido(TAG, conteudo);
 
     switch (Tipo) {
-    case TpcnTipoCampo::tcStr: return DesescaparXML(conteudo);
-    case TpcnTipoCampo::tcEsp: return conteudo;
-    default: break;
+    case TpcnTipoCampo::tcStr:
+        return DesescaparXML(conteudo);
+    case TpcnTipoCampo::tcEsp:
+        return conteudo;
+    default:
+        break;
     }
 
     if (conteudo.isEmpty()) {
         switch (Tipo) {
         case TpcnTipoCampo::tcDat:
         case TpcnTipoCampo::tcDatCFe:
-        case TpcnTipoCampo::tcDatVcto: return QDate();
+        case TpcnTipoCampo::tcDatVcto:
+            return QDate();
         case TpcnTipoCampo::tcDatHor:
-        case TpcnTipoCampo::tcDatHorCFe: return QDateTime();
+        case TpcnTipoCampo::tcDatHorCFe:
+            return QDateTime();
         case TpcnTipoCampo::tcHor:
-        case TpcnTipoCampo::tcHorCFe: return QTime();
-        case TpcnTipoCampo::tcInt: return qint64(0);
-        default: return 0.0;
+        case TpcnTipoCampo::tcHorCFe:
+            return QTime();
+        case TpcnTipoCampo::tcInt:
+            return qint64(0);
+        default:
+            return 0.0;
         }
     }
 
@@ -240,16 +326,23 @@ QVariant TLeitor::rCampo(TpcnTipoCampo Tipo, const QString& TAG, const QString& 
         const qint64 v = ManterDigitos(conteudo).toLongLong(&ok);
         return ok ? v : qint64(0);
     }
-    case TpcnTipoCampo::tcDat: return Data(TAG, conteudo, 1, 6, 9);
+    case TpcnTipoCampo::tcDat:
+        return Data(TAG, conteudo, 1, 6, 9);
     case TpcnTipoCampo::tcDatHor:
         // Whatever follows the seconds (the time-zone suffix) is ignored.
         return QDateTime(Data(TAG, conteudo, 1, 6, 9), Hora(TAG, conteudo, 12, 15, 18));
-    case TpcnTipoCampo::tcHor: return Hora(TAG, conteudo, 1, 4, 7);
-    case TpcnTipoCampo::tcDatCFe: return Data(TAG, conteudo, 1, 5, 7);
-    case TpcnTipoCampo::tcHorCFe: return Hora(TAG, conteudo, 1, 3, 5);
-    case TpcnTipoCampo::tcDatVcto: return Data(TAG, conteudo, 7, 4, 1);
-    case TpcnTipoCampo::tcDatHorCFe: return QDateTime(Data(TAG, conteudo, 1, 5, 7), Hora(TAG, conteudo, 9, 11, 13));
-    default: return TextoParaDecimal(conteudo, 0);
+    case TpcnTipoCampo::tcHor:
+        return Hora(TAG, conteudo, 1, 4, 7);
+    case TpcnTipoCampo::tcDatCFe:
+        return Data(TAG, conteudo, 1, 5, 7);
+    case TpcnTipoCampo::tcHorCFe:
+        return Hora(TAG, conteudo, 1, 3, 5);
+    case TpcnTipoCampo::tcDatVcto:
+        return Data(TAG, conteudo, 7, 4, 1);
+    case TpcnTipoCampo::tcDatHorCFe:
+        return QDateTime(Data(TAG, conteudo, 1, 5, 7), Hora(TAG, conteudo, 9, 11, 13));
+    default:
+        return TextoParaDecimal(conteudo, 0);
     }
 }
 

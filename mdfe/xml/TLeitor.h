@@ -1,8 +1,8 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
-#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -63,11 +63,12 @@ public:
     static qsizetype PosLast(const QString& SubStr, const QString& S);
 
 private:
-    /// Where the walk over the items of one group name stopped.
+    /// Where the walk over the items ended by one closing name stopped.
     struct TCursor
     {
-        int item = 1;          ///< next item the cursor is placed at
-        qsizetype inicio = 0;  ///< search start for that item
+        QString fim;          ///< closing name the items are counted by
+        int item = 1;         ///< item the cursor is placed at
+        qsizetype inicio = 0; ///< search start for that item
     };
 
     struct TNivel
@@ -79,11 +80,12 @@ private:
         QString origemInicio;
         QString origemFim;
         int origemItem = 0;
-        /// Item cursors over this level's text, by "TagInicio|TagFim".
-        QHash<QString, TCursor> cursores;
+        /// Item cursors over this level's text, a few closing names at most.
+        std::vector<TCursor> cursores;
     };
 
     void DefinirNivel(int nivel, const QString& texto);
+    static void GuardarCursor(TNivel& nivel, const QString& fim, int item, qsizetype inicio);
 
     QString FArquivo;
     quint64 FGeracao = 0;

@@ -268,12 +268,23 @@ QString EscaparXML(const QString& texto)
     r.reserve(texto.size() + texto.size() / 8);
     for (QChar c : texto) {
         switch (c.unicode()) {
-        case u'&': r.append(u"&amp;"); break;
-        case u'<': r.append(u"&lt;"); break;
-        case u'>': r.append(u"&gt;"); break;
-        case u'"': r.append(u"&quot;"); break;
-        case u'\'': r.append(u"&#39;"); break;
-        default: r.append(c);
+        case u'&':
+            r.append(u"&amp;");
+            break;
+        case u'<':
+            r.append(u"&lt;");
+            break;
+        case u'>':
+            r.append(u"&gt;");
+            break;
+        case u'"':
+            r.append(u"&quot;");
+            break;
+        case u'\'':
+            r.append(u"&#39;");
+            break;
+        default:
+            r.append(c);
         }
     }
     return r;
@@ -340,8 +351,35 @@ QString DesescaparXML(const QString& texto)
     return Aparar(r);
 }
 
+namespace {
+
+/// True when the pipeline would give the text back unchanged: printable
+/// ASCII with nothing to escape, no blank at the ends and, when spaces are
+/// collapsed, no double space. Most field texts are like that.
+bool TextoJaPreparado(const QString& texto, bool retirarEspacos)
+{
+    if (texto.isEmpty())
+        return true;
+    if (texto.front() == u' ' || texto.back() == u' ')
+        return false;
+    char16_t anterior = 0;
+    for (QChar ch : texto) {
+        const char16_t c = ch.unicode();
+        if (c < 0x20 || c > 0x7E || c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'')
+            return false;
+        if (retirarEspacos && c == u' ' && anterior == u' ')
+            return false;
+        anterior = c;
+    }
+    return true;
+}
+
+} // namespace
+
 QString PrepararTextoCampo(const QString& texto, bool retirarEspacos, bool retirarAcentos)
 {
+    if (TextoJaPreparado(texto, retirarEspacos))
+        return texto;
     QString t = retirarAcentos ? RemoverAcentos(texto) : texto;
     t = EscaparXML(ConverterParaWindows1252(t));
     if (retirarEspacos && t.contains(u"  ")) {

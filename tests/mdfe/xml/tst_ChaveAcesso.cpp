@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
-
 #include <QDate>
 #include <QDateTime>
 #include <QSet>
 
 #include "mdfe/xml/ChaveAcesso.h"
 #include "mdfe/xml/EKarvoDFeException.h"
+#include "tests/mdfe/xml/ImpressaoQString.h"
+
+#include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,12 +39,8 @@ TEST(ChaveAcesso, ChavesInvalidas)
         QString chave;
         const char* porque;
     } casos[] = {
-        {digitoTrocado, "digito"},
-        {mes13, "mes 13"},
-        {kChave.left(43), "43 digitos"},
-        {kChave + u"0"_s, "45 digitos"},
-        {QString(), "vazia"},
-        {u"abc"_s, "sem digitos"},
+        {digitoTrocado, "digito"},       {mes13, "mes 13"},    {kChave.left(43), "43 digitos"},
+        {kChave + u"0"_s, "45 digitos"}, {QString(), "vazia"}, {u"abc"_s, "sem digitos"},
     };
     for (const auto& c : casos) {
         EXPECT_FALSE(ChaveAcessoValida(c.chave)) << c.porque;
@@ -53,9 +50,12 @@ TEST(ChaveAcesso, ChavesInvalidas)
     // a wrong state and a wrong issuer.
     const QString mes13Digito = kChave.left(4) + u"13"_s + kChave.mid(6, 37);
     EXPECT_FALSE(ChaveAcessoValida(mes13Digito + QString::number(DigitoModulo11(mes13Digito))));
-    EXPECT_FALSE(ChaveAcessoValida(MontarChaveAcesso(10, Marco2019(), u"12345678000195"_s, 1, 123, 1, 1, 58)));
-    EXPECT_FALSE(ChaveAcessoValida(MontarChaveAcesso(35, Marco2019(), u"12345678000196"_s, 1, 123, 1, 1, 58)));
-    EXPECT_FALSE(ChaveAcessoValida(MontarChaveAcesso(35, QDateTime(), u"12345678000195"_s, 1, 123, 1, 1, 58)));
+    EXPECT_FALSE(
+        ChaveAcessoValida(MontarChaveAcesso(10, Marco2019(), u"12345678000195"_s, 1, 123, 1, 1, 58)));
+    EXPECT_FALSE(
+        ChaveAcessoValida(MontarChaveAcesso(35, Marco2019(), u"12345678000196"_s, 1, 123, 1, 1, 58)));
+    EXPECT_FALSE(
+        ChaveAcessoValida(MontarChaveAcesso(35, QDateTime(), u"12345678000195"_s, 1, 123, 1, 1, 58)));
 }
 
 TEST(ChaveAcesso, EmitentePessoaFisica)
@@ -74,7 +74,8 @@ TEST(ChaveAcesso, CodigoNumerico)
     for (int codigo : {0, -1}) {
         QSet<QString> vistos;
         for (int i = 0; i < 50; ++i) {
-            const QString chave = MontarChaveAcesso(35, Marco2019(), u"12345678000195"_s, 1, 123, 1, codigo, 58);
+            const QString chave =
+                MontarChaveAcesso(35, Marco2019(), u"12345678000195"_s, 1, 123, 1, codigo, 58);
             ASSERT_EQ(chave.size(), 44);
             EXPECT_NE(chave.mid(35, 8), u"00000000"_s);
             EXPECT_GE(CodigoNumericoChaveAcesso(chave), 1);
@@ -98,7 +99,8 @@ TEST(ChaveAcesso, CodigoNumerico)
 
 TEST(ChaveAcesso, PartesMaioresQueALarguraFicamComOsPrimeirosDigitos)
 {
-    const QString chave = MontarChaveAcesso(135, Marco2019(), u"123456780001951"_s, 1234, 1234567890, 12, 123456789, 580);
+    const QString chave =
+        MontarChaveAcesso(135, Marco2019(), u"123456780001951"_s, 1234, 1234567890, 12, 123456789, 580);
     EXPECT_EQ(chave.left(43), u"1319031234567800019558123123456789112345678"_s);
 }
 
@@ -113,9 +115,9 @@ TEST(ChaveAcesso, Modelo59)
 TEST(DigitoModulo11, Tabela)
 {
     EXPECT_EQ(DigitoModulo11(kChave.left(43)), 0);
-    EXPECT_EQ(DigitoModulo11(u"3"_s), 5);    // 3*2 = 6: 11 - 6
+    EXPECT_EQ(DigitoModulo11(u"3"_s), 5);        // 3*2 = 6: 11 - 6
     EXPECT_EQ(DigitoModulo11(u"11111111"_s), 0); // 2+...+9 = 44: remainder 0
-    EXPECT_EQ(DigitoModulo11(u"5"_s), 1);    // 5*2 = 10: 11 - 10
+    EXPECT_EQ(DigitoModulo11(u"5"_s), 1);        // 5*2 = 10: 11 - 10
     EXPECT_EQ(DigitoModulo11(QString()), 0);
 }
 

@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QSet>
 
 #include "mdfe/xml/Estados.h"
+#include "tests/mdfe/xml/ImpressaoQString.h"
+
+#include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -16,10 +17,11 @@ TEST(Estados, TabelaDosVinteESeteEstados)
         int codigo;
         QString sigla;
     } estados[] = {
-        {12, u"AC"_s}, {27, u"AL"_s}, {16, u"AP"_s}, {13, u"AM"_s}, {29, u"BA"_s}, {23, u"CE"_s}, {53, u"DF"_s},
-        {32, u"ES"_s}, {52, u"GO"_s}, {21, u"MA"_s}, {51, u"MT"_s}, {50, u"MS"_s}, {31, u"MG"_s}, {15, u"PA"_s},
-        {25, u"PB"_s}, {41, u"PR"_s}, {26, u"PE"_s}, {22, u"PI"_s}, {33, u"RJ"_s}, {24, u"RN"_s}, {43, u"RS"_s},
-        {11, u"RO"_s}, {14, u"RR"_s}, {42, u"SC"_s}, {35, u"SP"_s}, {28, u"SE"_s}, {17, u"TO"_s},
+        {12, u"AC"_s}, {27, u"AL"_s}, {16, u"AP"_s}, {13, u"AM"_s}, {29, u"BA"_s}, {23, u"CE"_s},
+        {53, u"DF"_s}, {32, u"ES"_s}, {52, u"GO"_s}, {21, u"MA"_s}, {51, u"MT"_s}, {50, u"MS"_s},
+        {31, u"MG"_s}, {15, u"PA"_s}, {25, u"PB"_s}, {41, u"PR"_s}, {26, u"PE"_s}, {22, u"PI"_s},
+        {33, u"RJ"_s}, {24, u"RN"_s}, {43, u"RS"_s}, {11, u"RO"_s}, {14, u"RR"_s}, {42, u"SC"_s},
+        {35, u"SP"_s}, {28, u"SE"_s}, {17, u"TO"_s},
     };
     QSet<int> codigos;
     for (const auto& e : estados) {
@@ -56,14 +58,28 @@ TEST(MunicipioValido, Tabela)
         int codigo;
         bool valido;
     } casos[] = {
-        {3550308, true},  {3550300, false}, {9999999, true},
+        {3550308, true},
+        {3550300, false},
+        {9999999, true},
         // Official codes outside the check-digit rule, and their neighbours.
-        {2201919, true},  {2202251, true},  {2201988, true},  {2611533, true},  {3117836, true},
-        {3152131, true},  {4305871, true},  {5203939, true},  {5203962, true},  {2201910, false},
-        {2201918, false}, {5203960, false},
+        {2201919, true},
+        {2202251, true},
+        {2201988, true},
+        {2611533, true},
+        {3117836, true},
+        {3152131, true},
+        {4305871, true},
+        {5203939, true},
+        {5203962, true},
+        {2201910, false},
+        {2201918, false},
+        {5203960, false},
         {1000008, false}, // state 10 does not exist
         {3500006, false}, // digits 3 to 6 all zero
-        {355030, false},  {35503080, false}, {0, false}, {-3550308, false},
+        {355030, false},
+        {35503080, false},
+        {0, false},
+        {-3550308, false},
     };
     for (const auto& c : casos)
         EXPECT_EQ(MunicipioValido(c.codigo), c.valido) << c.codigo;

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <random>
 
 #include <QDate>
 #include <QDateTime>
@@ -7,6 +7,9 @@
 #include <QTime>
 
 #include "mdfe/xml/TGerador.h"
+#include "tests/mdfe/xml/ImpressaoQString.h"
+
+#include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -67,71 +70,160 @@ INSTANTIATE_TEST_SUITE_P(
     Tabela, CampoCasos,
     ::testing::Values(
         CasoCampo{"StrObrigatorioVazio", TpcnTipoCampo::tcStr, 1, 60, 1, u""_s, u"<tag/>"_s, {kNenhum}},
-        CasoCampo{"StrObrigatorioVazioFormaLonga", TpcnTipoCampo::tcStr, 1, 60, 1, u"  "_s, u"<tag></tag>"_s,
-                  {kNenhum}, false, false},
+        CasoCampo{"StrObrigatorioVazioFormaLonga",
+                  TpcnTipoCampo::tcStr,
+                  1,
+                  60,
+                  1,
+                  u"  "_s,
+                  u"<tag></tag>"_s,
+                  {kNenhum},
+                  false,
+                  false},
         CasoCampo{"StrObrigatorioVazioMinimoZero", TpcnTipoCampo::tcStr, 0, 60, 1, u""_s, u"<tag/>"_s, {}},
         CasoCampo{"StrOpcionalVazio", TpcnTipoCampo::tcStr, 1, 60, 0, u""_s, u""_s, {}},
         CasoCampo{"StrAparado", TpcnTipoCampo::tcStr, 1, 60, 1, u"  abc  "_s, u"<tag>abc</tag>"_s, {}},
-        CasoCampo{"StrMuitoLongo", TpcnTipoCampo::tcStr, 1, 60, 1, k61, u"<tag>"_s + k61 + u"</tag>"_s,
+        CasoCampo{"StrMuitoLongo",
+                  TpcnTipoCampo::tcStr,
+                  1,
+                  60,
+                  1,
+                  k61,
+                  u"<tag>"_s + k61 + u"</tag>"_s,
                   {kMaior + u" ["_s + k61 + u"]"_s}},
         CasoCampo{"StrCurtoUmCaractere", TpcnTipoCampo::tcStr, 2, 60, 1, u"x"_s, u"<tag>x</tag>"_s, {}},
-        CasoCampo{"StrCurtoDoisCaracteres", TpcnTipoCampo::tcStr, 3, 60, 1, u"xy"_s, u"<tag>xy</tag>"_s,
+        CasoCampo{"StrCurtoDoisCaracteres",
+                  TpcnTipoCampo::tcStr,
+                  3,
+                  60,
+                  1,
+                  u"xy"_s,
+                  u"<tag>xy</tag>"_s,
                   {kMenor + u" [xy]"_s}},
-        CasoCampo{"StrEscapadoSemAcento", TpcnTipoCampo::tcStr, 1, 60, 1, u"Ação & <Cia>"_s,
-                  u"<tag>Acao &amp; &lt;Cia&gt;</tag>"_s, {}},
-        CasoCampo{"StrQuebraDeLinhaEEspacos", TpcnTipoCampo::tcStr, 1, 60, 1, u"a  b\r\nc"_s,
-                  u"<tag>a b;c</tag>"_s, {}},
+        CasoCampo{"StrEscapadoSemAcento",
+                  TpcnTipoCampo::tcStr,
+                  1,
+                  60,
+                  1,
+                  u"Ação & <Cia>"_s,
+                  u"<tag>Acao &amp; &lt;Cia&gt;</tag>"_s,
+                  {}},
+        CasoCampo{"StrQuebraDeLinhaEEspacos",
+                  TpcnTipoCampo::tcStr,
+                  1,
+                  60,
+                  1,
+                  u"a  b\r\nc"_s,
+                  u"<tag>a b;c</tag>"_s,
+                  {}},
         CasoCampo{"StrOrigNaoApara", TpcnTipoCampo::tcStrOrig, 1, 60, 1, u" a "_s, u"<tag>a</tag>"_s, {}},
-        CasoCampo{"StrOrigSoEspacosNaoEhVazio", TpcnTipoCampo::tcStrOrig, 1, 60, 1, u"   "_s,
-                  u"<tag></tag>"_s, {}},
+        CasoCampo{
+            "StrOrigSoEspacosNaoEhVazio", TpcnTipoCampo::tcStrOrig, 1, 60, 1, u"   "_s, u"<tag></tag>"_s, {}},
         CasoCampo{"NumStrPreenchido", TpcnTipoCampo::tcNumStr, 4, 10, 1, u"12"_s, u"<tag>0012</tag>"_s, {}},
         CasoCampo{"IntObrigatorioZero", TpcnTipoCampo::tcInt, 1, 9, 1, 0, u"<tag>0</tag>"_s, {}},
         CasoCampo{"IntObrigatorioZeroComMinimo", TpcnTipoCampo::tcInt, 3, 9, 1, 0, u"<tag>000</tag>"_s, {}},
         CasoCampo{"IntOpcionalZero", TpcnTipoCampo::tcInt, 1, 9, 0, 0, u""_s, {}},
-        CasoCampo{"IntPreenchidoAteOMinimo", TpcnTipoCampo::tcInt, 8, 8, 1, 1234567, u"<tag>01234567</tag>"_s,
-                  {}},
+        CasoCampo{
+            "IntPreenchidoAteOMinimo", TpcnTipoCampo::tcInt, 8, 8, 1, 1234567, u"<tag>01234567</tag>"_s, {}},
         CasoCampo{"IntTextoQueNaoConverte", TpcnTipoCampo::tcInt, 1, 9, 1, u"abc"_s, u"<tag>0</tag>"_s, {}},
         CasoCampo{"IntTextoQueNaoConverteOpcional", TpcnTipoCampo::tcInt, 1, 9, 0, u"abc"_s, u""_s, {}},
-        CasoCampo{"IntMuitoLongo", TpcnTipoCampo::tcInt, 1, 3, 1, 12345, u"<tag>12345</tag>"_s,
+        CasoCampo{"IntMuitoLongo",
+                  TpcnTipoCampo::tcInt,
+                  1,
+                  3,
+                  1,
+                  12345,
+                  u"<tag>12345</tag>"_s,
                   {kMaior + u" [12345]"_s}},
         CasoCampo{"De2", TpcnTipoCampo::tcDe2, 1, 15, 1, 1234.5, u"<tag>1234.50</tag>"_s, {}},
         CasoCampo{"De2SuprimirDecimais", TpcnTipoCampo::tcDe2, 1, 15, 1, 12.0, u"<tag>12</tag>"_s, {}, true},
-        CasoCampo{"De2SuprimirDecimaisComFracao", TpcnTipoCampo::tcDe2, 1, 15, 1, 12.5, u"<tag>12.50</tag>"_s,
-                  {}, true},
+        CasoCampo{"De2SuprimirDecimaisComFracao",
+                  TpcnTipoCampo::tcDe2,
+                  1,
+                  15,
+                  1,
+                  12.5,
+                  u"<tag>12.50</tag>"_s,
+                  {},
+                  true},
         CasoCampo{"De2OpcionalZero", TpcnTipoCampo::tcDe2, 1, 15, 0, 0.0, u""_s, {}},
         CasoCampo{"De2ObrigatorioZero", TpcnTipoCampo::tcDe2, 1, 15, 1, 0.0, u"<tag>0.00</tag>"_s, {}},
-        CasoCampo{"De2CasasDemais", TpcnTipoCampo::tcDe2, 1, 15, 1, 1.2345, u"<tag>1.23</tag>"_s,
+        CasoCampo{"De2CasasDemais",
+                  TpcnTipoCampo::tcDe2,
+                  1,
+                  15,
+                  1,
+                  1.2345,
+                  u"<tag>1.23</tag>"_s,
                   {u"Numero máximo de casas decimais permitidas 2"_s}},
-        CasoCampo{"De2RuidoBinarioNaoAlerta", TpcnTipoCampo::tcDe2, 1, 15, 1, 0.1 + 0.2, u"<tag>0.30</tag>"_s,
-                  {}},
+        CasoCampo{
+            "De2RuidoBinarioNaoAlerta", TpcnTipoCampo::tcDe2, 1, 15, 1, 0.1 + 0.2, u"<tag>0.30</tag>"_s, {}},
         CasoCampo{"De3", TpcnTipoCampo::tcDe3, 1, 15, 1, 2.5, u"<tag>2.500</tag>"_s, {}},
-        CasoCampo{"De4", TpcnTipoCampo::tcDe4, 1, 15, 1, 0.00005, u"<tag>0.0001</tag>"_s,
+        CasoCampo{"De4",
+                  TpcnTipoCampo::tcDe4,
+                  1,
+                  15,
+                  1,
+                  0.00005,
+                  u"<tag>0.0001</tag>"_s,
                   {u"Numero máximo de casas decimais permitidas 4"_s}},
         CasoCampo{"De6", TpcnTipoCampo::tcDe6, 1, 15, 1, 123456.1, u"<tag>123456.100000</tag>"_s, {}},
         CasoCampo{"De10", TpcnTipoCampo::tcDe10, 1, 20, 1, 0.1, u"<tag>0.1000000000</tag>"_s, {}},
         CasoCampo{"De2TextoQueNaoConverte", TpcnTipoCampo::tcDe2, 1, 15, 1, u"x"_s, u"<tag>0.00</tag>"_s, {}},
         // The maximum counts the decimal point: 5 digits + point.
         CasoCampo{"De2NoLimite", TpcnTipoCampo::tcDe2, 1, 5, 1, 123.45, u"<tag>123.45</tag>"_s, {}},
-        CasoCampo{"De2AlemDoLimite", TpcnTipoCampo::tcDe2, 1, 5, 1, 1234.5, u"<tag>1234.50</tag>"_s,
+        CasoCampo{"De2AlemDoLimite",
+                  TpcnTipoCampo::tcDe2,
+                  1,
+                  5,
+                  1,
+                  1234.5,
+                  u"<tag>1234.50</tag>"_s,
                   {kMaior + u" [1234.5]"_s}},
         CasoCampo{"Dat", TpcnTipoCampo::tcDat, 10, 10, 1, QDate(2019, 3, 5), u"<tag>2019-03-05</tag>"_s, {}},
-        CasoCampo{"DatDeDataHora", TpcnTipoCampo::tcDat, 10, 10, 1, QDateTime(QDate(2019, 3, 5), QTime(14, 7, 9)),
-                  u"<tag>2019-03-05</tag>"_s, {}},
+        CasoCampo{"DatDeDataHora",
+                  TpcnTipoCampo::tcDat,
+                  10,
+                  10,
+                  1,
+                  QDateTime(QDate(2019, 3, 5), QTime(14, 7, 9)),
+                  u"<tag>2019-03-05</tag>"_s,
+                  {}},
         CasoCampo{"DatNula", TpcnTipoCampo::tcDat, 10, 10, 1, QDate(), u"<tag/>"_s, {kNenhum}},
         CasoCampo{"DatZeroAntigo", TpcnTipoCampo::tcDat, 10, 10, 0, QDate(1899, 12, 30), u""_s, {}},
-        CasoCampo{"DatCFe", TpcnTipoCampo::tcDatCFe, 8, 8, 1, QDate(2019, 3, 5), u"<tag>20190305</tag>"_s, {}},
-        CasoCampo{"DatVcto", TpcnTipoCampo::tcDatVcto, 10, 10, 1, QDate(2019, 3, 5), u"<tag>05/03/2019</tag>"_s,
+        CasoCampo{
+            "DatCFe", TpcnTipoCampo::tcDatCFe, 8, 8, 1, QDate(2019, 3, 5), u"<tag>20190305</tag>"_s, {}},
+        CasoCampo{"DatVcto",
+                  TpcnTipoCampo::tcDatVcto,
+                  10,
+                  10,
+                  1,
+                  QDate(2019, 3, 5),
+                  u"<tag>05/03/2019</tag>"_s,
                   {}},
-        CasoCampo{"DatHor", TpcnTipoCampo::tcDatHor, 19, 19, 1, QDateTime(QDate(2019, 3, 5), QTime(14, 7, 9)),
-                  u"<tag>2019-03-05T14:07:09</tag>"_s, {}},
+        CasoCampo{"DatHor",
+                  TpcnTipoCampo::tcDatHor,
+                  19,
+                  19,
+                  1,
+                  QDateTime(QDate(2019, 3, 5), QTime(14, 7, 9)),
+                  u"<tag>2019-03-05T14:07:09</tag>"_s,
+                  {}},
         CasoCampo{"DatHorNula", TpcnTipoCampo::tcDatHor, 19, 19, 0, QDateTime(), u""_s, {}},
         CasoCampo{"Hor", TpcnTipoCampo::tcHor, 8, 8, 1, QTime(14, 7, 9), u"<tag>14:07:09</tag>"_s, {}},
-        CasoCampo{"HorDeDataHora", TpcnTipoCampo::tcHor, 8, 8, 1, QDateTime(QDate(2019, 3, 5), QTime(1, 2, 3)),
-                  u"<tag>01:02:03</tag>"_s, {}},
+        CasoCampo{"HorDeDataHora",
+                  TpcnTipoCampo::tcHor,
+                  8,
+                  8,
+                  1,
+                  QDateTime(QDate(2019, 3, 5), QTime(1, 2, 3)),
+                  u"<tag>01:02:03</tag>"_s,
+                  {}},
         CasoCampo{"HorMeiaNoiteEhVazia", TpcnTipoCampo::tcHor, 8, 8, 0, QTime(0, 0, 0), u""_s, {}},
         CasoCampo{"HorCFe", TpcnTipoCampo::tcHorCFe, 6, 6, 1, QTime(14, 7, 9), u"<tag>140709</tag>"_s, {}},
         CasoCampo{"Esp", TpcnTipoCampo::tcEsp, 1, 14, 1, u"0123"_s, u"<tag>0123</tag>"_s, {}},
-        CasoCampo{"EspNaoNumerico", TpcnTipoCampo::tcEsp, 1, 14, 1, u"12a"_s, u"<tag>12a</tag>"_s, {kInvalido}},
+        CasoCampo{
+            "EspNaoNumerico", TpcnTipoCampo::tcEsp, 1, 14, 1, u"12a"_s, u"<tag>12a</tag>"_s, {kInvalido}},
         CasoCampo{"EspVazioOpcional", TpcnTipoCampo::tcEsp, 1, 14, 0, u""_s, u""_s, {kInvalido}},
         CasoCampo{"BoolStr", TpcnTipoCampo::tcBoolStr, 1, 5, 1, true, u"<tag>true</tag>"_s, {}},
         CasoCampo{"BoolStrFalso", TpcnTipoCampo::tcBoolStr, 1, 5, 1, false, u"<tag>false</tag>"_s, {}},
@@ -202,6 +294,55 @@ TEST(TGerador, CaminhoDosGruposRegras)
     // An opening tag also removes "<" + its name without the first letter + ">".
     g.wGrupo(u"xa"_s);
     EXPECT_EQ(g.TagNivel(), u"<b x=\"1\"><Transform Algorithm=\"x\" /><xa>"_s);
+}
+
+TEST(TGerador, CaminhoIgualAoDaBuscaEmTexto)
+{
+    // The path kept as the plain text the rules describe, against the
+    // generator's, over random sequences of groups.
+    std::mt19937 rnd(3550308);
+    const QStringList tags = {u"a"_s,
+                              u"/a"_s,
+                              u"b"_s,
+                              u"/b"_s,
+                              u"det nItem=\"1\""_s,
+                              u"/det"_s,
+                              u"detalhe"_s,
+                              u"/detalhe"_s,
+                              u"c x=\"1\""_s,
+                              u"/c"_s,
+                              u"e/"_s,
+                              u"xa"_s,
+                              u"/detEvento"_s,
+                              u"ign z"_s,
+                              u"/ign"_s,
+                              u"zdetalhe"_s,
+                              u"/zdetalhe"_s,
+                              u"zdet nItem=\"1\""_s};
+    for (int rodada = 0; rodada < 300; ++rodada) {
+        TGerador g;
+        g.setIgnorarTagNivel(u"|ign|"_s);
+        QString caminho;
+        for (int passo = 0; passo < 60; ++passo) {
+            const QString tag = tags[std::uniform_int_distribution<int>(0, int(tags.size()) - 1)(rnd)];
+            g.wGrupo(tag);
+            if (!tag.startsWith(u"ign"_s)) {
+                if (!tag.startsWith(u'/'))
+                    caminho += u'<' + tag + u'>';
+                if (tag.startsWith(u"/det"_s)) {
+                    const qsizetype p = caminho.indexOf(u"<det"_s);
+                    if (p >= 0)
+                        caminho.truncate(p);
+                } else {
+                    const QString alvo = u'<' + tag.mid(1) + u'>';
+                    const qsizetype p = caminho.indexOf(alvo);
+                    if (p >= 0)
+                        caminho.remove(p, alvo.size());
+                }
+            }
+            ASSERT_EQ(g.TagNivel(), caminho) << "passo " << passo << " " << tag.toStdString();
+        }
+    }
 }
 
 TEST(TGerador, CaminhoContinuaNumGeradorReutilizado)
@@ -282,21 +423,34 @@ INSTANTIATE_TEST_SUITE_P(
     Tabela, CNPJCPFCasos,
     ::testing::Values(
         CasoCNPJCPF{"CPFFormatado", u"123.456.789-09"_s, true, true, u"<CPF>12345678909</CPF>"_s, {}},
-        CasoCNPJCPF{"CNPJFormatado", u" 12.345.678/0001-95 "_s, true, true, u"<CNPJ>12345678000195</CNPJ>"_s, {}},
+        CasoCNPJCPF{
+            "CNPJFormatado", u" 12.345.678/0001-95 "_s, true, true, u"<CNPJ>12345678000195</CNPJ>"_s, {}},
         CasoCNPJCPF{"VazioObrigatorio", u""_s, true, true, u"<CNPJ>00000000000000</CNPJ>"_s, {kCNPJInv}},
         CasoCNPJCPF{"VazioOpcional", u""_s, false, true, u""_s, {}},
         CasoCNPJCPF{"VazioObrigatorioSemZeros", u""_s, true, false, u"<CNPJ/>"_s, {}},
         CasoCNPJCPF{"CPFCurtoPreenchido", u"45678909"_s, true, true, u"<CPF>00045678909</CPF>"_s, {kCPFInv}},
-        CasoCNPJCPF{"CPFCurtoSemZeros", u"45678909"_s, true, false, u"<CPF>45678909</CPF>"_s,
-                    {kCPFInv, kTamInv}},
-        CasoCNPJCPF{"DozeDigitosViramCNPJ", u"123456780001"_s, true, true, u"<CNPJ>00123456780001</CNPJ>"_s,
+        CasoCNPJCPF{
+            "CPFCurtoSemZeros", u"45678909"_s, true, false, u"<CPF>45678909</CPF>"_s, {kCPFInv, kTamInv}},
+        CasoCNPJCPF{"DozeDigitosViramCNPJ",
+                    u"123456780001"_s,
+                    true,
+                    true,
+                    u"<CNPJ>00123456780001</CNPJ>"_s,
                     {kCNPJInv}},
-        CasoCNPJCPF{"QuinzeDigitosCortados", u"123456780001950"_s, true, true, u"<CNPJ>12345678000195</CNPJ>"_s,
-                    {}},
-        CasoCNPJCPF{"QuinzeDigitosSemZeros", u"123456780001950"_s, true, false,
-                    u"<CNPJ>123456780001950</CNPJ>"_s,
-                    {u"C02|CNPJ||Tamanho maior que o máximo permitido [123456780001950]"_s, kCNPJInv, kTamInv}},
-        CasoCNPJCPF{"CNPJDigitoErrado", u"12345678000196"_s, true, true, u"<CNPJ>12345678000196</CNPJ>"_s,
+        CasoCNPJCPF{
+            "QuinzeDigitosCortados", u"123456780001950"_s, true, true, u"<CNPJ>12345678000195</CNPJ>"_s, {}},
+        CasoCNPJCPF{
+            "QuinzeDigitosSemZeros",
+            u"123456780001950"_s,
+            true,
+            false,
+            u"<CNPJ>123456780001950</CNPJ>"_s,
+            {u"C02|CNPJ||Tamanho maior que o máximo permitido [123456780001950]"_s, kCNPJInv, kTamInv}},
+        CasoCNPJCPF{"CNPJDigitoErrado",
+                    u"12345678000196"_s,
+                    true,
+                    true,
+                    u"<CNPJ>12345678000196</CNPJ>"_s,
                     {kCNPJInv}}),
     [](const ::testing::TestParamInfo<CasoCNPJCPF>& i) { return std::string(i.param.nome); });
 

@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
-
 #include <QStringList>
 
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/Estados.h"
 #include "mdfe/xml/TKarvoCalcDigito.h"
 #include "mdfe/xml/TKarvoValidador.h"
+#include "tests/mdfe/xml/ImpressaoQString.h"
+
+#include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,7 +31,8 @@ TEST_P(ConferirCPFCasos, Mensagem)
 
 INSTANTIATE_TEST_SUITE_P(
     Tabela, ConferirCPFCasos,
-    ::testing::Values(CasoDocumento{u"123.456.789-09"_s, QString()}, CasoDocumento{u"12345678909"_s, QString()},
+    ::testing::Values(CasoDocumento{u"123.456.789-09"_s, QString()},
+                      CasoDocumento{u"12345678909"_s, QString()},
                       CasoDocumento{u" 123.456.789-09 "_s, QString()},
                       CasoDocumento{u"12345678900"_s, u"CPF inválido."_s},
                       CasoDocumento{u"12345678919"_s, u"CPF inválido."_s}, // first digit wrong
@@ -143,7 +145,8 @@ TEST(TKarvoCalcDigito, Calculo)
     c.CalculoPadrao();
     c.Calcular();
     // Weights from the right: 2..9 then 2..5.
-    EXPECT_EQ(c.SomaDigitos(), 1 * 5 + 2 * 4 + 3 * 3 + 4 * 2 + 5 * 9 + 6 * 8 + 7 * 7 + 8 * 6 + 0 * 5 + 0 * 4 + 0 * 3 + 1 * 2);
+    EXPECT_EQ(c.SomaDigitos(),
+              1 * 5 + 2 * 4 + 3 * 3 + 4 * 2 + 5 * 9 + 6 * 8 + 7 * 7 + 8 * 6 + 0 * 5 + 0 * 4 + 0 * 3 + 1 * 2);
     EXPECT_EQ(c.ModuloFinal(), c.SomaDigitos() % 11);
     EXPECT_EQ(c.DigitoFinal(), 9);
 

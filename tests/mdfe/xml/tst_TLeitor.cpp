@@ -1,7 +1,5 @@
 #include <random>
 
-#include <gtest/gtest.h>
-
 #include <QBuffer>
 #include <QDate>
 #include <QDateTime>
@@ -11,6 +9,9 @@
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TLeitor.h"
 #include "mdfe/xml/TextoXML.h"
+#include "tests/mdfe/xml/ImpressaoQString.h"
+
+#include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -59,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoExtrai{"Simples", u"<r><a>1</a></r>"_s, u"a"_s, QString(), 1, u"<a>1</a>"_s},
         CasoExtrai{"ComAtributos", u"<r><a x=\"1\">1</a></r>"_s, u"a"_s, QString(), 1, u"<a x=\"1\">1</a>"_s},
-        CasoExtrai{"PrimeiroFechamentoEncerra", u"<a><a>1</a>2</a>"_s, u"a"_s, QString(), 1, u"<a><a>1</a>"_s},
+        CasoExtrai{"PrimeiroFechamentoEncerra", u"<a><a>1</a>2</a>"_s, u"a"_s, QString(), 1,
+                   u"<a><a>1</a>"_s},
         CasoExtrai{"SegundoItemDeAninhados", u"<a><a>1</a>2</a>"_s, u"a"_s, QString(), 2, QString()},
         CasoExtrai{"SegundoItem", u"<a>1</a><a>2</a>"_s, u"a"_s, QString(), 2, u"<a>2</a>"_s},
         CasoExtrai{"TerceiroItemAusente", u"<a>1</a><a>2</a>"_s, u"a"_s, QString(), 3, QString()},
@@ -73,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoExtrai{"FimSoEspacos", u"<a>1</a>"_s, u"a"_s, u"  "_s, 1, u"<a>1</a>"_s},
         CasoExtrai{"ComPrefixo", u"<a:b>1</a:b>"_s, u"a"_s, QString(), 1, u"<a:b>1</a:"_s},
         CasoExtrai{"EspacosAoFimRemovidos", u"<a>1</a>"_s, u"a"_s, QString(), 1, u"<a>1</a>"_s},
-        CasoExtrai{"ItensContamFechamentos", u"<b></a><a>1</a><a>2</a>"_s, u"a"_s, QString(), 2, u"<a>1</a>"_s},
+        CasoExtrai{"ItensContamFechamentos", u"<b></a><a>1</a><a>2</a>"_s, u"a"_s, QString(), 2,
+                   u"<a>1</a>"_s},
         CasoExtrai{"TextoVazio", QString(), u"a"_s, QString(), 1, QString()}),
     [](const ::testing::TestParamInfo<CasoExtrai>& i) { return std::string(i.param.nome); });
 
@@ -153,9 +156,9 @@ struct Referencia
 TEST(TLeitor, PercursoIgualABuscaDoInicio)
 {
     std::mt19937 rnd(20190305);
-    const QStringList pecas = {u"<a>"_s,  u"</a>"_s, u"<b>"_s, u"</b>"_s, u"<a x='1'>"_s, u"</a:"_s, u"<a:"_s,
-                               u"<A>"_s,  u"</A>"_s, u"x"_s,   u" "_s,    u"<c>"_s,      u"</c>"_s, u"<b "_s,
-                               u"\n"_s,   u"<"_s,    u">"_s,   u"</"_s};
+    const QStringList pecas = {u"<a>"_s,  u"</a>"_s, u"<b>"_s,  u"</b>"_s, u"<a x='1'>"_s, u"</a:"_s,
+                               u"<a:"_s,  u"<A>"_s,  u"</A>"_s, u"x"_s,    u" "_s,         u"<c>"_s,
+                               u"</c>"_s, u"<b "_s,  u"\n"_s,   u"<"_s,    u">"_s,         u"</"_s};
     const QStringList tags = {u"a"_s, u"b"_s, u"c"_s, u"A"_s};
     const QStringList fins = {QString(), u"a"_s, u"b"_s, u"c"_s};
     auto sorteio = [&rnd](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rnd)); };

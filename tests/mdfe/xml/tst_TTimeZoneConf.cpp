@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <QDateTime>
 #include <QRegularExpression>
 
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TTimeZoneConf.h"
+#include "tests/mdfe/xml/ImpressaoQString.h"
+
+#include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoPCN{u"MT"_s, DH(2019, 1, 15), u"-03:00"_s}, CasoPCN{u"MS"_s, DH(2019, 6, 15), u"-04:00"_s},
         CasoPCN{u"BA"_s, DH(2019, 1, 15), u"-03:00"_s}, // no daylight saving in the north-east
         CasoPCN{u"RR"_s, DH(2019, 1, 15), u"-04:00"_s}, CasoPCN{u"XX"_s, DH(2019, 1, 15), u"-03:00"_s},
-        CasoPCN{u""_s, DH(2019, 1, 15), u"-02:00"_s},   // empty counts as DF
+        CasoPCN{u""_s, DH(2019, 1, 15), u"-02:00"_s}, // empty counts as DF
         CasoPCN{u"90"_s, DH(2019, 1, 15), u"-02:00"_s}, CasoPCN{u"91"_s, DH(2019, 6, 15), u"-03:00"_s},
         // 2018/2019 season: first Sunday of November 2018 to third Sunday of February 2019.
         CasoPCN{u"SP"_s, DH(2018, 11, 3, 23, 59, 59), u"-03:00"_s},
@@ -127,10 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Before 2018 the season began on the third Sunday of October (2017: the 15th).
         CasoPCN{u"RS"_s, DH(2017, 10, 14), u"-03:00"_s}, CasoPCN{u"RS"_s, DH(2017, 10, 15), u"-02:00"_s},
         // Carnival Sunday 2012 was 19 February, the third Sunday: the 2011/2012 season ended on the 26th.
-        CasoPCN{u"PR"_s, DH(2012, 2, 20), u"-02:00"_s}, CasoPCN{u"PR"_s, DH(2012, 2, 26, 0, 0, 0), u"-02:00"_s},
+        CasoPCN{u"PR"_s, DH(2012, 2, 20), u"-02:00"_s},
+        CasoPCN{u"PR"_s, DH(2012, 2, 26, 0, 0, 0), u"-02:00"_s},
         CasoPCN{u"PR"_s, DH(2012, 2, 26, 12), u"-03:00"_s},
         // 2013: third Sunday 17 February, carnival on the 10th: the end stays on the 17th.
-        CasoPCN{u"GO"_s, DH(2013, 2, 17, 0, 0, 0), u"-02:00"_s}, CasoPCN{u"GO"_s, DH(2013, 2, 18), u"-03:00"_s},
+        CasoPCN{u"GO"_s, DH(2013, 2, 17, 0, 0, 0), u"-02:00"_s},
+        CasoPCN{u"GO"_s, DH(2013, 2, 18), u"-03:00"_s},
         // Daylight saving was abolished in 2019: no season from then on.
         CasoPCN{u"SP"_s, DH(2019, 11, 15), u"-03:00"_s}, CasoPCN{u"SP"_s, DH(2020, 1, 15), u"-03:00"_s},
         CasoPCN{u"MS"_s, DH(2027, 1, 15), u"-04:00"_s}));

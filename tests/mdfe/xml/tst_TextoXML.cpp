@@ -1,11 +1,12 @@
 #include <cmath>
 
-#include <gtest/gtest.h>
-
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include "mdfe/xml/TextoXML.h"
+#include "tests/mdfe/xml/ImpressaoQString.h"
+
+#include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -129,9 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDecimal{1.5, u"0.0000000000"_s, u","_s, u"1,5000000000"_s},
                       CasoDecimal{0.1 + 0.2, u"0.0000000000"_s, u"."_s, u"0.3000000000"_s},
                       CasoDecimal{123456789012.345, u"0.00"_s, u"."_s, u"123456789012.35"_s},
-                      CasoDecimal{1.5, u"0.0#"_s, u"."_s, u"1.5"_s}, CasoDecimal{1.25, u"0.0#"_s, u"."_s, u"1.25"_s},
+                      CasoDecimal{1.5, u"0.0#"_s, u"."_s, u"1.5"_s},
+                      CasoDecimal{1.25, u"0.0#"_s, u"."_s, u"1.25"_s},
                       CasoDecimal{2.0, u"0.##"_s, u"."_s, u"2"_s},
-                      CasoDecimal{0.1, QString(), u"."_s, u"0.1"_s}, CasoDecimal{2.5, QString(), u","_s, u"2,5"_s}));
+                      CasoDecimal{0.1, QString(), u"."_s, u"0.1"_s},
+                      CasoDecimal{2.5, QString(), u","_s, u"2,5"_s}));
 
 TEST(FormatarDecimal, ValoresNaoFinitos)
 {
@@ -154,9 +157,9 @@ TEST(TextoParaDecimal, Tabela)
         QString texto;
         double esperado;
     } casos[] = {
-        {u"1.5"_s, 1.5},    {u"1,5"_s, 1.5},     {u"  -2,25 "_s, -2.25}, {u""_s, -1},       {u"   "_s, -1},
-        {u"abc"_s, -1},     {u"1.234,5"_s, -1},  {u"3"_s, 3},            {u"inf"_s, -1},    {u"nan"_s, -1},
-        {u"\t7.0\r\n"_s, 7}, {u"1e3"_s, 1000},
+        {u"1.5"_s, 1.5}, {u"1,5"_s, 1.5}, {u"  -2,25 "_s, -2.25}, {u""_s, -1},
+        {u"   "_s, -1},  {u"abc"_s, -1},  {u"1.234,5"_s, -1},     {u"3"_s, 3},
+        {u"inf"_s, -1},  {u"nan"_s, -1},  {u"\t7.0\r\n"_s, 7},    {u"1e3"_s, 1000},
     };
     for (const auto& c : casos)
         EXPECT_EQ(TextoParaDecimal(c.texto, -1), c.esperado) << c.texto.toStdString();
@@ -227,7 +230,7 @@ TEST(DesescaparXML, Tabela)
         QString esperado;
     } casos[] = {
         {u"A &amp;amp; B"_s, u"A & B"_s}, // the ampersand is decoded twice
-        {u"&amp;amp;amp;"_s, u"&amp;"_s},  // but not a third time
+        {u"&amp;amp;amp;"_s, u"&amp;"_s}, // but not a third time
         {u"&amp;lt;"_s, u"<"_s},
         {u"&lt;b&gt; &quot;x&quot; &#39;y&#39;"_s, u"<b> \"x\" 'y'"_s},
         {u"&#xE9;"_s, u"é"_s},
@@ -235,13 +238,13 @@ TEST(DesescaparXML, Tabela)
         {u"&#x2014;"_s, u"—"_s},
         {u"&#x1F600;"_s, u"😀"_s},
         {u"&amp;#x41;"_s, u"A"_s},
-        {u"&#x;"_s, u"&#x;"_s},            // no digits
-        {u"&#xZZ;"_s, u"&#xZZ;"_s},        // not hexadecimal
-        {u"&#x41"_s, u"&#x41"_s},          // unterminated
-        {u"&#x0;"_s, u"&#x0;"_s},          // not an XML character
-        {u"&#xD800;"_s, u"&#xD800;"_s},    // surrogate
-        {u"&#x110000;"_s, u"&#x110000;"_s}, // beyond Unicode
-        {u"&#x0000041;"_s, u"&#x0000041;"_s}, // too many digits
+        {u"&#x;"_s, u"&#x;"_s},                                     // no digits
+        {u"&#xZZ;"_s, u"&#xZZ;"_s},                                 // not hexadecimal
+        {u"&#x41"_s, u"&#x41"_s},                                   // unterminated
+        {u"&#x0;"_s, u"&#x0;"_s},                                   // not an XML character
+        {u"&#xD800;"_s, u"&#xD800;"_s},                             // surrogate
+        {u"&#x110000;"_s, u"&#x110000;"_s},                         // beyond Unicode
+        {u"&#x0000041;"_s, u"&#x0000041;"_s},                       // too many digits
         {u"&#65; &nbsp; &unknown;"_s, u"&#65; &nbsp; &unknown;"_s}, // other forms stay as written
         {u"&#x&#x41;"_s, u"&#xA"_s},
         {u"  x  "_s, u"x"_s},
@@ -268,8 +271,8 @@ TEST(PrepararTextoCampo, Tabela)
         {u"a\t\tb"_s, true, true, u"a b"_s}, // tabs become spaces first, then collapse
         {u"  x  "_s, true, true, u"x"_s},
         {u"\r\n"_s, true, true, QString()},
-        {u"€ 10"_s, true, false, u"€ 10"_s},  // in the set: kept
-        {u"€ 10"_s, true, true, u"10"_s},     // accent removal turns it into a space
+        {u"€ 10"_s, true, false, u"€ 10"_s}, // in the set: kept
+        {u"€ 10"_s, true, true, u"10"_s},    // accent removal turns it into a space
         {u"Łódź"_s, true, false, u"?ód?"_s},
         {u"O'Neil \"x\""_s, true, true, u"O&#39;Neil &quot;x&quot;"_s},
     };
