@@ -2,9 +2,8 @@
 
 #include <QString>
 
-// Check digits of CNPJ and CPF used by the certificate derivations. The
-// security layer keeps its own small copy so that it does not depend on the
-// document writer.
+// Small helpers over the CNPJ and CPF validators of the XML toolkit, as the
+// certificate derivations use them.
 namespace DocumentosFiscais {
 bool CNPJValido(const QString &ADigitos);
 bool CPFValido(const QString &ADigitos);

@@ -15,7 +15,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "security/EKarvoDFeException.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "security/ProvedoresOpenSSL.h"
 #include "security/TCertificadoCarregado.h"
 

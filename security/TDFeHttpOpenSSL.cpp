@@ -13,7 +13,7 @@
 #include <QFile>
 #include <QUrl>
 
-#include "security/EKarvoDFeException.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "security/ProvedoresOpenSSL.h"
 #include "security/TCertificadoCarregado.h"
 #include "security/TDFeSSL.h"

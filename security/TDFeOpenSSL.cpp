@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "security/EKarvoDFeException.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "security/ProvedoresOpenSSL.h"
 #include "security/TArmazemCertificados.h"
 #include "security/TCertificadoCarregado.h"

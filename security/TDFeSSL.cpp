@@ -11,8 +11,9 @@
 #include <QIODevice>
 #include <QTime>
 
+#include "mdfe/xml/TKarvoValidador.h"
 #include "security/DocumentosFiscais.h"
-#include "security/EKarvoDFeException.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TDFeHttpOpenSSL.h"
 #include "security/TDFeOpenSSL.h"
 #include "security/TDFeSSLCryptClass.h"
@@ -384,8 +385,8 @@ void TDFeSSL::ValidarCNPJCertificado(const QString &CNPJDocumento)
   const QString cert = DocumentosFiscais::SomenteNumeros(CertCNPJ());
   if (cert.size() != 14)
     return;
-  if (!DocumentosFiscais::CNPJValido(doc))
-    throw EKarvoDFeException(u"Erro CNPJ Documento: "_s + u"CNPJ inválido."_s);
+  if (const QString erro = ConferirCNPJ(doc); !erro.isEmpty())
+    throw EKarvoDFeException(u"Erro CNPJ Documento: "_s + erro);
   if (doc.left(8) != cert.left(8))
     throw EKarvoDFeException(u"O CNPJ do Documento é diferente do CNPJ do Certificado Digital"_s);
 }

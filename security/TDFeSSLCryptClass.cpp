@@ -1,6 +1,6 @@
 #include "security/TDFeSSLCryptClass.h"
 
-#include "security/EKarvoDFeException.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TCertificadoCarregado.h"
 #include "security/TDFeSSL.h"
 

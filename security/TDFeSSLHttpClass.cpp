@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "security/EKarvoDFeException.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "security/TDFeSSLXmlSignClass.h"
 
-#include "security/EKarvoDFeException.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 
 using namespace Qt::Literals::StringLiterals;
 

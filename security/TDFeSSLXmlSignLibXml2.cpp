@@ -12,7 +12,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-#include "security/EKarvoDFeException.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TDFeSSL.h"
 #include "security/TDFeSSLCryptClass.h"
 #include "security/XmlSignInterno.h"

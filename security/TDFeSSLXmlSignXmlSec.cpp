@@ -16,7 +16,7 @@
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmltree.h>
 
-#include "security/EKarvoDFeException.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TCertificadoCarregado.h"
 #include "security/TDFeSSL.h"
 #include "security/TDFeSSLCryptClass.h"

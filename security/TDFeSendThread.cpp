@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "security/EKarvoDFeException.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TDFeSSLHttpClass.h"
 
 std::mutex &TravaEnvioHTTP()

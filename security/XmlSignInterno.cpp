@@ -5,7 +5,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 
-#include "security/EKarvoDFeException.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 
 using namespace Qt::Literals::StringLiterals;
 

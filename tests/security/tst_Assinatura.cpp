@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "PkiTeste.h"
-#include "security/EKarvoDFeException.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TDFeSSL.h"
 #include "security/TDFeSSLXmlSignClass.h"
 

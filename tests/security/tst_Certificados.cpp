@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "PkiTeste.h"
-#include "security/EKarvoDFeException.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TArmazemCertificados.h"
 #include "security/TDFeOpenSSL.h"
 #include "security/TDFeSSL.h"

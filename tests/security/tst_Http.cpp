@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 
 #include "PkiTeste.h"
-#include "security/EKarvoDFeException.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TDFeSSL.h"
 
 using namespace Qt::Literals::StringLiterals;
