@@ -1,0 +1,140 @@
+// Manifests of the four modals, filled as carriers fill them, are valid for
+// the official schemas once signed (xmlsec1 signs with a test certificate);
+// the modal content is validated against its own schema. libxml2 and the
+// xmllint command both judge. The signed text read back and written again
+// keeps a signature that xmlsec1 verifies.
+
+#include <gtest/gtest.h>
+
+#include "Conformidade.h"
+#include "ModelosTeste.h"
+#include "mdfe/io/TMDFeR.h"
+#include "mdfe/io/TMDFeW.h"
+#include "mdfe/io/TSignatureW.h"
+#include "mdfe/model/TMDFe.h"
+#include "mdfe/xml/TGerador.h"
+#include "mdfe/xml/TLeitor.h"
+#include "mdfe/xml/TTimeZoneConf.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace conformidade;
+
+namespace {
+
+struct CasoModal
+{
+    const char* nome;
+    void (*preencher)(TMDFe&);
+    const char* modal;
+    const char* esquemaModal;
+    bool contingencia;
+};
+
+class ManifestoValido : public ::testing::TestWithParam<CasoModal>
+{
+protected:
+    void SetUp() override { TTimeZoneConf::Instancia().setModoDeteccao(TTimeZoneModoDeteccao::tzPCN); }
+};
+
+// The manifest with an empty signature template where the signature goes
+// (last child of MDFe), the form xmlsec1 signs.
+QByteArray ModeloParaAssinar(const QString& xml, TMDFe& m)
+{
+    TSignature vazia;
+    vazia.URI = m.infMDFe.Id.mid(4);
+    TSignatureW s(vazia);
+    s.GerarXML();
+    QString texto = xml;
+    texto.replace(u"</MDFe>"_s, s.Gerador().ArquivoFormatoXML + u"</MDFe>"_s);
+    return u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s.toUtf8() + texto.toUtf8();
+}
+
+TEST_P(ManifestoValido, AssinadoPassaNosEsquemasOficiais)
+{
+    const CasoModal& caso = GetParam();
+    TMDFe m;
+    caso.preencher(m);
+    TMDFeW w(m);
+    if (caso.contingencia) {
+        m.Ide.tpEmis = TpcnTipoEmissao::teContingencia;
+        w.AssinarQRCode = [](const QString& chave) { return AssinarTextoRsaSha1(chave.toLatin1()); };
+    }
+    ASSERT_TRUE(w.GerarXml()) << qPrintable(w.Gerador().ListaDeAlertas.join(u'\n'));
+
+    const QByteArray assinado = AssinarComXmlsec(ModeloParaAssinar(w.Gerador().ArquivoFormatoXML, m));
+    const QString esquema = CaminhoEsquema(u"mdfe_v3.00.xsd"_s);
+    EXPECT_EQ(ValidarComLibxml2(assinado, esquema), QString());
+    EXPECT_EQ(ValidarComXmllint(assinado, esquema), QString());
+
+    const QByteArray modal = ExtrairModal(assinado, QString::fromUtf8(caso.modal));
+    ASSERT_FALSE(modal.isEmpty());
+    const QString esquemaModal = CaminhoEsquema(QString::fromUtf8(caso.esquemaModal));
+    EXPECT_EQ(ValidarComLibxml2(modal, esquemaModal), QString());
+    EXPECT_EQ(ValidarComXmllint(modal, esquemaModal), QString());
+    EXPECT_EQ(VerificarComXmlsec(assinado), QString());
+
+    if (caso.contingencia) {
+        const QString qr = m.infMDFeSupl.qrCodMDFe;
+        const qsizetype pos = qr.indexOf(u"&sign="_s);
+        ASSERT_GT(pos, 0);
+        EXPECT_TRUE(VerificarTextoRsaSha1(m.infMDFe.Id.mid(4).toLatin1(), qr.mid(pos + 6)))
+            << "the QR code carries the key signed with the emitter's certificate";
+    }
+
+    // Read back, the signed manifest is written again with its Signature, and
+    // the signature still verifies: the signed part came out byte for byte.
+    TMDFe lido;
+    TMDFeR r(lido);
+    r.Leitor().setArquivo(QString::fromUtf8(assinado));
+    r.LerXml();
+    ASSERT_FALSE(lido.signature.X509Certificate.isEmpty());
+    TMDFeW w2(lido);
+    w2.GerarXml();
+    const QByteArray reescrito = w2.Gerador().ArquivoFormatoXML.toUtf8();
+    EXPECT_TRUE(reescrito.contains("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"));
+    EXPECT_EQ(ValidarComLibxml2(reescrito, esquema), QString());
+    EXPECT_EQ(VerificarComXmlsec(reescrito), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modais, ManifestoValido,
+    ::testing::Values(
+        CasoModal{"rodoviario", modelos::PreencherRodoviario, "rodo", "mdfeModalRodoviario_v3.00.xsd", false},
+        CasoModal{"rodoviarioCargaPropria", modelos::PreencherRodoviarioCargaPropria, "rodo",
+                  "mdfeModalRodoviario_v3.00.xsd", false},
+        CasoModal{"rodoviarioContingencia", modelos::PreencherRodoviario, "rodo", "mdfeModalRodoviario_v3.00.xsd",
+                  true},
+        CasoModal{"aereo", modelos::PreencherAereo, "aereo", "mdfeModalAereo_v3.00.xsd", false},
+        CasoModal{"aquaviario", modelos::PreencherAquaviario, "aquav", "mdfeModalAquaviario_v3.00.xsd", false},
+        CasoModal{"ferroviario", modelos::PreencherFerroviario, "ferrov", "mdfeModalFerroviario_v3.00.xsd", false}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+// The oracles themselves must reject what is wrong, or the test above proves nothing.
+TEST(OraculosDeEsquema, RecusamManifestoAlterado)
+{
+    TTimeZoneConf::Instancia().setModoDeteccao(TTimeZoneModoDeteccao::tzPCN);
+    TMDFe m;
+    modelos::PreencherRodoviario(m);
+    TMDFeW w(m);
+    w.GerarXml();
+    QByteArray assinado = AssinarComXmlsec(ModeloParaAssinar(w.Gerador().ArquivoFormatoXML, m));
+    const QString esquema = CaminhoEsquema(u"mdfe_v3.00.xsd"_s);
+    ASSERT_EQ(ValidarComLibxml2(assinado, esquema), QString());
+
+    QByteArray semQR = assinado;
+    semQR.replace("tpAmb=2</qrCodMDFe>", "tpAmb=3</qrCodMDFe>");
+    EXPECT_NE(ValidarComLibxml2(semQR, esquema), QString());
+    EXPECT_NE(ValidarComXmllint(semQR, esquema), QString());
+
+    QByteArray alterado = assinado;
+    alterado.replace("<nMDF>4321</nMDF>", "<nMDF>4322</nMDF>");
+    EXPECT_EQ(ValidarComLibxml2(alterado, esquema), QString());
+    EXPECT_NE(VerificarComXmlsec(alterado), QString());
+
+    const QByteArray modal = ExtrairModal(assinado, u"rodo"_s);
+    QByteArray modalRuim = modal;
+    modalRuim.replace("<RNTRC>12345678</RNTRC>", "<RNTRC>1234</RNTRC>");
+    EXPECT_NE(ValidarComLibxml2(modalRuim, CaminhoEsquema(u"mdfeModalRodoviario_v3.00.xsd"_s)), QString());
+}
+
+} // namespace
