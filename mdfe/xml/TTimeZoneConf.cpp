@@ -165,6 +165,9 @@ QString SufixoFusoHorario(const QString& sigla, const QDateTime& dataHora)
 
 QString DataHoraXML(const QDateTime& dataHora, int codigoUF)
 {
+    // A date-time not informed stays not informed: no bare time-zone suffix.
+    if (!dataHora.isValid())
+        return QString();
     return dataHora.date().toString(u"yyyy-MM-dd"_s) + u'T' + dataHora.time().toString(u"HH:mm:ss"_s) +
            SufixoFusoHorario(SiglaDaUF(codigoUF), dataHora);
 }

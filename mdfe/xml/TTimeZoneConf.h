@@ -51,5 +51,5 @@ bool EmHorarioDeVerao(const QDateTime& dataHora);
 QString SufixoFusoHorario(const QString& sigla, const QDateTime& dataHora);
 
 /// "2019-03-05T14:07:09-03:00": the date-time's own wall-clock fields and the
-/// suffix of the state of IBGE code `codigoUF`.
+/// suffix of the state of IBGE code `codigoUF`; empty for a null date-time.
 QString DataHoraXML(const QDateTime& dataHora, int codigoUF);

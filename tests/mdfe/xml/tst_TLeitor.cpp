@@ -10,6 +10,7 @@
 #include "mdfe/xml/TLeitor.h"
 #include "mdfe/xml/TextoXML.h"
 #include "tests/mdfe/xml/ImpressaoQString.h"
+#include "tests/mdfe/xml/ReferenciaLeitor.h"
 
 #include <gtest/gtest.h>
 
@@ -96,62 +97,7 @@ TEST(TLeitor, NiveisAninhados)
 
 // ---------------------------------------------------------------------------
 // The walk over items continues where the previous item ended; it must give
-// exactly what a search from the start of the text gives. This reference is
-// the search written the plain way, copying and cutting the text.
-
-struct Referencia
-{
-    QString niveis[TLeitor::kNiveis];
-    QString grupo;
-
-    QString Extrai(int nivel, const QString& tagInicio, const QString& tagFim, int item)
-    {
-        grupo.clear();
-        if (nivel < 1 || nivel >= TLeitor::kNiveis || tagInicio.isEmpty())
-            return QString();
-        const QString fim = tagFim.trimmed().isEmpty() ? tagInicio : tagFim;
-        const QString fecha = u"</"_s + fim + u">"_s;
-        const QString fechaAlt = u"</"_s + fim + u":"_s;
-        QString t = niveis[nivel - 1];
-        for (int i = 1; i < item; ++i) {
-            const qsizetype p = t.indexOf(fecha);
-            if (p < 0) {
-                t.clear();
-                break;
-            }
-            t = t.mid(p + fecha.size());
-        }
-        qsizetype p = t.indexOf(fecha);
-        if (p >= 0)
-            t = t.left(p + fecha.size() + 1);
-        else if ((p = t.indexOf(fechaAlt)) >= 0)
-            t = t.left(p + fechaAlt.size() + 1);
-        else
-            t = t.left(fim.size() + 3);
-        qsizetype abre = t.indexOf(u"<"_s + tagInicio + u">"_s);
-        if (abre < 0)
-            abre = t.indexOf(u"<"_s + tagInicio + u" "_s);
-        if (abre < 0)
-            abre = t.indexOf(u"<"_s + tagInicio + u":"_s);
-        QString r;
-        if (abre >= 0) {
-            qsizetype f = t.indexOf(fecha, abre);
-            qsizetype tam = fecha.size();
-            if (f < 0) {
-                f = t.indexOf(fechaAlt, abre);
-                tam = fechaAlt.size();
-            }
-            if (f >= 0) {
-                r = t.mid(abre, f + tam - abre);
-                while (!r.isEmpty() && r.back().unicode() <= u' ')
-                    r.chop(1);
-            }
-        }
-        niveis[nivel] = r;
-        grupo = r;
-        return r;
-    }
-};
+// exactly what a search from the start of the text gives (ReferenciaLeitor.h).
 
 TEST(TLeitor, PercursoIgualABuscaDoInicio)
 {
@@ -170,7 +116,7 @@ TEST(TLeitor, PercursoIgualABuscaDoInicio)
             xml += pecas[sorteio(int(pecas.size()))];
         TLeitor l;
         l.setArquivo(xml);
-        Referencia ref;
+        ReferenciaLeitor ref;
         ref.niveis[0] = xml;
         for (int passo = 0; passo < 80; ++passo) {
             const int nivel = 1 + sorteio(3);

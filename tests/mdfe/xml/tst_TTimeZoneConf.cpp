@@ -147,6 +147,7 @@ TEST_F(FusoHorario, DataHoraXML)
     Conf().setModoDeteccao(TTimeZoneModoDeteccao::tzManual);
     Conf().setTimeZoneStr(u"+01:00"_s);
     EXPECT_EQ(DataHoraXML(DH(2019, 3, 5, 14, 7, 9), 35), u"2019-03-05T14:07:09+01:00"_s);
+    EXPECT_EQ(DataHoraXML(QDateTime(), 35), QString());
 }
 
 } // namespace
