@@ -1,12 +1,14 @@
 // The rules every window shares: Enter as Tab, the closing rule, the dialog
 // buttons, the condition list, and the wait window.
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "TBancoUI.h"
 #include "ui/TFormatacao.h"
 #include "ui/TParametrosSelecao.h"
 #include "ui/TfrmDefault.h"
@@ -65,6 +67,7 @@ class tst_janelas : public QObject
 private slots:
     void enterMoveFocoEPressionaBotao();
     void ctrlEnterFicaComOControle();
+    void caixaDeMensagemGuardaOSeuEnter();
     void fechamentoRecusadoAteOsBotoes();
     void botoesDoDialogo_data();
     void botoesDoDialogo();
@@ -106,6 +109,20 @@ void tst_janelas::ctrlEnterFicaComOControle()
     QTest::keyClick(lCaptura, Qt::Key_Return);
     QCOMPARE(lCaptura->Teclas.size(), 1); // plain Enter never reaches the control
     QVERIFY(QApplication::focusWidget() != lCaptura);
+}
+
+void tst_janelas::caixaDeMensagemGuardaOSeuEnter()
+{
+    // A message box over a window of the system keeps Enter for its default button.
+    TfrmTeclado lForm;
+    lForm.show();
+    QVERIFY(QTest::qWaitForWindowActive(&lForm));
+    QMessageBox lCaixa(QMessageBox::Question, u"Confirmação"_s, u"Confirma?"_s,
+                       QMessageBox::Yes | QMessageBox::No, &lForm);
+    lCaixa.setDefaultButton(QMessageBox::No);
+    TQuandoModal lEnter([](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }, &lForm);
+    QCOMPARE(lCaixa.exec(), int(QMessageBox::No));
+    QVERIFY(lEnter.Executou());
 }
 
 void tst_janelas::fechamentoRecusadoAteOsBotoes()

@@ -4,11 +4,14 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBox>
 #include <QToolButton>
 
@@ -71,6 +74,7 @@ private slots:
     void tamanhoDaConfiguracao_data();
     void tamanhoDaConfiguracao();
     void legendaDeNavegacao();
+    void editarLegendaDoBotao();
     void capturasDeTela();
 
 private:
@@ -265,6 +269,55 @@ void tst_principal::legendaDeNavegacao()
              u"Você selecionou \"Empresas/ Emitentes\" na página \"Menu Principal\""_s);
     FPrincipal->JvOutlookBar1->setCurrentIndex(1);
     QCOMPARE(FPrincipal->windowTitle(), u"Pagina alterada para \"Ferramentas/Utilitários\""_s);
+}
+
+void tst_principal::editarLegendaDoBotao()
+{
+    QToolButton* lBotao = FPrincipal->Botoes()[0][0];
+    QStringList lItens;
+    // The button's menu offers to edit its caption in place.
+    QTimer::singleShot(50, this, [&] {
+        auto* lMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(lMenu);
+        for (QAction* a : lMenu->actions())
+            lItens.append(a->text());
+        lMenu->actions().constFirst()->trigger();
+        lMenu->close();
+    });
+    emit lBotao->customContextMenuRequested(QPoint(5, 5));
+    QCOMPARE(lItens, QStringList{u"Edit Button Caption"_s});
+    auto* lEditor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(lEditor);
+    QCOMPARE(lEditor->text(), u"Empresas/ Emitentes"_s);
+    lEditor->setText(u"Empresas"_s);
+    QTest::keyClick(lEditor, Qt::Key_Return);
+    QCOMPARE(lBotao->text(), u"Empresas"_s);
+
+    // Esc drops what was typed.
+    QTimer::singleShot(50, this, [&] {
+        auto* lMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(lMenu);
+        lMenu->actions().constFirst()->trigger();
+        lMenu->close();
+    });
+    emit lBotao->customContextMenuRequested(QPoint(5, 5));
+    lEditor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(lEditor);
+    lEditor->setText(u"Outro"_s);
+    QTest::keyClick(lEditor, Qt::Key_Escape);
+    QCOMPARE(lBotao->text(), u"Empresas"_s);
+
+    // Over the bar outside any button: the default items.
+    QTimer::singleShot(50, this, [&] {
+        auto* lMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(lMenu);
+        lItens.clear();
+        for (QAction* a : lMenu->actions())
+            lItens.append(a->text());
+        lMenu->close();
+    });
+    emit FPrincipal->JvOutlookBar1->customContextMenuRequested(QPoint(2, 2));
+    QCOMPARE(lItens, (QStringList{u"Default popup menu"_s, u"Small Buttons"_s}));
 }
 
 void tst_principal::capturasDeTela()
