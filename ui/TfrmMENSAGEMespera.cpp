@@ -1,5 +1,6 @@
 #include "ui/TfrmMENSAGEMespera.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+const int cLarguraIcone = 52;
 
 // The single wait window of the process. It has no Qt parent on purpose: a
 // child window would be disabled together with the windows it disables.
@@ -41,7 +44,7 @@ TfrmMENSAGEMespera::TfrmMENSAGEMespera()
     lLayout->setContentsMargins(0, 0, 8, 0);
     lLayout->setSpacing(0);
     auto* lIcone = new QLabel(this);
-    lIcone->setFixedWidth(52);
+    lIcone->setFixedWidth(cLarguraIcone);
     lIcone->setAlignment(Qt::AlignCenter);
     lIcone->setPixmap(TIcones::Icone(u"dialog-information"_s).pixmap(32, 32));
     lLayout->addWidget(lIcone);
@@ -105,7 +108,12 @@ void MostrarMensagemEspera(QWidget* aOwner, const QString& aMensagem, int aSegun
         lJanela->show();
     }
 
-    lJanela->setFixedWidth(8 * int(aMensagem.trimmed().size()) + 110);
+    // 8 pixels a character plus 110 fits ordinary text; a text of wide letters
+    // (or a large font) gets the room it needs instead of being cut.
+    const int lLargura = 8 * int(aMensagem.trimmed().size()) + 110;
+    const int lNecessaria = lJanela->lblMensagem->sizeHint().width() + cLarguraIcone +
+                            lJanela->layout()->contentsMargins().right();
+    lJanela->setFixedWidth(std::max(lLargura, lNecessaria));
     lJanela->repaint();
     lJanela->raise();
     QRect lArea;

@@ -1,5 +1,6 @@
 // The rules every window shares: Enter as Tab, the closing rule, the dialog
 // buttons, the condition list, and the wait window.
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -194,6 +195,8 @@ void tst_janelas::janelaDeEsperaLarguraEBloqueio()
     QVERIFY(!lOutra.isEnabled());
     QVERIFY(lEspera->isEnabled());
 
+    if (const QString lPasta = qEnvironmentVariable("KARVO_SCREENSHOT_DIR"); !lPasta.isEmpty())
+        lEspera->grab().save(lPasta + u"/espera.png"_s);
     QVERIFY(!lEspera->close()); // only FecharMensagemEspera removes it
     QVERIFY(lEspera->isVisible());
 
@@ -214,6 +217,10 @@ void tst_janelas::janelaDeEsperaAtualizada()
     QCOMPARE(TfrmMENSAGEMespera::Atual(), lPrimeira); // the same window, updated
     QCOMPARE(lPrimeira->Mensagem(), u"Consultando o recibo"_s);
     QCOMPARE(lPrimeira->width(), 8 * 20 + 110);
+    // Wide letters get the room they need: the text is never cut.
+    MostrarMensagemEspera(&lOutra, QString(30, u'W'), 0);
+    QVERIFY(lPrimeira->width() > 350);
+    QVERIFY(lPrimeira->lblMensagem->width() >= lPrimeira->lblMensagem->sizeHint().width());
     FecharMensagemEspera();
     QVERIFY(lOutra.isEnabled());
     QVERIFY(!lOutra.btn->isEnabled()); // what was disabled before stays so
