@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QTime>
 
 #include "mdfe/xml/TKarvoValidador.h"
 #include "security/DocumentosFiscais.h"
@@ -30,21 +29,6 @@ namespace {
 {
   throw EKarvoDFeException(u"A biblioteca \""_s + ANome + u"\" não é suportada nesta plataforma. Utilize \""_s
                            + AAlternativa + u"\"."_s);
-}
-
-// XOR with the key character at the same position, taken cyclically; a byte
-// equal to its key character stays as it is, so that no zero byte arises.
-QByteArray Embaralhar(const QByteArray &AValor, const QByteArray &AChave)
-{
-  if (AChave.isEmpty())
-    return AValor;
-  QByteArray r = AValor;
-  for (qsizetype i = 0; i < r.size(); ++i) {
-    const char k = AChave.at(i % AChave.size());
-    if (r.at(i) != k)
-      r[i] = static_cast<char>(r.at(i) ^ k);
-  }
-  return r;
 }
 
 const EVP_MD *DigestOpenSSL(TSSLDgst ADigest)
@@ -178,16 +162,13 @@ void TDFeSSL::SetNumeroSerie(const QString &AValue)
 
 QByteArray TDFeSSL::Senha() const
 {
-  return Embaralhar(FSenha, FK);
+  return FSenha.Valor();
 }
 
 void TDFeSSL::SetSenha(const QByteArray &AValue)
 {
-  if (AValue == Senha())
-    return;
-  FK = QTime::currentTime().toString(u"hhmmsszzz"_s).toLatin1();
-  FSenha = Embaralhar(AValue, FK);
-  DescarregarCertificado();
+  if (FSenha.SetValor(AValue))
+    DescarregarCertificado();
 }
 
 bool TDFeSSL::CertificadoLido() const

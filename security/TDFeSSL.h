@@ -11,6 +11,7 @@
 #include "security/TDFeSSLTipos.h"
 #include "security/TDadosCertificado.h"
 #include "security/TListaCertificados.h"
+#include "security/TSenhaEmbaralhada.h"
 
 class QIODevice;
 class TDFeSSLCryptClass;
@@ -176,8 +177,7 @@ private:
   QString FArquivoPFX;
   QByteArray FDadosPFX;
   QString FNumeroSerie;
-  QByteArray FSenha;
-  QByteArray FK;
+  TSenhaEmbaralhada FSenha;
   QString FPathCertificados;
   QString FArquivoCA;
   QString FProxyHost, FProxyPort, FProxyUser, FProxyPass;
