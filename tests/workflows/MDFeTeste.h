@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class TBancoTeste;
+class TdtmMDFE;
+
+// Helpers shared by the workflow suites: a complete company, valid access
+// keys, and a road manifest composed through the editing record sets the
+// way the manifest editor does it.
+
+// The company aID (CNPJ aCNPJ, in Belo Horizonte, MG) with manifest series
+// aSerie; aUF empty leaves its state blank. Replaces any company aID.
+void InserirEmpresa(TBancoTeste& aBanco, int aID, int aSerie, const QString& aUF = QStringLiteral("MG"),
+                    const QString& aCNPJ = QStringLiteral("11222333000181"));
+
+// A 44-digit key of model aModelo ("57" CT-e, "55" NF-e) with a correct check digit.
+QString ChaveDocumento(const QString& aModelo, int aNumero);
+
+// Composes and saves, through the editing family, a road manifest of the
+// current company with two loading municipalities, a route state, two
+// unloading municipalities (CT-e with units and seals under the first, one
+// more under the second when aTipoEmitente is 0; NF-e the same way when it is
+// 1), two drivers, a trailer, an insurance policy with two endorsements, a
+// CIOT, a toll voucher, a contracting party and two seals. Returns the number
+// drawn for it.
+int ComporManifesto(TdtmMDFE& aDtm, int aTipoEmitente = 0);

@@ -1,0 +1,598 @@
+#include "workflows/TdtmMDFE.h"
+
+#include <cmath>
+
+#include <QDateTime>
+#include <QMetaType>
+
+#include "companies/TEmitenteClass.h"
+#include "data/EKarvoDataException.h"
+#include "data/RecordSet.h"
+#include "data/TSchemaAdapter.h"
+#include "data/TdtmDefault.h"
+#include "mdfe/model/TMDFe.h"
+#include "mdfe/xml/TKarvoValidador.h"
+#include "workflows/TMDFEclass.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QStringList ChaveMDFE = {u"ID_EMPRESA"_s, u"ID_MDFE"_s, u"ID_SERIE"_s};
+
+QString Filtro(const QStringList& aColunas, const QString& aPrefixo = QString())
+{
+    QStringList partes;
+    for (const QString& c : aColunas)
+        partes << aPrefixo + c + u" = :"_s + c;
+    return partes.join(u" AND "_s);
+}
+
+QString Digitos(const QString& aTexto)
+{
+    QString r;
+    r.reserve(aTexto.size());
+    for (const QChar c : aTexto)
+        if (c >= u'0' && c <= u'9')
+            r += c;
+    return r;
+}
+
+QString Texto(const RecordSet* aRs, const QString& aColuna)
+{
+    return aRs->Valor(aColuna).toString().trimmed();
+}
+
+// A coded column as an integer; a null or non-numeric value gives aPadrao.
+int Codigo(const RecordSet* aRs, const QString& aColuna, int aPadrao)
+{
+    bool ok = false;
+    const int v = aRs->Valor(aColuna).toString().trimmed().toInt(&ok);
+    return ok ? v : aPadrao;
+}
+
+// numeric(18,2) into a whole-number field: nearest, halves to the even neighbour.
+int Arredondar(const QVariant& aValor)
+{
+    return int(std::nearbyint(aValor.toDouble()));
+}
+
+// The enumerator with ordinal aCodigo when it lies within 0..aUltimo;
+// otherwise the field keeps what it had.
+template <typename E> void Enumerar(E& aCampo, int aCodigo, int aUltimo)
+{
+    if (aCodigo >= 0 && aCodigo <= aUltimo)
+        aCampo = static_cast<E>(aCodigo);
+}
+
+// The required-field rule used when no window layer installed its own.
+void ObrigatoriosSemJanela(const RecordSet& aRs)
+{
+    for (const TColuna& c : aRs.Colunas()) {
+        if (!c.Obrigatorio)
+            continue;
+        const QVariant v = aRs.Valor(c.Nome);
+        if (v.isNull() || (c.Tipo.id() == QMetaType::QString && v.toString().trimmed().isEmpty()))
+            throw EKarvoDataException(u"\r\nO Campo \"%1\" é obrigatório!"_s.arg(c.Nome));
+    }
+}
+
+} // namespace
+
+TdtmMDFE::TdtmMDFE(TdtmDefault* aDtmDefault, TEmitenteClass* aEmitente, QObject* aParent)
+    : QObject(aParent), ValidarCamposObrigatorios(ObrigatoriosSemJanela), FDtmDefault(aDtmDefault),
+      FEmitente(aEmitente), FMDFEclass(std::make_unique<TMDFEclass>(aDtmDefault, aEmitente)),
+      FschMDFE(std::make_unique<TSchemaAdapter>(aDtmDefault))
+{
+    CriarEdicao();
+    CriarLeitura();
+}
+
+TdtmMDFE::~TdtmMDFE() = default;
+
+RecordSet* TdtmMDFE::Criar(const QString& aNome, const QString& aSQL)
+{
+    auto* rs = new RecordSet(aNome, FDtmDefault, this);
+    rs->SetSQL(aSQL);
+    return rs;
+}
+
+RecordSet* TdtmMDFE::Detalhe(const QString& aNome, const QString& aTabela, RecordSet* aMestre,
+                             const QStringList& aLigacao, const QString& aOrdem)
+{
+    RecordSet* rs = Criar(aNome, u"SELECT * FROM %1 WHERE %2"_s.arg(aTabela, Filtro(aLigacao)));
+    rs->SetMaster(aMestre, aLigacao);
+    if (!aOrdem.isEmpty())
+        rs->SetOrdem({aOrdem});
+    rs->AntesDeGravar = [this](RecordSet& r) { AntesDeGravarPadrao(r); };
+    rs->ErroAtualizacao = [this](RecordSet&, const TErroAtualizacao& e) { FDtmDefault->TratarErro(e.Erro); };
+    FschMDFE->Adicionar(rs);
+    return rs;
+}
+
+RecordSet* TdtmMDFE::Leitura(const QString& aNome, const QString& aSQL, RecordSet* aMestre,
+                             const QStringList& aLigacao, const QString& aOrdem)
+{
+    RecordSet* rs = Criar(aNome, aSQL);
+    rs->SetMaster(aMestre, aLigacao);
+    if (!aOrdem.isEmpty())
+        rs->SetOrdem({aOrdem});
+    return rs;
+}
+
+void TdtmMDFE::AntesDeGravarPadrao(RecordSet& aRs)
+{
+    if (ValidarCamposObrigatorios)
+        ValidarCamposObrigatorios(aRs);
+}
+
+void TdtmMDFE::CriarEdicao()
+{
+    FqryCIDADES = Criar(u"qryCIDADES"_s, u"SELECT * FROM CIDADES"_s);
+    FqryCIDADES_UF = Criar(u"qryCIDADES_UF"_s, u"SELECT * FROM CIDADES_UF"_s);
+    FqryCIDADES_LOCAL_CARREGAMENTO = Criar(u"qryCIDADES_LOCAL_CARREGAMENTO"_s,
+                                           u"SELECT * FROM CIDADES WHERE ID_CIDADES_UF = :ID_CIDADES_UF"_s);
+    FqryCIDADES_MUNICIPIO_DESCARREGAMENTO =
+        Criar(u"qryCIDADES_MUNICIPIO_DESCARREGAMENTO"_s,
+              u"SELECT * FROM CIDADES WHERE ID_CIDADES_UF = :ID_CIDADES_UF"_s);
+
+    FtabMDFE = Criar(u"tabMDFE"_s, u"SELECT * FROM MDFE WHERE "_s + Filtro(ChaveMDFE));
+    FtabMDFE->AntesDeAbrir = [this](RecordSet& r) {
+        if (FEmitente->MDFE_ID_SERIE() < 0)
+            throw EKarvoDataException(
+                u"Erro com o número de série do MDF-e, favor conferir no cadastro do Emitente."_s);
+        r.SetParametro(u"ID_EMPRESA"_s, FEmitente->ID());
+        r.SetParametro(u"ID_SERIE"_s, FEmitente->MDFE_ID_SERIE());
+        // The municipality names of the lookups come from these lists.
+        FqryCIDADES->Abrir();
+        FqryCIDADES_UF->Abrir();
+    };
+    connect(FtabMDFE, &RecordSet::EstadoAlterado, this, [this](TEstadoRecordSet e) {
+        if (e != TEstadoRecordSet::Fechado)
+            return;
+        FqryCIDADES->Fechar();
+        FqryCIDADES_UF->Fechar();
+    });
+    FtabMDFE->NovoRegistro = [this](RecordSet& r) {
+        const QString uf = FEmitente->GetID_UF(); // refuses a company without a state
+        const QDateTime agora = QDateTime::currentDateTime();
+        r.SetValor(u"ID_EMPRESA"_s, FEmitente->ID());
+        r.SetValor(u"ID_MDFE"_s, -1);
+        r.SetValor(u"ID_SERIE"_s, FEmitente->MDFE_ID_SERIE());
+        r.SetValor(u"DATAHORA_EMISSAO"_s, agora);
+        r.SetValor(u"DATAHORA_INICIO_VIAGEM"_s, agora);
+        r.SetValor(u"ID_UF_INICIAL"_s, uf);
+        r.SetValor(u"ID_TIPO_EMITENTE"_s, 0);
+        r.SetValor(u"ID_MODALIDADE"_s, 0);
+        r.SetValor(u"ID_FORMA_EMISSAO"_s, 0);
+        r.SetValor(u"ID_SITUACAO"_s, u"A"_s);
+        r.SetValor(u"EMI_N_PROP"_s, u"N"_s);
+        r.SetValor(u"TOTF_VLR_TOT_MERCADORIA"_s, 0);
+        r.SetValor(u"TOTF_PES_BRUTO"_s, 0);
+        r.SetValor(u"TOTF_COD_UNIDADE"_s, 0);
+    };
+    FtabMDFE->AntesDeGravar = [this](RecordSet& r) { AntesDeGravarPadrao(r); };
+    FtabMDFE->ErroAtualizacao = [this](RecordSet&, const TErroAtualizacao& e) {
+        FDtmDefault->TratarErro(e.Erro);
+    };
+    FschMDFE->Adicionar(FtabMDFE);
+
+    // Details in the order they open: the route, the vehicle and its people,
+    // the documents, then seals, insurance and download parties.
+    FtabMDFE_LOCAL_CARREGAMENTO = Detalhe(u"tabMDFE_LOCAL_CARREGAMENTO"_s, u"MDFE_LOCAL_CARREGAMENTO"_s,
+                                          FtabMDFE, ChaveMDFE, u"DTHR"_s);
+    FtabMDFE_LOCAL_CARREGAMENTO->AdicionarLookup(u"lookCIDADE"_s, u"ID_MUNICIPIO"_s, FqryCIDADES,
+                                                 u"ID_CIDADES_IBGE"_s, u"DESCRICAO"_s);
+    FtabMDFE_UF_PERCURSO =
+        Detalhe(u"tabMDFE_UF_PERCURSO"_s, u"MDFE_UF_PERCURSO"_s, FtabMDFE, ChaveMDFE, u"DTHR"_s);
+    FtabMDFE_LOCAL_DESCARREGAMENTO =
+        Detalhe(u"tabMDFE_LOCAL_DESCARREGAMENTO"_s, u"MDFE_LOCAL_DESCARREGAMENTO"_s, FtabMDFE, ChaveMDFE);
+    FtabMDFE_LOCAL_DESCARREGAMENTO->AdicionarLookup(u"lookCIDADE"_s, u"ID_CIDADES_IBGE"_s, FqryCIDADES,
+                                                    u"ID_CIDADES_IBGE"_s, u"DESCRICAO"_s);
+    FtabMDFE_CIOT = Detalhe(u"tabMDFE_CIOT"_s, u"MDFE_CIOT"_s, FtabMDFE, ChaveMDFE);
+    // The CIOT rules come before the required-field check.
+    FtabMDFE_CIOT->AntesDeGravar = [this](RecordSet& r) {
+        if (r.Valor(u"CIOT"_s).toString().trimmed().size() != 12)
+            throw EKarvoDataException(u"Número do CIOT não é válido"_s);
+        const QString documento = r.Valor(u"CNPJ"_s).toString().trimmed();
+        if (documento.isEmpty())
+            throw EKarvoDataException(u"Documento do Responsável inválido"_s);
+        const QString digitos = Digitos(documento);
+        const QString erro = digitos.size() < 12 ? ConferirCPF(digitos) : ConferirCNPJ(digitos);
+        if (!erro.isEmpty())
+            throw EKarvoDataException(erro);
+        AntesDeGravarPadrao(r);
+    };
+    FtabMDFE_CONTRATANTES = Detalhe(u"tabMDFE_CONTRATANTES"_s, u"MDFE_CONTRATANTES"_s, FtabMDFE, ChaveMDFE);
+    FtabMDFE_VALEPEDAGIO = Detalhe(u"tabMDFE_VALEPEDAGIO"_s, u"MDFE_VALEPEDAGIO"_s, FtabMDFE, ChaveMDFE);
+    FtabMDFE_VALEPEDAGIO->NovoRegistro = [](RecordSet& r) { r.SetValor(u"VALOR"_s, 0); };
+    FtabMDFE_REBOQUE = Detalhe(u"tabMDFE_REBOQUE"_s, u"MDFE_REBOQUE"_s, FtabMDFE, ChaveMDFE);
+    FtabMDFE_CONDUTORES = Detalhe(u"tabMDFE_CONDUTORES"_s, u"MDFE_CONDUTORES"_s, FtabMDFE, ChaveMDFE);
+
+    const QStringList ligacaoDocumento = ChaveMDFE + QStringList{u"ID_CIDADES_UF"_s, u"ID_CIDADES_IBGE"_s};
+    const QStringList ligacaoUnidade = ChaveMDFE + QStringList{u"ID_CHAVE"_s};
+    const QStringList ligacaoLacreUnidade = ligacaoUnidade + QStringList{u"ID_IDENTIFICACAO"_s};
+    const QStringList ligacaoLacreCarga = ligacaoLacreUnidade + QStringList{u"ID_IDENTIFICADOR"_s};
+
+    FtabMDFE_CTE = Detalhe(u"tabMDFE_CTE"_s, u"MDFE_CTE"_s, FtabMDFE_LOCAL_DESCARREGAMENTO, ligacaoDocumento);
+    FtabMDFE_CTE->NovoRegistro = [](RecordSet& r) { r.SetValor(u"ID_IND_REENTREGA"_s, u"N"_s); };
+    FtabMDFE_CTE->AdicionarLookup(u"lookCIDADE"_s, u"ID_CIDADES_IBGE"_s, FqryCIDADES, u"ID_CIDADES_IBGE"_s,
+                                  u"DESCRICAO"_s);
+    FtabMDFE_CTE_UNIDTRANS =
+        Detalhe(u"tabMDFE_CTE_UNIDTRANS"_s, u"MDFE_CTE_UNIDTRANS"_s, FtabMDFE_CTE, ligacaoUnidade);
+    FtabMDFE_CTE_UNIDTRANS_LACRE = Detalhe(u"tabMDFE_CTE_UNIDTRANS_LACRE"_s, u"MDFE_CTE_UNIDTRANS_LACRE"_s,
+                                           FtabMDFE_CTE_UNIDTRANS, ligacaoLacreUnidade);
+    FtabMDFE_CTE_CARGTRANS = Detalhe(u"tabMDFE_CTE_CARGTRANS"_s, u"MDFE_CTE_CARGTRANS"_s,
+                                     FtabMDFE_CTE_UNIDTRANS, ligacaoLacreUnidade);
+    FtabMDFE_CTE_CARGTRANS_LACRE = Detalhe(u"tabMDFE_CTE_CARGTRANS_LACRE"_s, u"MDFE_CTE_CARGTRANS_LACRE"_s,
+                                           FtabMDFE_CTE_CARGTRANS, ligacaoLacreCarga);
+
+    FtabMDFE_NFE = Detalhe(u"tabMDFE_NFE"_s, u"MDFE_NFE"_s, FtabMDFE_LOCAL_DESCARREGAMENTO, ligacaoDocumento);
+    FtabMDFE_NFE->NovoRegistro = [](RecordSet& r) { r.SetValor(u"ID_IND_REENTREGA"_s, u"N"_s); };
+    FtabMDFE_NFE->AdicionarLookup(u"lookCIDADE"_s, u"ID_CIDADES_IBGE"_s, FqryCIDADES, u"ID_CIDADES_IBGE"_s,
+                                  u"DESCRICAO"_s);
+    FtabMDFE_NFE->AntesDeGravar = [this](RecordSet& r) {
+        // An NF-e belongs to the unloading municipality selected in the editor.
+        if (!FtabMDFE_LOCAL_DESCARREGAMENTO->Vazio()) {
+            r.SetValor(u"ID_CIDADES_UF"_s, FtabMDFE_LOCAL_DESCARREGAMENTO->Valor(u"ID_CIDADES_UF"_s));
+            r.SetValor(u"ID_CIDADES_IBGE"_s, FtabMDFE_LOCAL_DESCARREGAMENTO->Valor(u"ID_CIDADES_IBGE"_s));
+        }
+        AntesDeGravarPadrao(r);
+    };
+    FtabMDFE_NFE_UNIDTRANS =
+        Detalhe(u"tabMDFE_NFE_UNIDTRANS"_s, u"MDFE_NFE_UNIDTRANS"_s, FtabMDFE_NFE, ligacaoUnidade);
+    FtabMDFE_NFE_UNIDTRANS_LACRE = Detalhe(u"tabMDFE_NFE_UNIDTRANS_LACRE"_s, u"MDFE_NFE_UNIDTRANS_LACRE"_s,
+                                           FtabMDFE_NFE_UNIDTRANS, ligacaoLacreUnidade);
+    FtabMDFE_NFE_CARGTRANS = Detalhe(u"tabMDFE_NFE_CARGTRANS"_s, u"MDFE_NFE_CARGTRANS"_s,
+                                     FtabMDFE_NFE_UNIDTRANS, ligacaoLacreUnidade);
+    FtabMDFE_NFE_CARGTRANS_LACRE = Detalhe(u"tabMDFE_NFE_CARGTRANS_LACRE"_s, u"MDFE_NFE_CARGTRANS_LACRE"_s,
+                                           FtabMDFE_NFE_CARGTRANS, ligacaoLacreCarga);
+
+    FtabMDFE_LACRE = Detalhe(u"tabMDFE_LACRE"_s, u"MDFE_LACRE"_s, FtabMDFE, ChaveMDFE, u"LACRE"_s);
+    FtabMDFE_SEGUROS = Detalhe(u"tabMDFE_SEGUROS"_s, u"MDFE_SEGUROS"_s, FtabMDFE, ChaveMDFE);
+    FtabMDFE_SEGUROS_AVERBACAO = Detalhe(u"tabMDFE_SEGUROS_AVERBACAO"_s, u"MDFE_SEGUROS_AVERBACAO"_s,
+                                         FtabMDFE_SEGUROS, ChaveMDFE + QStringList{u"CNPJ"_s, u"APOLICE"_s});
+    // A changed endorsement counts as a change of its policy until the editor confirms.
+    const auto seguroEmEdicao = [this](RecordSet&) {
+        if (FtabMDFE_SEGUROS->Estado() == TEstadoRecordSet::Navegacao && !FtabMDFE_SEGUROS->Vazio())
+            FtabMDFE_SEGUROS->Editar();
+    };
+    FtabMDFE_SEGUROS_AVERBACAO->AposGravar = seguroEmEdicao;
+    FtabMDFE_SEGUROS_AVERBACAO->AposExcluir = seguroEmEdicao;
+    FtabMDFE_AUT_DOWNLOAD = Detalhe(u"tabMDFE_AUT_DOWNLOAD"_s, u"MDFE_AUT_DOWNLOAD"_s, FtabMDFE, ChaveMDFE);
+}
+
+void TdtmMDFE::CriarLeitura()
+{
+    FqryMDFE = Criar(u"qryMDFE"_s, u"SELECT * FROM MDFE WHERE "_s + Filtro(ChaveMDFE));
+    FqryEMPRESA =
+        Criar(u"qryEMPRESA"_s, u"SELECT E.*, U.CODIBGE AS UF_IBGE, C.DESCRICAO AS CIDADE FROM EMPRESA E "
+                               u"LEFT JOIN CIDADES_UF U ON U.ID_CIDADES_UF = E.ID_CIDADES_UF "
+                               u"LEFT JOIN CIDADES C ON C.ID_CIDADES_IBGE = E.ID_CIDADES_IBGE "
+                               u"WHERE E.ID_EMPRESA = :ID_EMPRESA"_s);
+    FqryCERTIFICADO_CONFIG =
+        Criar(u"qryCERTIFICADO_CONFIG"_s, u"SELECT * FROM CERTIFICADO_CONFIG WHERE ID_EMPRESA = :ID_EMPRESA "
+                                          u"AND ID_MODELO = 58"_s);
+    for (RecordSet* r : {FqryEMPRESA, FqryCERTIFICADO_CONFIG})
+        r->AntesDeAbrir = [this](RecordSet& rs) { rs.SetParametro(u"ID_EMPRESA"_s, FEmitente->ID()); };
+    FqryMDFE->AntesDeAbrir = [this](RecordSet& r) {
+        r.SetParametro(u"ID_EMPRESA"_s, FEmitente->ID());
+        FqryCERTIFICADO_CONFIG->Abrir();
+        FqryEMPRESA->Abrir();
+    };
+    connect(FqryMDFE, &RecordSet::EstadoAlterado, this, [this](TEstadoRecordSet e) {
+        if (e != TEstadoRecordSet::Fechado)
+            return;
+        FqryCERTIFICADO_CONFIG->Fechar();
+        FqryEMPRESA->Fechar();
+    });
+
+    const auto todas = [](const QString& aTabela, const QStringList& aLigacao,
+                          const QString& aOrdem = QString()) {
+        return u"SELECT * FROM %1 WHERE %2%3"_s.arg(aTabela, Filtro(aLigacao),
+                                                    aOrdem.isEmpty() ? QString() : u" ORDER BY "_s + aOrdem);
+    };
+    const auto colunas = [](const QString& aTabela, const QString& aColunas, const QStringList& aLigacao,
+                            const QString& aOrdem = QString()) {
+        return u"SELECT %1, %2 FROM %3 WHERE %4%5"_s.arg(
+            ChaveMDFE.join(u", "_s), aColunas, aTabela, Filtro(aLigacao),
+            aOrdem.isEmpty() ? QString() : u" ORDER BY "_s + aOrdem);
+    };
+
+    FqryMDFE_UF_PERCURSO =
+        Leitura(u"qryMDFE_UF_PERCURSO"_s, todas(u"MDFE_UF_PERCURSO"_s, ChaveMDFE, u"DTHR"_s), FqryMDFE,
+                ChaveMDFE, u"DTHR"_s);
+    FqryMDFE_LOCAL_CARREGAMENTO = Leitura(
+        u"qryMDFE_LOCAL_CARREGAMENTO"_s,
+        u"SELECT L.ID_EMPRESA, L.ID_MDFE, L.ID_SERIE, L.ID_MUNICIPIO, C.DESCRICAO AS MUNICIPIO, L.DTHR "
+        u"FROM MDFE_LOCAL_CARREGAMENTO L LEFT JOIN CIDADES C ON C.ID_CIDADES_IBGE = L.ID_MUNICIPIO WHERE "_s +
+            Filtro(ChaveMDFE, u"L."_s) + u" ORDER BY L.DTHR"_s,
+        FqryMDFE, ChaveMDFE, u"DTHR"_s);
+    FqryMDFE_CONDUTORES =
+        Leitura(u"qryMDFE_CONDUTORES"_s, colunas(u"MDFE_CONDUTORES"_s, u"NOME, ID_CPF"_s, ChaveMDFE),
+                FqryMDFE, ChaveMDFE);
+    FqryMDFE_REBOQUE =
+        Leitura(u"qryMDFE_REBOQUE"_s,
+                colunas(u"MDFE_REBOQUE"_s, u"INTT, PLACA, ID_TIPO_RODADO, UF, CAPKG, CAPM3, TARA, RENAVAN"_s,
+                        ChaveMDFE),
+                FqryMDFE, ChaveMDFE);
+    FqryMDFE_VALEPEDAGIO =
+        Leitura(u"qryMDFE_VALEPEDAGIO"_s,
+                colunas(u"MDFE_VALEPEDAGIO"_s, u"CNPJFORN, CNPJPG, NCOMPRA, VALOR"_s, ChaveMDFE), FqryMDFE,
+                ChaveMDFE);
+    FqryMDFE_LACRE = Leitura(u"qryMDFE_LACRE"_s, colunas(u"MDFE_LACRE"_s, u"LACRE"_s, ChaveMDFE, u"LACRE"_s),
+                             FqryMDFE, ChaveMDFE, u"LACRE"_s);
+    FqryMDFE_SEGUROS =
+        Leitura(u"qryMDFE_SEGUROS"_s, todas(u"MDFE_SEGUROS"_s, ChaveMDFE), FqryMDFE, ChaveMDFE);
+    const QStringList ligacaoApolice = ChaveMDFE + QStringList{u"CNPJ"_s, u"APOLICE"_s};
+    FqryMDFE_SEGUROS_AVERBACAO =
+        Leitura(u"qryMDFE_SEGUROS_AVERBACAO"_s,
+                colunas(u"MDFE_SEGUROS_AVERBACAO"_s, u"CNPJ, APOLICE, NAVER"_s, ligacaoApolice),
+                FqryMDFE_SEGUROS, ligacaoApolice);
+    FqryMDFE_CIOT =
+        Leitura(u"qryMDFE_CIOT"_s, colunas(u"MDFE_CIOT"_s, u"CIOT, CNPJ"_s, ChaveMDFE), FqryMDFE, ChaveMDFE);
+    FqryMDFE_CONTRATANTES =
+        Leitura(u"qryMDFE_CONTRATANTES"_s, todas(u"MDFE_CONTRATANTES"_s, ChaveMDFE), FqryMDFE, ChaveMDFE);
+    FqryMDFE_LOCAL_DESCARREGAMENTO =
+        Leitura(u"qryMDFE_LOCAL_DESCARREGAMENTO"_s,
+                u"SELECT D.*, C.DESCRICAO AS CIDADE_NOME FROM MDFE_LOCAL_DESCARREGAMENTO D "
+                u"LEFT JOIN CIDADES C ON C.ID_CIDADES_IBGE = D.ID_CIDADES_IBGE WHERE "_s +
+                    Filtro(ChaveMDFE, u"D."_s),
+                FqryMDFE, ChaveMDFE);
+
+    const QStringList ligacaoDocumento = ChaveMDFE + QStringList{u"ID_CIDADES_IBGE"_s};
+    const QStringList ligacaoUnidade = ChaveMDFE + QStringList{u"ID_CHAVE"_s};
+    const QStringList ligacaoLacreUnidade = ligacaoUnidade + QStringList{u"ID_IDENTIFICACAO"_s};
+    const QStringList ligacaoLacreCarga = ligacaoLacreUnidade + QStringList{u"ID_IDENTIFICADOR"_s};
+    const auto familia = [&](const QString& aDoc, RecordSet*& aDocRs, RecordSet*& aUnid,
+                             RecordSet*& aUnidLacre, RecordSet*& aCarga, RecordSet*& aCargaLacre) {
+        const QString base = u"MDFE_"_s + aDoc;
+        aDocRs = Leitura(u"qry"_s + base, todas(base, ligacaoDocumento), FqryMDFE_LOCAL_DESCARREGAMENTO,
+                         ligacaoDocumento);
+        aUnid = Leitura(u"qry"_s + base + u"_UNIDTRANS"_s, todas(base + u"_UNIDTRANS"_s, ligacaoUnidade),
+                        aDocRs, ligacaoUnidade);
+        aUnidLacre =
+            Leitura(u"qry"_s + base + u"_UNIDTRANS_LACRE"_s,
+                    todas(base + u"_UNIDTRANS_LACRE"_s, ligacaoLacreUnidade), aUnid, ligacaoLacreUnidade);
+        aCarga = Leitura(u"qry"_s + base + u"_CARGTRANS"_s,
+                         todas(base + u"_CARGTRANS"_s, ligacaoLacreUnidade), aUnid, ligacaoLacreUnidade);
+        aCargaLacre =
+            Leitura(u"qry"_s + base + u"_CARGTRANS_LACRE"_s,
+                    todas(base + u"_CARGTRANS_LACRE"_s, ligacaoLacreCarga), aCarga, ligacaoLacreCarga);
+    };
+    familia(u"CTE"_s, FqryMDFE_CTE, FqryMDFE_CTE_UNIDTRANS, FqryMDFE_CTE_UNIDTRANS_LACRE,
+            FqryMDFE_CTE_CARGTRANS, FqryMDFE_CTE_CARGTRANS_LACRE);
+    familia(u"NFE"_s, FqryMDFE_NFE, FqryMDFE_NFE_UNIDTRANS, FqryMDFE_NFE_UNIDTRANS_LACRE,
+            FqryMDFE_NFE_CARGTRANS, FqryMDFE_NFE_CARGTRANS_LACRE);
+}
+
+int TdtmMDFE::Salvar()
+{
+    // Rows still being typed are stored first, so their rules run before a
+    // number is drawn.
+    for (RecordSet* r : FschMDFE->RecordSets())
+        if (r->Estado() == TEstadoRecordSet::Insercao || r->Estado() == TEstadoRecordSet::Edicao)
+            r->Gravar();
+    const bool novo = !FtabMDFE->Vazio() && FtabMDFE->Valor(u"ID_MDFE"_s).toInt() == -1;
+    if (novo) {
+        FtabMDFE->Editar();
+        FtabMDFE->SetValor(u"ID_MDFE"_s, FMDFEclass->GetNEW_ID_MDFE());
+        FtabMDFE->Gravar();
+    }
+    const int falhas = FschMDFE->ApplyUpdates();
+    if (falhas > 0 && novo) {
+        // Back to the placeholder, so the next attempt draws a fresh number.
+        FtabMDFE->Editar();
+        FtabMDFE->SetValor(u"ID_MDFE"_s, -1);
+        FtabMDFE->Gravar();
+    }
+    return falhas;
+}
+
+void TdtmMDFE::Cancelar()
+{
+    for (RecordSet* r : FschMDFE->RecordSets())
+        if (r->Estado() == TEstadoRecordSet::Insercao || r->Estado() == TEstadoRecordSet::Edicao)
+            r->Cancelar();
+    FschMDFE->CancelarAtualizacoes();
+}
+
+bool TdtmMDFE::AbrirLeitura(int vID, int vID_SERIE)
+{
+    FqryMDFE->Fechar();
+    FqryMDFE->SetParametro(u"ID_MDFE"_s, vID);
+    FqryMDFE->SetParametro(u"ID_SERIE"_s, vID_SERIE);
+    FqryMDFE->Abrir();
+    return !FqryMDFE->Vazio();
+}
+
+void TdtmMDFE::PreencherMDFe(TMDFe& aMDFe)
+{
+    const RecordSet* m = FqryMDFE;
+    Tide& ide = aMDFe.Ide;
+
+    // --- identification ---
+    ide.cUF = FqryEMPRESA->Valor(u"UF_IBGE"_s).toInt();
+    if (!FqryCERTIFICADO_CONFIG->Vazio())
+        Enumerar(ide.tpAmb, Codigo(FqryCERTIFICADO_CONFIG, u"ID_TIPO_AMBIENTE"_s, -1), 1);
+    Enumerar(ide.tpEmit, Codigo(m, u"ID_TIPO_EMITENTE"_s, -1), 1);
+    ide.modelo = u"58"_s;
+    ide.serie = m->Valor(u"ID_SERIE"_s).toInt();
+    ide.nMDF = m->Valor(u"ID_MDFE"_s).toInt();
+    ide.cMDF = ide.nMDF;
+    ide.dhEmi = m->Valor(u"DATAHORA_EMISSAO"_s).toDateTime();
+    Enumerar(ide.modal, Codigo(m, u"ID_MODALIDADE"_s, -1), 3);
+    switch (Codigo(m, u"ID_FORMA_EMISSAO"_s, -1)) {
+    case 0:
+        ide.tpEmis = TpcnTipoEmissao::teNormal;
+        break;
+    case 1:
+        ide.tpEmis = TpcnTipoEmissao::teContingencia;
+        break;
+    default:
+        break;
+    }
+    switch (Codigo(m, u"ID_TIPO_TRANSPORTADOR"_s, 9)) {
+    case 0:
+        ide.tpTransp = TTransportadorMDFe::ttETC;
+        break;
+    case 1:
+        ide.tpTransp = TTransportadorMDFe::ttTAC;
+        break;
+    case 2:
+        ide.tpTransp = TTransportadorMDFe::ttCTC;
+        break;
+    case 9:
+        ide.tpTransp = TTransportadorMDFe::ttNenhum;
+        break;
+    default:
+        break;
+    }
+    ide.procEmi = TpcnProcessoEmissao::peAplicativoContribuinte;
+    ide.verProc = u"1.0"_s;
+    ide.UFIni = Texto(m, u"ID_UF_INICIAL"_s);
+    ide.UFFim = Texto(m, u"ID_UF_FINAL"_s);
+    for (FqryMDFE_UF_PERCURSO->First(); !FqryMDFE_UF_PERCURSO->Eof(); FqryMDFE_UF_PERCURSO->Next())
+        ide.infPercurso.Add().UFPer = Texto(FqryMDFE_UF_PERCURSO, u"ID_UF"_s);
+    for (FqryMDFE_LOCAL_CARREGAMENTO->First(); !FqryMDFE_LOCAL_CARREGAMENTO->Eof();
+         FqryMDFE_LOCAL_CARREGAMENTO->Next()) {
+        auto& item = ide.infMunCarrega.Add();
+        item.cMunCarrega = FqryMDFE_LOCAL_CARREGAMENTO->Valor(u"ID_MUNICIPIO"_s).toInt();
+        item.xMunCarrega = FqryMDFE_LOCAL_CARREGAMENTO->Valor(u"MUNICIPIO"_s).toString();
+    }
+
+    // --- emitter ---
+    const RecordSet* e = FqryEMPRESA;
+    Temit& emit = aMDFe.emit;
+    emit.CNPJCPF = Digitos(Texto(e, u"CNPJ"_s));
+    emit.IE = Digitos(Texto(e, u"IE_ESTADUAL"_s));
+    emit.xNome = Texto(e, u"RAZAOSOCIAL"_s);
+    emit.xFant = Texto(e, u"NOMEFANTASIA"_s);
+    emit.enderEmit.xLgr = Texto(e, u"ENDERECO"_s);
+    emit.enderEmit.nro = Texto(e, u"NUMERO"_s);
+    emit.enderEmit.xCpl = Texto(e, u"COMPLEMENTO"_s);
+    emit.enderEmit.xBairro = Texto(e, u"BAIRRO"_s);
+    emit.enderEmit.cMun = e->Valor(u"ID_CIDADES_IBGE"_s).toInt();
+    emit.enderEmit.xMun = Texto(e, u"CIDADE"_s);
+    emit.enderEmit.CEP = Digitos(Texto(e, u"CEP"_s)).toInt();
+    emit.enderEmit.UF = e->Valor(u"ID_CIDADES_UF"_s).toString();
+    emit.enderEmit.fone = Digitos(e->Valor(u"TELEFONE"_s).toString());
+    emit.enderEmit.email = e->Valor(u"EMAIL"_s).toString();
+
+    // --- road transport ---
+    Trodo& rodo = aMDFe.rodo;
+    rodo.infANTT.RNTRC = Texto(m, u"VEICULO_RNTRC"_s);
+    for (FqryMDFE_CIOT->First(); !FqryMDFE_CIOT->Eof(); FqryMDFE_CIOT->Next()) {
+        auto& item = rodo.infANTT.infCIOT.Add();
+        item.CIOT = FqryMDFE_CIOT->Valor(u"CIOT"_s).toString();
+        item.CNPJCPF = Digitos(FqryMDFE_CIOT->Valor(u"CNPJ"_s).toString());
+    }
+    for (FqryMDFE_CONTRATANTES->First(); !FqryMDFE_CONTRATANTES->Eof(); FqryMDFE_CONTRATANTES->Next())
+        rodo.infANTT.infContratante.Add().CNPJCPF = Digitos(Texto(FqryMDFE_CONTRATANTES, u"CNPJ"_s));
+    for (FqryMDFE_VALEPEDAGIO->First(); !FqryMDFE_VALEPEDAGIO->Eof(); FqryMDFE_VALEPEDAGIO->Next()) {
+        auto& disp = rodo.infANTT.valePed.disp.Add();
+        disp.CNPJForn = Digitos(Texto(FqryMDFE_VALEPEDAGIO, u"CNPJFORN"_s));
+        disp.CNPJPg = Digitos(Texto(FqryMDFE_VALEPEDAGIO, u"CNPJPG"_s));
+        disp.nCompra = Digitos(Texto(FqryMDFE_VALEPEDAGIO, u"NCOMPRA"_s));
+        const double valor = FqryMDFE_VALEPEDAGIO->Valor(u"VALOR"_s).toDouble();
+        if (valor > 0)
+            disp.vValePed = valor;
+    }
+    TveicTracao& tracao = rodo.veicTracao;
+    tracao.cInt = m->Valor(u"VEICULO_CODIGO_INTERNO"_s).toString();
+    tracao.placa = m->Valor(u"VEICULO_PLACA"_s).toString();
+    tracao.RENAVAM = m->Valor(u"VEICULO_RENAVAN"_s).toString();
+    tracao.tara = Arredondar(m->Valor(u"VEICULO_TARA"_s));
+    tracao.capKG = Arredondar(m->Valor(u"VEICULO_CAPACIDADE_KG"_s));
+    tracao.capM3 = Arredondar(m->Valor(u"VEICULO_CAPACIDADE_M3"_s));
+    Enumerar(tracao.tpRod, Codigo(m, u"VEICULO_TIPO_RODADO"_s, -1), 6);
+    Enumerar(tracao.tpCar, Codigo(m, u"VEICULO_TIPO_CARROCERIA"_s, -1), 5);
+    tracao.UF = Texto(m, u"VEICULO_UF"_s);
+    for (FqryMDFE_CONDUTORES->First(); !FqryMDFE_CONDUTORES->Eof(); FqryMDFE_CONDUTORES->Next()) {
+        auto& condutor = tracao.condutor.Add();
+        condutor.xNome = Texto(FqryMDFE_CONDUTORES, u"NOME"_s);
+        condutor.CPF = Digitos(Texto(FqryMDFE_CONDUTORES, u"ID_CPF"_s));
+    }
+    for (FqryMDFE_REBOQUE->First(); !FqryMDFE_REBOQUE->Eof(); FqryMDFE_REBOQUE->Next()) {
+        const RecordSet* r = FqryMDFE_REBOQUE;
+        auto& reboque = rodo.veicReboque.Add();
+        reboque.cInt = Texto(r, u"INTT"_s);
+        reboque.placa = Texto(r, u"PLACA"_s);
+        reboque.RENAVAM = Texto(r, u"RENAVAN"_s);
+        reboque.tara = Arredondar(r->Valor(u"TARA"_s));
+        reboque.capKG = Arredondar(r->Valor(u"CAPKG"_s));
+        reboque.capM3 = Arredondar(r->Valor(u"CAPM3"_s));
+        Enumerar(reboque.tpCar, Codigo(r, u"ID_TIPO_RODADO"_s, -1), 5);
+        reboque.UF = Texto(r, u"UF"_s);
+    }
+
+    // --- documents by unloading municipality ---
+    const int tipoEmitente = Codigo(m, u"ID_TIPO_EMITENTE"_s, -1);
+    const auto unidades = [](RecordSet* aUnid, RecordSet* aUnidLacre, RecordSet* aCarga,
+                             RecordSet* aCargaLacre, TColecao<TinfUnidTranspCollectionItem>& aDestino) {
+        for (aUnid->First(); !aUnid->Eof(); aUnid->Next()) {
+            auto& unid = aDestino.Add();
+            unid.qtdRat = aUnid->Valor(u"QUANTIDADE"_s).toDouble();
+            Enumerar(unid.tpUnidTransp, Codigo(aUnid, u"ID_TIPO"_s, -1), 6);
+            unid.idUnidTransp = Texto(aUnid, u"ID_IDENTIFICACAO"_s);
+            for (aUnidLacre->First(); !aUnidLacre->Eof(); aUnidLacre->Next())
+                unid.lacUnidTransp.Add().nLacre = Texto(aUnidLacre, u"ID_LACRE"_s);
+            for (aCarga->First(); !aCarga->Eof(); aCarga->Next()) {
+                auto& c = unid.infUnidCarga.Add();
+                c.qtdRat = aCarga->Valor(u"QUANTIDADE"_s).toDouble();
+                Enumerar(c.tpUnidCarga, Codigo(aCarga, u"ID_TIPO"_s, -1), 3);
+                c.idUnidCarga = Texto(aCarga, u"ID_IDENTIFICADOR"_s);
+                for (aCargaLacre->First(); !aCargaLacre->Eof(); aCargaLacre->Next())
+                    c.lacUnidCarga.Add().nLacre = Texto(aCargaLacre, u"ID_LACRE"_s);
+            }
+        }
+    };
+    int qCTe = 0;
+    int qNFe = 0;
+    RecordSet* d = FqryMDFE_LOCAL_DESCARREGAMENTO;
+    for (d->First(); !d->Eof(); d->Next()) {
+        auto& mun = aMDFe.infDoc.infMunDescarga.Add();
+        mun.cMunDescarga = d->Valor(u"ID_CIDADES_IBGE"_s).toInt();
+        mun.xMunDescarga = Texto(d, u"CIDADE_NOME"_s);
+        if (tipoEmitente == 0) {
+            for (FqryMDFE_CTE->First(); !FqryMDFE_CTE->Eof(); FqryMDFE_CTE->Next()) {
+                auto& cte = mun.infCTe.Add();
+                cte.chCTe = Texto(FqryMDFE_CTE, u"ID_CHAVE"_s);
+                unidades(FqryMDFE_CTE_UNIDTRANS, FqryMDFE_CTE_UNIDTRANS_LACRE, FqryMDFE_CTE_CARGTRANS,
+                         FqryMDFE_CTE_CARGTRANS_LACRE, cte.infUnidTransp);
+                ++qCTe;
+            }
+        } else if (tipoEmitente == 1) {
+            for (FqryMDFE_NFE->First(); !FqryMDFE_NFE->Eof(); FqryMDFE_NFE->Next()) {
+                auto& nfe = mun.infNFe.Add();
+                nfe.chNFe = Texto(FqryMDFE_NFE, u"ID_CHAVE"_s);
+                unidades(FqryMDFE_NFE_UNIDTRANS, FqryMDFE_NFE_UNIDTRANS_LACRE, FqryMDFE_NFE_CARGTRANS,
+                         FqryMDFE_NFE_CARGTRANS_LACRE, nfe.infUnidTransp);
+                ++qNFe;
+            }
+        }
+    }
+
+    // --- totals, seals, insurance, additional information ---
+    aMDFe.tot.qNFe = qNFe;
+    aMDFe.tot.qCTe = qCTe;
+    aMDFe.tot.vCarga = m->Valor(u"TOTF_VLR_TOT_MERCADORIA"_s).toDouble();
+    Enumerar(aMDFe.tot.cUnid, Codigo(m, u"TOTF_COD_UNIDADE"_s, -1), 5);
+    aMDFe.tot.qCarga = m->Valor(u"TOTF_PES_BRUTO"_s).toDouble();
+    for (FqryMDFE_LACRE->First(); !FqryMDFE_LACRE->Eof(); FqryMDFE_LACRE->Next())
+        aMDFe.lacres.Add().nLacre = Texto(FqryMDFE_LACRE, u"LACRE"_s);
+    for (FqryMDFE_SEGUROS->First(); !FqryMDFE_SEGUROS->Eof(); FqryMDFE_SEGUROS->Next()) {
+        const RecordSet* s = FqryMDFE_SEGUROS;
+        auto& seg = aMDFe.seg.Add();
+        Enumerar(seg.respSeg, Codigo(s, u"ID_RESPONSAVEL"_s, -1), 1);
+        seg.CNPJCPF = Digitos(s->Valor(u"ID_CNPJCPF"_s).toString());
+        seg.xSeg = Texto(s, u"NOME"_s);
+        seg.CNPJ = Digitos(s->Valor(u"CNPJ"_s).toString());
+        seg.nApol = Texto(s, u"APOLICE"_s);
+        for (FqryMDFE_SEGUROS_AVERBACAO->First(); !FqryMDFE_SEGUROS_AVERBACAO->Eof();
+             FqryMDFE_SEGUROS_AVERBACAO->Next())
+            seg.aver.Add().nAver = Texto(FqryMDFE_SEGUROS_AVERBACAO, u"NAVER"_s);
+    }
+    aMDFe.infAdic.infCpl = Texto(m, u"INF_ADIC_CONTRIBUINTE"_s);
+    aMDFe.infAdic.infAdFisco = Texto(m, u"INF_ADIC_FISCO"_s);
+}

@@ -1,0 +1,205 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QObject>
+#include <QString>
+
+class RecordSet;
+class TEmitenteClass;
+class TMDFe;
+class TMDFEclass;
+class TSchemaAdapter;
+class TdtmDefault;
+
+// The data module of the manifests of the current company.
+//
+// Editing family (tab...): one manifest and every child row, cached and
+// saved at once through the schema adapter schMDFE. Each child follows its
+// master on the link columns, takes them when a row is inserted and follows a
+// changed manifest key in the cache; the database cascades deletes and key
+// changes. Opening tabMDFE opens the whole family and the municipality
+// lists; closing it closes them.
+//
+// Reading family (qry...): one stored manifest, its company and
+// configuration rows and every child row, opened together with qryMDFE and
+// never modified.
+//
+// Every record set works on the current company: its parameter ID_EMPRESA is
+// bound just before it opens and is never taken from the caller. Every value
+// reaches the database as a bound parameter.
+//
+// Errors: the series check, the new-row defaults and the before-store rules
+// throw EKarvoDataException with the message to show (the row stays in
+// insert or edit state); database errors while saving are shown through
+// TdtmDefault::TratarErro.
+class TdtmMDFE : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Neither object is owned; both must outlive the module.
+    TdtmMDFE(TdtmDefault* aDtmDefault, TEmitenteClass* aEmitente, QObject* aParent = nullptr);
+    ~TdtmMDFE() override;
+
+    TdtmDefault* DtmDefault() const { return FDtmDefault; }
+    TEmitenteClass* Emitente() const { return FEmitente; }
+    TMDFEclass& MDFEclass() const { return *FMDFEclass; }
+
+    // The required-field check every before-store rule runs last. The
+    // default refuses the first required column that is null or blank with
+    // "O Campo ... é obrigatório!"; the window layer installs its own, which
+    // also puts the focus on the control.
+    std::function<void(const RecordSet&)> ValidarCamposObrigatorios;
+
+    // Saves the manifest being edited and all its children in one
+    // transaction. A new manifest (ID_MDFE -1) draws its number first, and
+    // the number reaches every child row through the cascade. Returns the
+    // number of refused rows: 0 on success; otherwise nothing was written,
+    // the refusal was shown through TratarErro, the placeholder number of a
+    // new manifest is restored and the edits stay in the cache for the user
+    // to correct and confirm again. A before-store rule of a row still in
+    // edit throws before anything is written.
+    int Salvar();
+    // Discards every pending change of the editing family.
+    void Cancelar();
+
+    // --- editing family ---
+    TSchemaAdapter* schMDFE() const { return FschMDFE.get(); }
+    RecordSet* tabMDFE() const { return FtabMDFE; }
+    RecordSet* tabMDFE_LOCAL_CARREGAMENTO() const { return FtabMDFE_LOCAL_CARREGAMENTO; }
+    RecordSet* tabMDFE_UF_PERCURSO() const { return FtabMDFE_UF_PERCURSO; }
+    RecordSet* tabMDFE_LOCAL_DESCARREGAMENTO() const { return FtabMDFE_LOCAL_DESCARREGAMENTO; }
+    RecordSet* tabMDFE_CIOT() const { return FtabMDFE_CIOT; }
+    RecordSet* tabMDFE_CONTRATANTES() const { return FtabMDFE_CONTRATANTES; }
+    RecordSet* tabMDFE_VALEPEDAGIO() const { return FtabMDFE_VALEPEDAGIO; }
+    RecordSet* tabMDFE_REBOQUE() const { return FtabMDFE_REBOQUE; }
+    RecordSet* tabMDFE_CONDUTORES() const { return FtabMDFE_CONDUTORES; }
+    RecordSet* tabMDFE_CTE() const { return FtabMDFE_CTE; }
+    RecordSet* tabMDFE_CTE_UNIDTRANS() const { return FtabMDFE_CTE_UNIDTRANS; }
+    RecordSet* tabMDFE_CTE_UNIDTRANS_LACRE() const { return FtabMDFE_CTE_UNIDTRANS_LACRE; }
+    RecordSet* tabMDFE_CTE_CARGTRANS() const { return FtabMDFE_CTE_CARGTRANS; }
+    RecordSet* tabMDFE_CTE_CARGTRANS_LACRE() const { return FtabMDFE_CTE_CARGTRANS_LACRE; }
+    RecordSet* tabMDFE_NFE() const { return FtabMDFE_NFE; }
+    RecordSet* tabMDFE_NFE_UNIDTRANS() const { return FtabMDFE_NFE_UNIDTRANS; }
+    RecordSet* tabMDFE_NFE_UNIDTRANS_LACRE() const { return FtabMDFE_NFE_UNIDTRANS_LACRE; }
+    RecordSet* tabMDFE_NFE_CARGTRANS() const { return FtabMDFE_NFE_CARGTRANS; }
+    RecordSet* tabMDFE_NFE_CARGTRANS_LACRE() const { return FtabMDFE_NFE_CARGTRANS_LACRE; }
+    RecordSet* tabMDFE_LACRE() const { return FtabMDFE_LACRE; }
+    RecordSet* tabMDFE_SEGUROS() const { return FtabMDFE_SEGUROS; }
+    RecordSet* tabMDFE_SEGUROS_AVERBACAO() const { return FtabMDFE_SEGUROS_AVERBACAO; }
+    RecordSet* tabMDFE_AUT_DOWNLOAD() const { return FtabMDFE_AUT_DOWNLOAD; }
+
+    // --- supporting lists ---
+    RecordSet* qryCIDADES() const { return FqryCIDADES; }
+    RecordSet* qryCIDADES_UF() const { return FqryCIDADES_UF; }
+    // Municipalities of the state in the parameter ID_CIDADES_UF.
+    RecordSet* qryCIDADES_LOCAL_CARREGAMENTO() const { return FqryCIDADES_LOCAL_CARREGAMENTO; }
+    RecordSet* qryCIDADES_MUNICIPIO_DESCARREGAMENTO() const { return FqryCIDADES_MUNICIPIO_DESCARREGAMENTO; }
+
+    // --- reading family ---
+    RecordSet* qryMDFE() const { return FqryMDFE; }
+    RecordSet* qryEMPRESA() const { return FqryEMPRESA; }
+    RecordSet* qryCERTIFICADO_CONFIG() const { return FqryCERTIFICADO_CONFIG; }
+    RecordSet* qryMDFE_UF_PERCURSO() const { return FqryMDFE_UF_PERCURSO; }
+    RecordSet* qryMDFE_LOCAL_CARREGAMENTO() const { return FqryMDFE_LOCAL_CARREGAMENTO; }
+    RecordSet* qryMDFE_CONDUTORES() const { return FqryMDFE_CONDUTORES; }
+    RecordSet* qryMDFE_REBOQUE() const { return FqryMDFE_REBOQUE; }
+    RecordSet* qryMDFE_VALEPEDAGIO() const { return FqryMDFE_VALEPEDAGIO; }
+    RecordSet* qryMDFE_LACRE() const { return FqryMDFE_LACRE; }
+    RecordSet* qryMDFE_SEGUROS() const { return FqryMDFE_SEGUROS; }
+    RecordSet* qryMDFE_SEGUROS_AVERBACAO() const { return FqryMDFE_SEGUROS_AVERBACAO; }
+    RecordSet* qryMDFE_CIOT() const { return FqryMDFE_CIOT; }
+    RecordSet* qryMDFE_CONTRATANTES() const { return FqryMDFE_CONTRATANTES; }
+    RecordSet* qryMDFE_LOCAL_DESCARREGAMENTO() const { return FqryMDFE_LOCAL_DESCARREGAMENTO; }
+    RecordSet* qryMDFE_CTE() const { return FqryMDFE_CTE; }
+    RecordSet* qryMDFE_CTE_UNIDTRANS() const { return FqryMDFE_CTE_UNIDTRANS; }
+    RecordSet* qryMDFE_CTE_UNIDTRANS_LACRE() const { return FqryMDFE_CTE_UNIDTRANS_LACRE; }
+    RecordSet* qryMDFE_CTE_CARGTRANS() const { return FqryMDFE_CTE_CARGTRANS; }
+    RecordSet* qryMDFE_CTE_CARGTRANS_LACRE() const { return FqryMDFE_CTE_CARGTRANS_LACRE; }
+    RecordSet* qryMDFE_NFE() const { return FqryMDFE_NFE; }
+    RecordSet* qryMDFE_NFE_UNIDTRANS() const { return FqryMDFE_NFE_UNIDTRANS; }
+    RecordSet* qryMDFE_NFE_UNIDTRANS_LACRE() const { return FqryMDFE_NFE_UNIDTRANS_LACRE; }
+    RecordSet* qryMDFE_NFE_CARGTRANS() const { return FqryMDFE_NFE_CARGTRANS; }
+    RecordSet* qryMDFE_NFE_CARGTRANS_LACRE() const { return FqryMDFE_NFE_CARGTRANS_LACRE; }
+
+    // Opens the reading family on manifest vID of series vID_SERIE of the
+    // current company; false when there is no such row (the family stays
+    // open, empty). Throws EKarvoDataException on a database error.
+    bool AbrirLeitura(int vID, int vID_SERIE);
+
+    // Fills aMDFe from the open reading family (every mapping from the rows
+    // to the document). The defaults the component gives a new manifest
+    // (model, environment, issue form) are expected to be in aMDFe already.
+    void PreencherMDFe(TMDFe& aMDFe);
+
+private:
+    RecordSet* Criar(const QString& aNome, const QString& aSQL);
+    RecordSet* Detalhe(const QString& aNome, const QString& aTabela, RecordSet* aMestre,
+                       const QStringList& aLigacao, const QString& aOrdem = QString());
+    RecordSet* Leitura(const QString& aNome, const QString& aSQL, RecordSet* aMestre,
+                       const QStringList& aLigacao, const QString& aOrdem = QString());
+    void CriarEdicao();
+    void CriarLeitura();
+    void AntesDeGravarPadrao(RecordSet& aRs);
+
+    TdtmDefault* FDtmDefault;
+    TEmitenteClass* FEmitente;
+    std::unique_ptr<TMDFEclass> FMDFEclass;
+    std::unique_ptr<TSchemaAdapter> FschMDFE;
+
+    RecordSet* FtabMDFE = nullptr;
+    RecordSet* FtabMDFE_LOCAL_CARREGAMENTO = nullptr;
+    RecordSet* FtabMDFE_UF_PERCURSO = nullptr;
+    RecordSet* FtabMDFE_LOCAL_DESCARREGAMENTO = nullptr;
+    RecordSet* FtabMDFE_CIOT = nullptr;
+    RecordSet* FtabMDFE_CONTRATANTES = nullptr;
+    RecordSet* FtabMDFE_VALEPEDAGIO = nullptr;
+    RecordSet* FtabMDFE_REBOQUE = nullptr;
+    RecordSet* FtabMDFE_CONDUTORES = nullptr;
+    RecordSet* FtabMDFE_CTE = nullptr;
+    RecordSet* FtabMDFE_CTE_UNIDTRANS = nullptr;
+    RecordSet* FtabMDFE_CTE_UNIDTRANS_LACRE = nullptr;
+    RecordSet* FtabMDFE_CTE_CARGTRANS = nullptr;
+    RecordSet* FtabMDFE_CTE_CARGTRANS_LACRE = nullptr;
+    RecordSet* FtabMDFE_NFE = nullptr;
+    RecordSet* FtabMDFE_NFE_UNIDTRANS = nullptr;
+    RecordSet* FtabMDFE_NFE_UNIDTRANS_LACRE = nullptr;
+    RecordSet* FtabMDFE_NFE_CARGTRANS = nullptr;
+    RecordSet* FtabMDFE_NFE_CARGTRANS_LACRE = nullptr;
+    RecordSet* FtabMDFE_LACRE = nullptr;
+    RecordSet* FtabMDFE_SEGUROS = nullptr;
+    RecordSet* FtabMDFE_SEGUROS_AVERBACAO = nullptr;
+    RecordSet* FtabMDFE_AUT_DOWNLOAD = nullptr;
+
+    RecordSet* FqryCIDADES = nullptr;
+    RecordSet* FqryCIDADES_UF = nullptr;
+    RecordSet* FqryCIDADES_LOCAL_CARREGAMENTO = nullptr;
+    RecordSet* FqryCIDADES_MUNICIPIO_DESCARREGAMENTO = nullptr;
+
+    RecordSet* FqryMDFE = nullptr;
+    RecordSet* FqryEMPRESA = nullptr;
+    RecordSet* FqryCERTIFICADO_CONFIG = nullptr;
+    RecordSet* FqryMDFE_UF_PERCURSO = nullptr;
+    RecordSet* FqryMDFE_LOCAL_CARREGAMENTO = nullptr;
+    RecordSet* FqryMDFE_CONDUTORES = nullptr;
+    RecordSet* FqryMDFE_REBOQUE = nullptr;
+    RecordSet* FqryMDFE_VALEPEDAGIO = nullptr;
+    RecordSet* FqryMDFE_LACRE = nullptr;
+    RecordSet* FqryMDFE_SEGUROS = nullptr;
+    RecordSet* FqryMDFE_SEGUROS_AVERBACAO = nullptr;
+    RecordSet* FqryMDFE_CIOT = nullptr;
+    RecordSet* FqryMDFE_CONTRATANTES = nullptr;
+    RecordSet* FqryMDFE_LOCAL_DESCARREGAMENTO = nullptr;
+    RecordSet* FqryMDFE_CTE = nullptr;
+    RecordSet* FqryMDFE_CTE_UNIDTRANS = nullptr;
+    RecordSet* FqryMDFE_CTE_UNIDTRANS_LACRE = nullptr;
+    RecordSet* FqryMDFE_CTE_CARGTRANS = nullptr;
+    RecordSet* FqryMDFE_CTE_CARGTRANS_LACRE = nullptr;
+    RecordSet* FqryMDFE_NFE = nullptr;
+    RecordSet* FqryMDFE_NFE_UNIDTRANS = nullptr;
+    RecordSet* FqryMDFE_NFE_UNIDTRANS_LACRE = nullptr;
+    RecordSet* FqryMDFE_NFE_CARGTRANS = nullptr;
+    RecordSet* FqryMDFE_NFE_CARGTRANS_LACRE = nullptr;
+};
