@@ -14,6 +14,7 @@
 
 #include "TBancoUI.h"
 #include "data/RecordSet.h"
+#include "data/TSchemaAdapter.h"
 #include "ui/AtualizarConsulta.h"
 #include "ui/TErroGeral.h"
 #include "ui/TfrmDefaultCadastro.h"
@@ -53,6 +54,32 @@ public:
     QLineEdit* edtID;
     QLineEdit* edtRazao;
     QLineEdit* edtCNPJ;
+};
+
+// Company editor with its configuration rows, stored together by one apply.
+RecordSet* gTabConfig = nullptr;
+TSchemaAdapter* gAdaptador = nullptr;
+
+class TfrmEmpresaArvoreTeste : public TfrmDefaultCadastro
+{
+public:
+    TfrmEmpresaArvoreTeste()
+    {
+        setWindowTitle(u"Empresa"_s);
+        SetDtsDefault(gTabEmpresa, gAdaptador);
+        edtRazao = new QLineEdit(PaginaPrincipal());
+        (new QVBoxLayout(PaginaPrincipal()))->addWidget(edtRazao);
+        Vincular(edtRazao, u"RAZAOSOCIAL"_s);
+    }
+    // A configuration row of the company being edited.
+    static void AdicionarConfiguracao(int aID)
+    {
+        gTabConfig->Inserir();
+        gTabConfig->SetValor(u"ID_MODELO"_s, 58);
+        gTabConfig->SetValor(u"ID_CERTIFICADOCONFIG"_s, aID);
+        gTabConfig->Gravar();
+    }
+    QLineEdit* edtRazao;
 };
 
 class TfrmSemDados : public TfrmDefaultCadastro
@@ -98,6 +125,9 @@ private slots:
     void campoObrigatorioMantemOEditorAberto();
     void aplicacaoRejeitadaNaoGravaNada();
     void editorSemDadosRecusado();
+    void showFormNoSlotDeEditor();
+    void arvoreGravadaDeUmaVez_data();
+    void arvoreGravadaDeUmaVez();
     void consultaContadorEBotoes();
     void consultaAtualizarEErros();
     void manutencaoSubstituiAJanela();
@@ -371,6 +401,88 @@ void tst_cadastro::aplicacaoRejeitadaNaoGravaNada()
     QCOMPARE(FTab->AlteracoesPendentes(), 0);
     QCOMPARE(lReaberturas, 1);
     QCOMPARE(lConsulta->lblContador->text(), u"   1 de 1 Registro(s)   "_s);
+}
+
+void tst_cadastro::arvoreGravadaDeUmaVez_data()
+{
+    QTest::addColumn<QList<int>>("configuracoes");
+    QTest::addColumn<bool>("gravado");
+    QTest::newRow("company and two rows") << QList<int>{1, 2} << true;
+    QTest::newRow("a repeated row rejects the whole tree") << QList<int>{1, 1} << false;
+}
+
+void tst_cadastro::arvoreGravadaDeUmaVez()
+{
+    QFETCH(QList<int>, configuracoes);
+    QFETCH(bool, gravado);
+
+    // The company's key comes with the new row, so its rows take it at once.
+    FTab->NovoRegistro = [this](RecordSet& r) {
+        r.SetValor(u"ID_EMPRESA"_s, FBanco->DB().GetMaximo(u"EMPRESA"_s, u"ID_EMPRESA"_s, QString()));
+    };
+    RecordSet lConfig(u"tabCERTIFICADO_CONFIG"_s, &FBanco->Dtm());
+    lConfig.SetSQL(u"SELECT * FROM CERTIFICADO_CONFIG WHERE ID_EMPRESA = :ID_EMPRESA"_s);
+    lConfig.SetMaster(FTab.get(), {u"ID_EMPRESA"_s});
+    lConfig.ErroAtualizacao = [this](RecordSet&, const TErroAtualizacao& e) {
+        FBanco->Dtm().TratarErro(e.Erro);
+    };
+    TSchemaAdapter lAdaptador(&FBanco->Dtm());
+    lAdaptador.Adicionar(FTab.get());
+    lAdaptador.Adicionar(&lConfig);
+    gTabConfig = &lConfig;
+    gAdaptador = &lAdaptador;
+
+    bool lFechou = false;
+    TQuandoModal lEditor([&](QWidget* w) {
+        auto* lForm = dynamic_cast<TfrmEmpresaArvoreTeste*>(w);
+        QVERIFY(lForm);
+        lForm->edtRazao->setText(u"COM CONFIGURACAO"_s);
+        for (int i : configuracoes)
+            TfrmEmpresaArvoreTeste::AdicionarConfiguracao(i);
+        QCOMPARE(Contar(), 0); // nothing reaches the database before "Confirmar"
+        lForm->btnConfirmar->click();
+        lFechou = !lForm->isVisible();
+    });
+    const TRetornoCadastro lRetorno = TfrmDefaultCadastro::incluir<TfrmEmpresaArvoreTeste>(u"ID_EMPRESA"_s);
+    QVERIFY(lEditor.Executou());
+    QVERIFY(lFechou);
+    QVERIFY(lRetorno.Alterado); // also after a rejected apply: the caller re-reads
+    QVERIFY(FErrosGerais.isEmpty());
+    QCOMPARE(lAdaptador.AlteracoesPendentes(), 0);
+    const int lConfiguracoes = FBanco->Valor(u"SELECT COUNT(*) FROM CERTIFICADO_CONFIG"_s).toInt();
+    if (gravado) {
+        QCOMPARE(lRetorno.Identificador.toInt(), 1);
+        QCOMPARE(Contar(u"ID_EMPRESA = 1 AND RAZAOSOCIAL = 'COM CONFIGURACAO'"_s), 1);
+        QCOMPARE(lConfiguracoes, 2);
+        QVERIFY(FBanco->Erros.isEmpty());
+    } else {
+        QCOMPARE(Contar(), 0);
+        QCOMPARE(lConfiguracoes, 0);
+        QCOMPARE(FBanco->Erros.size(), 1);
+        QVERIFY2(FBanco->Erros[0].contains(u"violação de chave primária"_s), qPrintable(FBanco->Erros[0]));
+    }
+    QVERIFY(FBanco->Exec(u"DELETE FROM CERTIFICADO_CONFIG"_s));
+    gTabConfig = nullptr;
+    gAdaptador = nullptr;
+    FTab->Fechar();
+}
+
+void tst_cadastro::showFormNoSlotDeEditor()
+{
+    bool lNoSlot = false;
+    TOperacao lOperacao = TOperacao::TConsulta;
+    TQuandoModal lEditor([&](QWidget* w) {
+        auto* lForm = dynamic_cast<TfrmEmpresaTeste*>(w);
+        QVERIFY(lForm);
+        lNoSlot = TfrmDefaultCadastro::Atual() == lForm;
+        lOperacao = lForm->TipoOperacao();
+        lForm->btnCancelar->click();
+    });
+    QCOMPARE(TfrmDefaultCadastro::ShowForm<TfrmEmpresaTeste>(), int(QDialog::Rejected));
+    QVERIFY(lEditor.Executou());
+    QVERIFY(lNoSlot);
+    QCOMPARE(lOperacao, TOperacao::TIncluir);
+    QVERIFY(!TfrmDefaultCadastro::Atual());
 }
 
 void tst_cadastro::editorSemDadosRecusado()
