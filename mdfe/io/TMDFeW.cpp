@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QVariant>
 
+#include "mdfe/io/ProtocoloMDFe.h"
 #include "mdfe/io/TSignatureW.h"
 #include "mdfe/model/TMDFe.h"
 #include "mdfe/xml/ChaveAcesso.h"
@@ -25,13 +26,6 @@ namespace {
 const QString NAME_SPACE_MDFE = u"xmlns=\"http://www.portalfiscal.inf.br/mdfe\""_s;
 const QString MSG_INVALIDO = u"Conteúdo inválido"_s;
 const QString MSG_LIMITE = u"Número de ocorrências maior que o máximo permitido - Máximo "_s;
-
-QString DataHoraSemFuso(const QDateTime& dh)
-{
-    if (!dh.isValid())
-        return {};
-    return dh.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s);
-}
 
 // Whole number of a model code such as "58"; the key cannot be composed from
 // anything else.
@@ -171,19 +165,10 @@ bool TMDFeW::GerarXml()
 
 void TMDFeW::GerarProtocolo()
 {
-    // The protocol is the tax administration's own text, appended as received.
-    const TProcMDFe& p = FMDFe.procMDFe;
-    QString t = u"<protMDFe "_s + FMDFe.infMDFe.VersaoStr() + u"><infProt>"_s;
-    t += u"<tpAmb>"_s + ParaCodigo(p.tpAmb) + u"</tpAmb>"_s;
-    t += u"<verAplic>"_s + p.verAplic + u"</verAplic>"_s;
-    t += u"<chMDFe>"_s + p.chMDFe + u"</chMDFe>"_s;
-    t += u"<dhRecbto>"_s + DataHoraSemFuso(p.dhRecbto) + u"</dhRecbto>"_s;
-    t += u"<nProt>"_s + p.nProt + u"</nProt>"_s;
-    t += u"<digVal>"_s + p.digVal + u"</digVal>"_s;
-    t += u"<cStat>"_s + QString::number(p.cStat) + u"</cStat>"_s;
-    t += u"<xMotivo>"_s + p.xMotivo + u"</xMotivo>"_s;
-    t += u"</infProt></protMDFe>"_s;
-    FGerador->wTexto(t);
+    // The reception time goes with its time zone in layout 3.00: the
+    // processed manifest is refused by the official schema without it.
+    FGerador->wTexto(TextoProtocoloMDFe(FMDFe.procMDFe, FMDFe.infMDFe.VersaoStr(), FMDFe.Ide.cUF,
+                                        VersaoDF == TVersaoMDFe::ve300));
 }
 
 void TMDFeW::GerarInfMDFeSupl()

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "mdfe/io/ProtocoloMDFe.h"
 #include "mdfe/model/TMDFe.h"
 #include "mdfe/xml/TGerador.h"
 #include "mdfe/xml/TLeitor.h"
@@ -118,14 +119,10 @@ bool TProcMDFeW::GerarXML()
         }
 
         if (camposProprios) {
-            const QString dhRecbto =
-                FProc.dhRecbto.isValid() ? FProc.dhRecbto.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s) : QString();
-            protocolo = u"<protMDFe versao=\""_s + FProc.Versao + u"\"><infProt>"_s
-                + Elemento(u"tpAmb"_s, ParaCodigo(FProc.tpAmb)) + Elemento(u"verAplic"_s, FProc.verAplic)
-                + Elemento(u"chMDFe"_s, FProc.chMDFe) + Elemento(u"dhRecbto"_s, dhRecbto)
-                + Elemento(u"nProt"_s, FProc.nProt) + Elemento(u"digVal"_s, FProc.digVal)
-                + Elemento(u"cStat"_s, QString::number(FProc.cStat)) + Elemento(u"xMotivo"_s, FProc.xMotivo)
-                + u"</infProt></protMDFe>"_s;
+            // The state of the manifest (first digits of its key) gives the
+            // time zone of the reception time.
+            protocolo = TextoProtocoloMDFe(FProc, u"versao=\""_s + FProc.Versao + u"\""_s,
+                                           ManterDigitos(FProc.chMDFe).left(2).toInt(), true);
         }
 
         FProc.XML_MDFe = xmlMDFe.value_or(QString());

@@ -94,6 +94,23 @@ TEST_P(ManifestoValido, AssinadoPassaNosEsquemasOficiais)
     EXPECT_TRUE(reescrito.contains("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"));
     EXPECT_EQ(ValidarComLibxml2(reescrito, esquema), QString());
     EXPECT_EQ(VerificarComXmlsec(reescrito), QString());
+
+    // Once approved, the writer wraps it with its protocol in a processed
+    // manifest that the official schema of mdfeProc accepts.
+    lido.procMDFe.tpAmb = lido.Ide.tpAmb;
+    lido.procMDFe.verAplic = u"SVRS202505"_s;
+    lido.procMDFe.chMDFe = lido.infMDFe.Id.mid(4);
+    lido.procMDFe.dhRecbto = QDateTime(QDate(2025, 5, 20), QTime(8, 31, 2));
+    lido.procMDFe.nProt = u"935250000012345"_s;
+    lido.procMDFe.digVal = lido.signature.DigestValue;
+    lido.procMDFe.cStat = 100;
+    lido.procMDFe.xMotivo = u"Autorizado o uso do MDF-e"_s;
+    TMDFeW w3(lido);
+    w3.GerarXml();
+    const QByteArray processado = w3.Gerador().ArquivoFormatoXML.toUtf8();
+    EXPECT_TRUE(processado.startsWith("<mdfeProc "));
+    EXPECT_EQ(ValidarComLibxml2(processado, CaminhoEsquema(u"procMDFe_v3.00.xsd"_s)), QString());
+    EXPECT_EQ(VerificarComXmlsec(processado), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -148,6 +148,16 @@ TEST_F(TMDFeWTest, Layout100_SemFusoSemSeguroSemQRCode)
         EXPECT_FALSE(xml.contains(ausente)) << qPrintable(ausente);
 }
 
+TEST_F(TMDFeWTest, ProtocoloDoLayout100SemFuso)
+{
+    TMDFe m;
+    modelos::PreencherRodoviario(m);
+    m.infMDFe.versao = 1.0;
+    m.procMDFe.nProt = u"1"_s;
+    m.procMDFe.dhRecbto = QDateTime(QDate(2012, 5, 20), QTime(8, 31, 2));
+    EXPECT_TRUE(Gerar(m).contains(u"<protMDFe versao=\"1.00\"><infProt><tpAmb>1</tpAmb><verAplic></verAplic><chMDFe></chMDFe><dhRecbto>2012-05-20T08:31:02</dhRecbto>"_s));
+}
+
 TEST_F(TMDFeWTest, EmitentePessoaFisicaEscreveCPF)
 {
     TMDFe m;
@@ -298,11 +308,11 @@ TEST_F(TMDFeWTest, ProtocoloEnvolveEmMdfeProc)
     m.procMDFe.dhRecbto = QDateTime(QDate(2025, 5, 20), QTime(8, 31, 2));
     m.procMDFe.digVal = u"abc="_s;
     m.procMDFe.cStat = 100;
-    m.procMDFe.xMotivo = u"Autorizado o uso do MDF-e"_s;
+    m.procMDFe.xMotivo = u"Autorizado o uso do MDF-e & <ok>"_s;
     const QString xml = Gerar(m);
     EXPECT_TRUE(xml.startsWith(u"<mdfeProc versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><MDFe xmlns="_s));
     EXPECT_TRUE(xml.endsWith(
-        u"</MDFe><protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>SVRS2025</verAplic><chMDFe>35250511222333000181580010000043211123456780</chMDFe><dhRecbto>2025-05-20T08:31:02</dhRecbto><nProt>935250000012345</nProt><digVal>abc=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt></protMDFe></mdfeProc>"_s))
+        u"</MDFe><protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>SVRS2025</verAplic><chMDFe>35250511222333000181580010000043211123456780</chMDFe><dhRecbto>2025-05-20T08:31:02-03:00</dhRecbto><nProt>935250000012345</nProt><digVal>abc=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e &amp; &lt;ok&gt;</xMotivo></infProt></protMDFe></mdfeProc>"_s))
         << qPrintable(xml.right(400));
 }
 

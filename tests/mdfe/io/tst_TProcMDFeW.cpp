@@ -163,7 +163,7 @@ TEST_F(TProcMDFeWTest, CamposDoProtocoloETextosProntos)
     ASSERT_TRUE(p.GerarXML());
     EXPECT_TRUE(p.Gerador().ArquivoFormatoXML.contains(
         u"<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><chMDFe>"_s + kChaveAmostra
-        + u"</chMDFe><dhRecbto>2023-10-06T13:00:00</dhRecbto><nProt></nProt>"_s));
+        + u"</chMDFe><dhRecbto>2023-10-06T13:00:00-03:00</dhRecbto><nProt></nProt>"_s));
 
     TProcMDFe prontos;
     prontos.Versao = u"3.00"_s;
