@@ -236,7 +236,10 @@ void TfrlDAMDFeRLRetrato::BandaRodoviario(TRelatorio &r) const
   y += kLegenda;
   const TdispCollection &vales = rodo.valePed.disp.Count() > 0 ? rodo.valePed.disp : rodo.infANTT.valePed.disp;
   for (const auto &vale : vales) {
-    valor(1, y, c1, F::CNPJ(vale.CNPJPg));
+    // The payer may be a person: a CPF printed in a CNPJ mask would be a
+    // wrong number, so it keeps its own mask.
+    const bool pagadorCPF = F::SomenteDigitos(vale.CNPJPg).size() == 11;
+    valor(1, y, c1, pagadorCPF ? F::CPF(vale.CNPJPg) : F::CNPJ(vale.CNPJPg));
     valor(1 + c1, y, c2, F::CNPJ(vale.CNPJForn));
     valor(1 + c1 + c2, y, c3, vale.nCompra);
     y += kLinha;

@@ -602,4 +602,26 @@ TEST_F(DAMDFeTest, PrinterGoesThroughDialogAndPreviewWithItsSettings)
   EXPECT_EQ(visualizador.Previews, 2);
 }
 
+TEST_F(DAMDFeTest, TollVoucherPayerKeepsTheMaskOfItsNumber)
+{
+  TMDFe m;
+  Ex::PreencherRodoviario(m, 1, 1);
+  auto &v = m.rodo.infANTT.valePed.disp.Add();
+  v.CNPJForn = u"04932216000146"_s;
+  v.CNPJPg = u"12345678909"_s; // a person pays
+  v.nCompra = u"777"_s;
+  const QString t = Simples(FerramentasPDF::Texto(Exportar(m)));
+  EXPECT_TRUE(t.contains(u"123.456.789-09 04.932.216/0001-46 777"_s));
+  EXPECT_TRUE(t.contains(u"11.222.333/0001-81 04.932.216/0001-46 000123456"_s));
+
+  auto &velho = m.rodo.valePed.disp.Add(); // the older list wins when it has items
+  velho.CNPJForn = u"11222333000181"_s;
+  velho.CNPJPg = u"99888777000166"_s;
+  velho.nCompra = u"555"_s;
+  const QString t2 = Simples(FerramentasPDF::Texto(Exportar(m)));
+  EXPECT_TRUE(t2.contains(u"99.888.777/0001-66 11.222.333/0001-81 555"_s));
+  EXPECT_FALSE(t2.contains(u"123.456.789-09 04.932.216/0001-46"_s));
+  EXPECT_FALSE(t2.contains(u"000123456"_s));
+}
+
 #include "tst_damdfe.moc"
