@@ -542,6 +542,31 @@ TEST(TMDFeR, DataImpossivelInterrompeALeituraMantendoOQueFoiLido)
     EXPECT_EQ(m.Ide.nMDF, 12);
 }
 
+// Cut anywhere, a manifest is read as far as it goes: the reader either
+// returns or raises its own error, and never crashes.
+TEST(TMDFeR, TextoTruncadoNaoDerrubaOLeitor)
+{
+    TTimeZoneConf::Instancia().setModoDeteccao(TTimeZoneModoDeteccao::tzPCN);
+    TMDFe m;
+    modelos::PreencherRodoviario(m);
+    m.procMDFe.nProt = u"1"_s;
+    TMDFeW w(m);
+    w.GerarXml();
+    const QString xml = w.Gerador().ArquivoFormatoXML;
+    int lidos = 0;
+    for (qsizetype corte = 0; corte < xml.size(); corte += 37) {
+        TMDFe destino;
+        TMDFeR r(destino);
+        r.Leitor().setArquivo(xml.left(corte));
+        try {
+            r.LerXml();
+            ++lidos;
+        } catch (const EKarvoDFeException&) {
+        }
+    }
+    EXPECT_GT(lidos, 0);
+}
+
 TEST(TMDFeR, GruposAusentesDeixamValoresIniciais)
 {
     const auto m = Ler(Documento(u"<ide><cUF>35</cUF><modal>9</modal></ide>"_s));

@@ -158,6 +158,35 @@ TEST_F(TMDFeWTest, ProtocoloDoLayout100SemFuso)
     EXPECT_TRUE(Gerar(m).contains(u"<protMDFe versao=\"1.00\"><infProt><tpAmb>1</tpAmb><verAplic></verAplic><chMDFe></chMDFe><dhRecbto>2012-05-20T08:31:02</dhRecbto>"_s));
 }
 
+TEST_F(TMDFeWTest, Layout100DosModaisAquaviarioEFerroviario)
+{
+    TMDFe a;
+    modelos::PreencherAquaviario(a);
+    a.infMDFe.versao = 1.0;
+    a.aquav.CNPJAgeNav = u"06990590000123"_s;
+    const QString aquav = Gerar(a);
+    EXPECT_TRUE(aquav.contains(u"<aquav><CNPJAgeNav>06990590000123</CNPJAgeNav><tpEmb>01</tpEmb>"_s));
+    EXPECT_TRUE(aquav.contains(u"<cPrtDest>BRRIG</cPrtDest><infTermCarreg>"_s));
+    EXPECT_TRUE(aquav.contains(u"<infEmbComb><cEmbComb>BAL01</cEmbComb></infEmbComb>"_s));
+    EXPECT_TRUE(aquav.contains(u"<infMDFeTransp><chMDFe>"_s));
+    for (const QString& ausente : {u"<irin>"_s, u"<prtTrans>"_s, u"<tpNav>"_s, u"<xBalsa>"_s,
+                                   u"<infUnidTranspVazia>"_s, u"<indReentrega>"_s})
+        EXPECT_FALSE(aquav.contains(ausente)) << qPrintable(ausente);
+
+    TMDFe f;
+    modelos::PreencherFerroviario(f);
+    f.infMDFe.versao = 1.0;
+    const QString ferrov = Gerar(f);
+    EXPECT_TRUE(ferrov.contains(u"<trem><xPref>TR123</xPref><dhTrem>2025-05-20T06:15:00</dhTrem><xOri>"_s));
+    EXPECT_TRUE(ferrov.contains(u"<vag><serie>ABC</serie><nVag>1234567</nVag><nSeq>1</nSeq><TU>55.125</TU></vag>"_s));
+    f.ferrov.dhTrem = QDateTime();
+    EXPECT_FALSE(Gerar(f).contains(u"<dhTrem"_s)) << "optional in layout 1.00";
+
+    // In 3.00 the release time is required even when it is not informed.
+    f.infMDFe.versao = 3.0;
+    EXPECT_TRUE(Gerar(f).contains(u"<dhTrem/>"_s));
+}
+
 TEST_F(TMDFeWTest, EmitentePessoaFisicaEscreveCPF)
 {
     TMDFe m;
@@ -457,6 +486,32 @@ INSTANTIATE_TEST_SUITE_P(
                    kLimite + u"10"_s, 1},
         CasoAlerta{"CNPJDoContratante", [](TMDFe& m) { m.rodo.infANTT.infContratante.Items(0).CNPJCPF = u"11222333000180"_s; },
                    u"CNPJ(CNPJ) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"seguros",
+                   [](TMDFe& m) {
+                       for (int i = 0; i < 989; ++i)
+                           m.seg.Add().respSeg = TRspSegMDFe::rsEmitente;
+                   },
+                   u"seg(Informações de seguro da carga) - "_s + kLimite + u"990"_s, 1},
+        CasoAlerta{"lacres",
+                   [](TMDFe& m) {
+                       for (int i = 0; i < 989; ++i)
+                           m.lacres.Add().nLacre = u"L"_s;
+                   },
+                   u"lacres(Grupo de lacres) - "_s + kLimite + u"990"_s, 1},
+        CasoAlerta{"averbacoes",
+                   [](TMDFe& m) {
+                       for (int i = 0; i < 989; ++i)
+                           m.seg.Items(0).aver.Add().nAver = u"A"_s;
+                   },
+                   u"nAver() - "_s + kLimite + u"990"_s, 1},
+        CasoAlerta{"documentosPorMunicipio",
+                   [](TMDFe& m) {
+                       auto& lista = m.infDoc.infMunDescarga.Items(1).infCTe;
+                       const QString chave = lista.Items(0).chCTe;
+                       for (int i = 0; i < 10000; ++i)
+                           lista.Add().chCTe = chave;
+                   },
+                   u"infCTe() - "_s + kLimite + u"10000"_s, 1},
         CasoAlerta{"casasDecimaisDoValor", [](TMDFe& m) { m.tot.vCarga = 10.123; },
                    u"Numero máximo de casas decimais permitidas 2"_s, 1}),
     [](const auto& info) { return std::string(info.param.nome); });
