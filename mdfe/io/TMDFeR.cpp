@@ -69,7 +69,8 @@ double QtdRatUnidade(const QString& grupo)
 }
 
 // State of a vehicle whose owner group (with its own UF) comes before it: the
-// vehicle's UF follows its tpCar directly.
+// vehicle's UF is the element that follows its tpCar. Indented documents put
+// blanks between the two, which are skipped.
 QString UFVeiculo(TCampos& c)
 {
     const QString& grupo = c.L.Grupo;
@@ -78,7 +79,12 @@ QString UFVeiculo(TCampos& c)
     const qsizetype pos = grupo.indexOf(u"</tpCar>"_s);
     if (pos < 0)
         return {};
-    return grupo.mid(pos + 12, 2);
+    qsizetype inicio = pos + 8;
+    while (inicio < grupo.size() && grupo.at(inicio).isSpace())
+        ++inicio;
+    if (!QStringView(grupo).mid(inicio).startsWith(u"<UF>"_s))
+        inicio = pos + 8;
+    return grupo.mid(inicio + 4, 2);
 }
 
 // Transport units of a document at `nivel` (their seals and cargo units below).

@@ -412,6 +412,29 @@ TEST(TMDFeR, EstadoDoVeiculoNaoEhODoProprietario)
     EXPECT_EQ(m->rodo.lacRodo.Items(1).nLacre, u"A2"_s);
 }
 
+// With the generator's indentation on, the text read back is written again
+// (without indentation) exactly as the compact text: no field is lost to the
+// line breaks, the vehicle states after an owner included.
+TEST(TMDFeR, TextoIndentadoEhLidoComoOCompacto)
+{
+    TTimeZoneConf::Instancia().setModoDeteccao(TTimeZoneModoDeteccao::tzPCN);
+    TMDFe m;
+    modelos::PreencherRodoviario(m);
+    TMDFeW compacto(m);
+    compacto.GerarXml();
+    TMDFeW indentado(m);
+    indentado.Gerador().Opcoes.IdentarXML = true;
+    indentado.GerarXml();
+    ASSERT_TRUE(indentado.Gerador().ArquivoFormatoXML.contains(u"</tpCar>\r\n"_s));
+
+    const auto lido = Ler(indentado.Gerador().ArquivoFormatoXML);
+    EXPECT_EQ(lido->rodo.veicTracao.UF, u"SC"_s);
+    EXPECT_EQ(lido->rodo.veicReboque.Items(0).UF, u"RS"_s);
+    TMDFeW w(*lido);
+    w.GerarXml();
+    EXPECT_EQ(w.Gerador().ArquivoFormatoXML, compacto.Gerador().ArquivoFormatoXML);
+}
+
 TEST(TMDFeR, QuantidadeRateadaDaUnidadeEDasCargas)
 {
     const auto m = Ler(Documento(
