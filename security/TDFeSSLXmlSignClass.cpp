@@ -1,11 +1,22 @@
 #include "security/TDFeSSLXmlSignClass.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "mdfe/xml/EKarvoDFeException.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 constexpr char cC14N[] = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+
+// Removes every byte of AQuais from ATexto in one pass.
+void RemoverBytes(QByteArray &ATexto, std::string_view AQuais)
+{
+  ATexto.erase(std::remove_if(ATexto.begin(), ATexto.end(),
+                              [AQuais](char c) { return AQuais.find(c) != std::string_view::npos; }),
+               ATexto.end());
+}
 
 // The XML declaration at the start of the text ("<?" up to "?>"), or empty.
 QByteArray Declaracao(const QByteArray &AXml)
@@ -126,7 +137,7 @@ QByteArray TDFeSSLXmlSignClass::NormalizarXmlAssinado(const QByteArray &Conteudo
       xml.remove(xml.indexOf(decl), decl.size());
   }
 
-  xml.replace('\r', QByteArray()).replace('\n', QByteArray());
+  RemoverBytes(xml, "\r\n");
 
   const qsizetype posSV = xml.lastIndexOf("<SignatureValue>");
   if (posSV < 0)
@@ -165,7 +176,7 @@ QByteArray TDFeSSLXmlSignClass::NormalizarXmlAssinado(const QByteArray &Conteudo
   const qsizetype fim = xml.indexOf("</KeyInfo>", ini);
   if (ini >= 0 && fim > ini) {
     QByteArray meio = xml.mid(ini, fim - ini);
-    meio.replace(' ', QByteArray()).replace('\t', QByteArray());
+    RemoverBytes(meio, " \t");
     xml.replace(ini, fim - ini, meio);
   }
   return xml;

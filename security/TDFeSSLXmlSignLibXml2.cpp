@@ -6,8 +6,6 @@
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -21,8 +19,6 @@ using namespace Qt::Literals::StringLiterals;
 using namespace XmlSignInterno;
 
 namespace {
-constexpr xmlChar cDSigNs[] = "http://www.w3.org/2000/09/xmldsig#";
-
 // Compiled schemas by file, shared by every facade of the process. A schema is
 // read-only once compiled, so validations may share it.
 struct TSchemaCompilado
@@ -82,35 +78,46 @@ xmlSchema *SchemaCompilado(const QString &AArquivo, QString &AMsgErro)
   return schema;
 }
 
-// Canonical form of AContexto's subtree (Canonical XML 1.0 without comments),
-// leaving out the signature itself when ASemAssinatura.
-QByteArray C14N(xmlDoc *ADoc, xmlNode *AContexto, bool ASemAssinatura)
+struct TVisibilidade
 {
-  xmlXPathContext *ctx = xmlXPathNewContext(ADoc);
-  if (!ctx)
-    throw EKarvoDFeException(u"Erro ao obter o contexto do XPath"_s);
-  xmlXPathRegisterNs(ctx, BAD_CAST "ds", cDSigNs);
-  const char *expressao = ASemAssinatura ? "(.//.|.//@*|.//namespace::*)[not(ancestor-or-self::ds:Signature)]"
-                                         : "(.//.|.//@*|.//namespace::*)";
-  xmlXPathObject *obj = xmlXPathNodeEval(AContexto, BAD_CAST expressao, ctx);
-  if (!obj) {
-    xmlXPathFreeContext(ctx);
-    throw EKarvoDFeException(u"Erro ao selecionar os elementos do XML."_s);
+  xmlNode *Referencia;
+  xmlNode *Excluido;
+};
+
+// The node set of a same-document reference: the referenced element's
+// subtree with its attributes and namespace nodes (the signature itself left
+// out when it sits inside). Namespace nodes come with their element as parent.
+int Visivel(void *AVisibilidade, xmlNode *ANo, xmlNode *APai)
+{
+  const auto *v = static_cast<const TVisibilidade *>(AVisibilidade);
+  for (xmlNode *n = (ANo && ANo->type != XML_NAMESPACE_DECL) ? ANo : APai; n; n = n->parent) {
+    if (n == v->Excluido)
+      return 0;
+    if (n == v->Referencia)
+      return 1;
   }
-  if (!obj->nodesetval || obj->nodesetval->nodeNr == 0) {
-    xmlXPathFreeObject(obj);
-    xmlXPathFreeContext(ctx);
-    throw EKarvoDFeException(u"Nenhum elemento encontrado"_s);
-  }
-  xmlChar *saida = nullptr;
-  const int n = xmlC14NDocDumpMemory(ADoc, obj->nodesetval, XML_C14N_1_0, nullptr, 0, &saida);
-  xmlXPathFreeObject(obj);
-  xmlXPathFreeContext(ctx);
-  if (n < 0)
+  return 0;
+}
+
+// Canonical form (Canonical XML 1.0 without comments) of AContexto's subtree,
+// without AExcluido's.
+QByteArray C14N(xmlDoc *ADoc, xmlNode *AContexto, xmlNode *AExcluido)
+{
+  TVisibilidade v{AContexto, AExcluido};
+  xmlOutputBuffer *saida = xmlAllocOutputBuffer(nullptr);
+  if (!saida)
     throw EKarvoDFeException(u"Erro ao aplicar transformação C14N"_s);
-  QByteArray r(reinterpret_cast<const char *>(saida), n);
-  xmlFree(saida);
-  return r;
+  const int r = xmlC14NExecute(ADoc, Visivel, &v, XML_C14N_1_0, nullptr, 0, saida);
+  QByteArray texto;
+  if (r >= 0)
+    texto = QByteArray(reinterpret_cast<const char *>(xmlOutputBufferGetContent(saida)),
+                       static_cast<qsizetype>(xmlOutputBufferGetSize(saida)));
+  xmlOutputBufferClose(saida);
+  if (r < 0)
+    throw EKarvoDFeException(u"Erro ao aplicar transformação C14N"_s);
+  if (texto.isEmpty())
+    throw EKarvoDFeException(u"Nenhum elemento encontrado"_s);
+  return texto;
 }
 
 // The element whose attribute ANome has the value AValor.
@@ -213,7 +220,7 @@ QByteArray TDFeSSLXmlSignLibXml2::AssinarComLibXml2(const QByteArray &ConteudoXM
     throw EKarvoDFeException(u"Nenhum elemento encontrado"_s);
   // With an empty URI the whole document is signed; the enveloped transform
   // then leaves the signature itself out.
-  const QByteArray canonico = C14N(doc.get(), referencia, uri.isEmpty());
+  const QByteArray canonico = C14N(doc.get(), referencia, uri.isEmpty() ? assinatura : nullptr);
 
   xmlNode *digestValue = Descendente(assinatura, "DigestValue");
   if (!digestValue)
@@ -224,7 +231,7 @@ QByteArray TDFeSSLXmlSignLibXml2::AssinarComLibXml2(const QByteArray &ConteudoXM
   xmlNode *signedInfo = Filho(assinatura, "SignedInfo");
   if (!signedInfo)
     throw EKarvoDFeException(u"Erro ao encontrar nó para Assinatura"_s);
-  const QByteArray infoCanonica = C14N(doc.get(), signedInfo, false);
+  const QByteArray infoCanonica = C14N(doc.get(), signedInfo, nullptr);
 
   xmlNode *signatureValue = Filho(assinatura, "SignatureValue");
   if (!signatureValue)

@@ -77,10 +77,6 @@ struct TLiberarCtx
 {
   void operator()(xmlSecDSigCtx *c) const { xmlSecDSigCtxDestroy(c); }
 };
-struct TLiberarMngr
-{
-  void operator()(xmlSecKeysMngr *m) const { xmlSecKeysMngrDestroy(m); }
-};
 } // namespace
 
 TDFeSSLXmlSignXmlSec::TDFeSSLXmlSignXmlSec(TDFeSSL &AOwner) : TDFeSSLXmlSignLibXml2(AOwner) {}
@@ -175,22 +171,6 @@ bool TDFeSSLXmlSignXmlSec::VerificarAssinatura(const QByteArray &ConteudoXML, QS
   if (!infElement.isEmpty())
     xml = DeclararAtributoId(xml, infElement, IdAttr);
 
-  std::unique_ptr<xmlSecKeysMngr, TLiberarMngr> mngr(xmlSecKeysMngrCreate());
-  if (!mngr) {
-    MsgErro = u"Erro: Falha ao criar Gerenciador de Chaves \"xmlSecKeysMngrCreate\""_s;
-    return false;
-  }
-  if (xmlSecOpenSSLAppDefaultKeysMngrInit(mngr.get()) < 0) {
-    MsgErro = u"Erro: Falha ao inicializar o Gerenciador de Chaves \"xmlSecCryptoAppDefaultKeysMngrInit\""_s;
-    return false;
-  }
-  if (xmlSecOpenSSLAppKeysMngrCertLoadMemory(mngr.get(), reinterpret_cast<const xmlSecByte *>(der.constData()),
-                                             static_cast<xmlSecSize>(der.size()), xmlSecKeyDataFormatCertDer,
-                                             xmlSecKeyDataTypeTrusted)
-      < 0) {
-    MsgErro = u"Erro: Falha ao ler informação do Certificado no Gerenciador de Chaves"_s;
-    return false;
-  }
   TCapturaErrosXml captura;
   TDocXml doc = LerXml(xml, captura);
   if (!doc) {
@@ -204,7 +184,9 @@ bool TDFeSSLXmlSignXmlSec::VerificarAssinatura(const QByteArray &ConteudoXML, QS
     MsgErro = e.Message();
     return false;
   }
-  std::unique_ptr<xmlSecDSigCtx, TLiberarCtx> ctx(xmlSecDSigCtxCreate(mngr.get()));
+  // The key is the embedded certificate's own: no keys manager, and so no
+  // trust store to load, is involved (the chain is not what is checked here).
+  std::unique_ptr<xmlSecDSigCtx, TLiberarCtx> ctx(xmlSecDSigCtxCreate(nullptr));
   if (!ctx) {
     MsgErro = u"Erro: Falha ao criar Ctx \"xmlSecDSigCtxCreate\""_s;
     return false;

@@ -1,5 +1,6 @@
 #include "security/XmlSignInterno.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include <libxml/parser.h>
@@ -116,7 +117,7 @@ TDocXml LerXml(const QByteArray &AXml, TCapturaErrosXml &ACaptura)
 QByteArray PrepararTexto(const QByteArray &AXml, bool &ADeclaracaoAdicionada)
 {
   QByteArray xml = AXml;
-  xml.replace('\r', QByteArray()).replace('\n', QByteArray());
+  xml.erase(std::remove_if(xml.begin(), xml.end(), [](char c) { return c == '\r' || c == '\n'; }), xml.end());
   ADeclaracaoAdicionada = false;
   if (xml.left(50).toLower().contains("encoding=\"utf-8\""))
     return xml;
