@@ -3,7 +3,11 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
-#include "fiscal/TConfiguracoes.h"
+#include "fiscal/TArquivosConf.h"
+#include "fiscal/TCertificadosConf.h"
+#include "fiscal/TConfiguracoesMDFe.h"
+#include "fiscal/TGeralConf.h"
+#include "fiscal/TWebServicesConf.h"
 #include "fiscal/TKarvoDFe.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TDFeSSL.h"

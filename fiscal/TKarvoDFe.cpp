@@ -7,7 +7,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "fiscal/TConfiguracoes.h"
+#include "fiscal/TArquivosConf.h"
+#include "fiscal/TCertificadosConf.h"
+#include "fiscal/TConfiguracoesMDFe.h"
+#include "fiscal/TGeralConf.h"
+#include "fiscal/TWebServicesConf.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TDFeSSL.h"
 
@@ -114,7 +118,7 @@ void TKarvoDFe::LerParamsIni(bool ARecarregar)
     for (QString &l : linhas)
       if (l.endsWith(u'\r'))
         l.chop(1);
-    ws.SetParams(linhas);
+    ws.Params() = linhas;
   }
   FIni->Carregar(ws.Params());
   FParamsCarregados = true;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "fiscal/IDonoConfiguracoes.h"
 #include "mdfe/model/TiposMDFe.h"
 
 class TConfiguracoes;
@@ -33,7 +34,7 @@ using TDFeTransmitError = std::function<void(int HttpResultCode, int InternalErr
 // Base of the document components: configuration, security facade, the
 // services address resource with its versioned lookup and redirections, the
 // lookup of schema files, file saving, logging and errors.
-class TKarvoDFe : public QObject
+class TKarvoDFe : public QObject, public IDonoConfiguracoes
 {
   Q_OBJECT
 
@@ -43,14 +44,14 @@ public:
 
   TConfiguracoes &Configuracoes() { return *FConfiguracoes; }
   const TConfiguracoes &Configuracoes() const { return *FConfiguracoes; }
-  TDFeSSL &SSL() { return *FSSL; }
+  TDFeSSL &SSL() override { return *FSSL; }
 
   TDFeGerarLog OnGerarLog;
   TDFeTransmit OnTransmit;
   TDFeTransmitError OnTransmitError;
 
   // Model name in the resource's sections ("MDFe" for manifests).
-  virtual QString GetNomeModeloDFe() const { return {}; }
+  QString GetNomeModeloDFe() const override { return {}; }
   virtual QString GetNameSpaceURI() const { return {}; }
   // Schema name of a service name; empty when the component maps none.
   virtual QString NomeServicoToNomeSchema(const QString &ANomeServico) const;

@@ -6,7 +6,11 @@
 #include <QIODevice>
 
 #include "fiscal/EKarvoMDFeException.h"
-#include "fiscal/TConfiguracoes.h"
+#include "fiscal/TArquivosConf.h"
+#include "fiscal/TCertificadosConf.h"
+#include "fiscal/TConfiguracoesMDFe.h"
+#include "fiscal/TGeralConf.h"
+#include "fiscal/TWebServicesConf.h"
 #include "fiscal/TEventoMDFe.h"
 #include "fiscal/TMDFeWebService.h"
 #include "mdfe/io/TMDFeR.h"

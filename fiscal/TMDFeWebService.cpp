@@ -7,7 +7,11 @@
 #include <QThread>
 
 #include "fiscal/EKarvoMDFeException.h"
-#include "fiscal/TConfiguracoes.h"
+#include "fiscal/TArquivosConf.h"
+#include "fiscal/TCertificadosConf.h"
+#include "fiscal/TConfiguracoesMDFe.h"
+#include "fiscal/TGeralConf.h"
+#include "fiscal/TWebServicesConf.h"
 #include "fiscal/TEventoMDFe.h"
 #include "fiscal/TKarvoMDFe.h"
 #include "mdfe/io/TProcMDFeW.h"
@@ -493,7 +497,7 @@ void TMDFeRecepcaoSinc::DefinirDadosMsg()
 void TMDFeRecepcaoSinc::SalvarEnvio()
 {
   // The readable manifest is kept rather than its compressed form.
-  const TConfiguracoes &cfg = FPMDFe.TKarvoDFe::Configuracoes();
+  const TConfiguracoesMDFe &cfg = FPMDFe.Configuracoes();
   const QString prefixo = GerarPrefixoArquivo();
   if (cfg.Geral().Salvar())
     FPMDFe.Gravar(prefixo + u"-"_s + ArqEnv + u".xml"_s, FXMLEnviado, {}, true);
@@ -1014,7 +1018,7 @@ QString TMDFeEnvEvento::PastaArquivos() const
 {
   const TpcnTpEvento tipo =
       FEvento.Evento.Count() > 0 ? FEvento.Evento[0].InfEvento.tpEvento : TpcnTpEvento::teNaoMapeado;
-  return FPMDFe.Configuracoes().Arquivos().GetPathEvento(tipo, FCNPJ, QDateTime::currentDateTime());
+  return FPMDFe.Configuracoes().Arquivos().GetPathEvento(TpEventoToDescPasta(tipo), FCNPJ, QDateTime::currentDateTime());
 }
 
 void TMDFeEnvEvento::DefinirDadosMsg()
@@ -1140,7 +1144,7 @@ bool TMDFeEnvEvento::TratarResposta()
                          ElementoN(dados, u"KeyInfo"_s, i + 1), ElementoN(resposta, u"infEvento"_s, j + 1));
     if (FPMDFe.Configuracoes().Arquivos().Salvar()) {
       const QString pasta = FPMDFe.Configuracoes().Arquivos().GetPathEvento(
-          ev.InfEvento.tpEvento, ev.InfEvento.CNPJCPF, QDateTime::currentDateTime());
+          TpEventoToDescPasta(ev.InfEvento.tpEvento), ev.InfEvento.CNPJCPF, QDateTime::currentDateTime());
       const QString nome = ManterDigitos(ev.InfEvento.Id) + u"-procEventoMDFe.xml"_s;
       FPMDFe.Gravar(nome, proc, pasta, true);
       ret.NomeArquivo = QDir(pasta).filePath(nome);

@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "fiscal/TConfiguracoes.h"
+#include "fiscal/TArquivosConf.h"
+#include "fiscal/TConfiguracoesMDFe.h"
+#include "fiscal/TWebServicesConf.h"
 #include "fiscal/TDFeWebService.h"
 #include "fiscal/TEventoMDFe.h"
 #include "fiscal/TKarvoMDFe.h"
@@ -23,6 +25,12 @@
 #include "security/TDFeSSL.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+  *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 const QString Chave = u"35190311222333000181580010000000011000000017"_s;
@@ -54,7 +62,7 @@ protected:
   // Replaces the address resource by ATexto.
   void UsarServicos(const QString &ATexto)
   {
-    FMDFe.Configuracoes().WebServices().SetParams(ATexto.split(u'\n'));
+    FMDFe.Configuracoes().WebServices().Params() = ATexto.split(u'\n');
     FMDFe.LerParamsIni(true);
   }
 
@@ -175,7 +183,7 @@ TEST_F(Componente, ArquivoDeSchemaCaiParaAVersaoAnterior)
   FMDFe.Configuracoes().Arquivos().SetPathSchemas(d.filePath(u"vazia"_s));
   v = 3.00;
   EXPECT_EQ(Mensagem([&] { FMDFe.LocalizarArquivoSchema(u"abc"_s, v); }),
-            u"Nenhum arquivo de Schema encontrado na pasta: \r\n"_s + d.filePath(u"vazia"_s));
+            u"Nenhum arquivo de Schema encontrado na pasta: \r\n"_s + d.filePath(u"vazia/"_s));
 }
 
 // One status call for RS: the envelope as it travels, the extraction of a
