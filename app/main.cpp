@@ -5,7 +5,6 @@
 #include "app/TAplicacao.h"
 #include "app/TfrmPrincipal.h"
 #include "companies/TEmitenteClass.h"
-
 #include "data/EKarvoDataException.h"
 #include "data/TDB.h"
 #include "data/TGlobais.h"

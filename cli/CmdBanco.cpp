@@ -45,9 +45,10 @@ int ProtegerSenha(TContextoCli& aContexto)
 int CmdBanco(TContextoCli& aContexto)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Banco de dados da aplicação.\n"
-                                     u"  banco criar [--substituir]   cria bd.fdb na pasta da aplicação\n"
-                                     u"  banco proteger-senha         lê uma senha e mostra a forma protegida"_s);
+    parser.setApplicationDescription(
+        u"Banco de dados da aplicação.\n"
+        u"  banco criar [--substituir]   cria bd.fdb na pasta da aplicação\n"
+        u"  banco proteger-senha         lê uma senha e mostra a forma protegida"_s);
     TContextoCli::AdicionarOpcoesGlobais(parser);
     parser.addOption({u"substituir"_s, u"Apaga o banco existente e cria outro."_s});
     parser.addPositionalArgument(u"banco"_s, u"O comando."_s);

@@ -1,9 +1,8 @@
-#include "cli/TComandoCli.h"
-
 #include <cstdio>
 
 #include <QJsonDocument>
 
+#include "cli/TComandoCli.h"
 #include "data/TPastaAplicacao.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -11,8 +10,8 @@ using namespace Qt::Literals::StringLiterals;
 void TContextoCli::AdicionarOpcoesGlobais(QCommandLineParser& aParser)
 {
     aParser.addHelpOption();
-    aParser.addOption({u"home"_s, u"Pasta da aplicação (padrão: $KARVO_HOME ou a pasta do executável)."_s,
-                       u"DIR"_s});
+    aParser.addOption(
+        {u"home"_s, u"Pasta da aplicação (padrão: $KARVO_HOME ou a pasta do executável)."_s, u"DIR"_s});
     aParser.addOption({u"json"_s, u"Resultado em JSON na saída padrão."_s});
 }
 

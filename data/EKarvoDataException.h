@@ -10,7 +10,8 @@
 class EKarvoDataException : public std::exception
 {
 public:
-    explicit EKarvoDataException(const QString& aMensagem) : FMensagem(aMensagem), FUtf8(aMensagem.toUtf8()) {}
+    explicit EKarvoDataException(const QString& aMensagem) : FMensagem(aMensagem), FUtf8(aMensagem.toUtf8())
+    {}
     const QString& Mensagem() const { return FMensagem; }
     const char* what() const noexcept override { return FUtf8.constData(); }
 

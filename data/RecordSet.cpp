@@ -6,8 +6,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include "data/EKarvoDataException.h"
@@ -73,8 +73,7 @@ bool Iguais(const QVariant& a, const QVariant& b)
 
 RecordSet::RecordSet(const QString& aNome, IConexaoBanco* aConexao, QObject* aParent)
     : QObject(aParent), FNome(aNome), FConexao(aConexao)
-{
-}
+{}
 
 RecordSet::~RecordSet()
 {
@@ -432,7 +431,8 @@ void RecordSet::ExigirNavegacao() const
 {
     ExigirAtivo();
     if (FEstado != TEstadoRecordSet::Navegacao)
-        throw EKarvoDataException(u"\"%1\": grave ou cancele o registro em edição antes de continuar."_s.arg(FNome));
+        throw EKarvoDataException(
+            u"\"%1\": grave ou cancele o registro em edição antes de continuar."_s.arg(FNome));
 }
 
 void RecordSet::MoverPara(int aLinha)
@@ -837,7 +837,8 @@ bool RecordSet::AplicarLinha(QSqlDatabase& aBanco, TLinha& aLinha, TErroAtualiza
                 marcadores << u"?"_s;
                 valores << aLinha.Atual[i];
             }
-        sql = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(tabela, colunas.join(u", "_s), marcadores.join(u", "_s));
+        sql =
+            u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(tabela, colunas.join(u", "_s), marcadores.join(u", "_s));
         break;
     case TSituacao::Modificada:
         aErro.Acao = TAcaoAtualizacao::Alterar;
@@ -879,9 +880,9 @@ bool RecordSet::AplicarLinha(QSqlDatabase& aBanco, TLinha& aLinha, TErroAtualiza
     }
     if (q.numRowsAffected() != 1) {
         // Not an engine error: someone else changed or removed the row.
-        aErro.Erro = QSqlError(u"O registro da tabela \"%1\" foi alterado ou excluído por outro usuário."_s.arg(
-                                   tabela),
-                               QString(), QSqlError::UnknownError);
+        aErro.Erro = QSqlError(
+            u"O registro da tabela \"%1\" foi alterado ou excluído por outro usuário."_s.arg(tabela),
+            QString(), QSqlError::UnknownError);
         return false;
     }
     return true;

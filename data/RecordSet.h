@@ -111,9 +111,9 @@ public:
                          const QString& aColunaChaveOrigem, const QString& aColunaResultado);
 
     // --- hooks ---
-    TEvento AntesDeAbrir;    // bind parameters; may throw to stop the open
-    TEvento NovoRegistro;    // fill the defaults of a new row
-    TEvento AntesDeGravar;   // validate the row; throwing keeps it in insert or edit state
+    TEvento AntesDeAbrir;  // bind parameters; may throw to stop the open
+    TEvento NovoRegistro;  // fill the defaults of a new row
+    TEvento AntesDeGravar; // validate the row; throwing keeps it in insert or edit state
     TEvento AposGravar;
     TEvento AposExcluir;
     TEventoErro ErroAtualizacao; // a row refused while applying
@@ -157,7 +157,7 @@ public:
     // --- editing ---
     void Inserir(); // appends a new row and makes it current
     void Editar();
-    void Gravar();  // runs AntesDeGravar, then keeps the row in the cache
+    void Gravar(); // runs AntesDeGravar, then keeps the row in the cache
     void Cancelar();
     void Excluir();
 
@@ -172,8 +172,8 @@ public:
     int ApplyUpdates();
 
 signals:
-    void Reiniciado();                 // opened, closed, re-filtered, rows added or removed
-    void LinhaAlterada(int aLinha);    // values of one visible row changed
+    void Reiniciado();              // opened, closed, re-filtered, rows added or removed
+    void LinhaAlterada(int aLinha); // values of one visible row changed
     void CursorMovido(int aLinha);
     void EstadoAlterado(TEstadoRecordSet aEstado);
 

@@ -2,8 +2,8 @@
 
 #include <ibase.h>
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -46,7 +46,8 @@ QByteArray Dpb(const TParametrosBanco& aDestino)
         dpb.append(char(aValor.size()));
         dpb.append(aValor);
     };
-    adicionar(char(isc_dpb_user_name), aDestino.Embarcado() ? QByteArray("SYSDBA") : aDestino.Usuario.toUtf8());
+    adicionar(char(isc_dpb_user_name),
+              aDestino.Embarcado() ? QByteArray("SYSDBA") : aDestino.Usuario.toUtf8());
     if (!aDestino.Embarcado())
         adicionar(char(isc_dpb_password), aDestino.Senha.toUtf8());
     return dpb;
@@ -65,7 +66,8 @@ TExistencia Verificar(const TParametrosBanco& aDestino, bool aApagar)
     const QByteArray dpb = Dpb(aDestino);
     ISC_STATUS_ARRAY st = {};
     isc_db_handle db = 0;
-    if (isc_attach_database(st, short(nome.size()), nome.constData(), &db, short(dpb.size()), dpb.constData())) {
+    if (isc_attach_database(st, short(nome.size()), nome.constData(), &db, short(dpb.size()),
+                            dpb.constData())) {
         const QString texto = TextoStatus(st);
         if (texto.contains(u"No such file or directory"_s))
             return TExistencia::NaoExiste;
@@ -96,7 +98,8 @@ void DefinirGravacaoForcada(const TParametrosBanco& aDestino, bool aLigada)
     dpb.append(char(aLigada ? 1 : 0));
     ISC_STATUS_ARRAY st = {};
     isc_db_handle db = 0;
-    if (isc_attach_database(st, short(nome.size()), nome.constData(), &db, short(dpb.size()), dpb.constData()))
+    if (isc_attach_database(st, short(nome.size()), nome.constData(), &db, short(dpb.size()),
+                            dpb.constData()))
         throw EKarvoConexaoException(MensagemFalhaConexao(TextoStatus(st), aDestino));
     isc_detach_database(st, &db);
 }
@@ -113,8 +116,8 @@ void CriarArquivo(const TParametrosBanco& aDestino)
     isc_tr_handle tr = 0;
     if (isc_dsql_execute_immediate(st, &db, &tr, 0, sql.constData(), SQL_DIALECT_V6, nullptr)) {
         const QString texto = TextoStatus(st);
-        throw EKarvoConexaoException(
-            u"Não foi possível criar o banco de dados \"%1\":\r\n%2"_s.arg(aDestino.Banco, MensagemFalhaConexao(texto, aDestino)));
+        throw EKarvoConexaoException(u"Não foi possível criar o banco de dados \"%1\":\r\n%2"_s.arg(
+            aDestino.Banco, MensagemFalhaConexao(texto, aDestino)));
     }
     isc_detach_database(st, &db);
 }
@@ -135,9 +138,10 @@ QList<QStringList> LerCsv(const QString& aRecurso, int aColunas)
             continue;
         const QStringList campos = linha.split(u',');
         if (campos.size() != aColunas)
-            throw EKarvoDataException(
-                u"Linha %1 de \"%2\" com %3 colunas; esperadas %4."_s.arg(i + 1).arg(aRecurso).arg(campos.size()).arg(
-                    aColunas));
+            throw EKarvoDataException(u"Linha %1 de \"%2\" com %3 colunas; esperadas %4."_s.arg(i + 1)
+                                          .arg(aRecurso)
+                                          .arg(campos.size())
+                                          .arg(aColunas));
         linhas << campos;
     }
     return linhas;
@@ -146,7 +150,8 @@ QList<QStringList> LerCsv(const QString& aRecurso, int aColunas)
 void Executar(QSqlQuery& q, const QString& aContexto)
 {
     if (!q.exec())
-        throw EKarvoDataException(u"Erro ao criar o banco de dados (%1):\r\n%2"_s.arg(aContexto, q.lastError().text()));
+        throw EKarvoDataException(
+            u"Erro ao criar o banco de dados (%1):\r\n%2"_s.arg(aContexto, q.lastError().text()));
 }
 
 void PreencherBanco(const TParametrosBanco& aDestino, const TCriadorBanco::TProgresso& aProgresso)
@@ -194,7 +199,8 @@ void PreencherBanco(const TParametrosBanco& aDestino, const TCriadorBanco::TProg
                 for (const auto& m : municipios) {
                     const QString uf = ufPorCodigo.value(m[5]);
                     if (uf.isEmpty())
-                        throw EKarvoDataException(u"Município %1 de estado desconhecido %2."_s.arg(m[0], m[5]));
+                        throw EKarvoDataException(
+                            u"Município %1 de estado desconhecido %2."_s.arg(m[0], m[5]));
                     q.bindValue(0, m[0].toInt());
                     q.bindValue(1, uf);
                     q.bindValue(2, m[1]);
@@ -255,6 +261,13 @@ QStringList TCriadorBanco::ComandosSchema()
     return DividirComandos(QString::fromUtf8(arquivo.readAll()));
 }
 
+void TCriadorBanco::Apagar(const TParametrosBanco& aDestino)
+{
+    if (aDestino.Embarcado())
+        PrepararMotorEmbarcado();
+    Verificar(aDestino, true);
+}
+
 void TCriadorBanco::Criar(const TParametrosBanco& aDestino, bool aSubstituir, const TProgresso& aProgresso)
 {
     if (aDestino.Banco.trimmed().isEmpty())
@@ -265,8 +278,9 @@ void TCriadorBanco::Criar(const TParametrosBanco& aDestino, bool aSubstituir, co
         if (!info.absoluteDir().exists())
             throw EKarvoDataException(u"A pasta \"%1\" não existe."_s.arg(info.absolutePath()));
         if (info.exists() && !aSubstituir)
-            throw EKarvoOperacaoRecusada(u"O banco de dados \"%1\" já existe e não foi alterado. Use --substituir "
-                                         u"para apagá-lo e criá-lo de novo."_s.arg(aDestino.Banco));
+            throw EKarvoOperacaoRecusada(
+                u"O banco de dados \"%1\" já existe e não foi alterado. Use --substituir "
+                u"para apagá-lo e criá-lo de novo."_s.arg(aDestino.Banco));
         if (info.exists())
             Verificar(aDestino, true);
     } else {

@@ -25,6 +25,10 @@ public:
     // database is then dropped again).
     static void Criar(const TParametrosBanco& aDestino, bool aSubstituir, const TProgresso& aProgresso = {});
 
+    // Drops the database (it must not be in use). Throws
+    // EKarvoConexaoException when it cannot.
+    static void Apagar(const TParametrosBanco& aDestino);
+
     // The schema script shipped with the program, split into statements.
     static QStringList ComandosSchema();
     static QStringList DividirComandos(const QString& aScript);

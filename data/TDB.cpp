@@ -35,7 +35,8 @@ int TDB::GetMaximo(const QString& vTabela, const QString& vCampo, const QString&
         ok = q.exec();
     }
     if (!ok)
-        throw EKarvoDataException(u"Erro com a função Máximo, erro na execução :\r\n"_s + q.lastError().databaseText());
+        throw EKarvoDataException(u"Erro com a função Máximo, erro na execução :\r\n"_s +
+                                  q.lastError().databaseText());
     if (!q.next())
         return 1;
     return q.value(0).toInt() + 1;

@@ -59,11 +59,11 @@ void TLog::Logar(const QString& aLog) const
 
     QFile arquivo(ArquivoDoDia(agora.date()));
     if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw EKarvoDataException(
-            u"Não foi possível abrir o arquivo de log \"%1\": %2"_s.arg(arquivo.fileName(), arquivo.errorString()));
+        throw EKarvoDataException(u"Não foi possível abrir o arquivo de log \"%1\": %2"_s.arg(
+            arquivo.fileName(), arquivo.errorString()));
     const QString linha = u"#>_ "_s + agora.time().toString(u"hh:mm:ss"_s) + u"|"_s + aLog + u"\r\n"_s;
     const QByteArray bytes = ParaWindows1252(linha);
     if (arquivo.write(bytes) != bytes.size() || !arquivo.flush())
-        throw EKarvoDataException(
-            u"Não foi possível gravar no arquivo de log \"%1\": %2"_s.arg(arquivo.fileName(), arquivo.errorString()));
+        throw EKarvoDataException(u"Não foi possível gravar no arquivo de log \"%1\": %2"_s.arg(
+            arquivo.fileName(), arquivo.errorString()));
 }

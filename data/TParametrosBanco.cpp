@@ -1,10 +1,10 @@
 #include "data/TParametrosBanco.h"
 
-#include <unistd.h>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
+
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -45,7 +45,8 @@ QString MensagemFalhaConexao(const QString& aTextoDriver, const TParametrosBanco
         return u"O banco de dados \"%1\" está em uso por outro programa. Feche o outro programa e tente novamente."_s
             .arg(banco);
     if (aTextoDriver.contains(u"Your user name and password are not defined"_s, Qt::CaseInsensitive))
-        return u"Usuário ou senha do banco de dados inválidos para o servidor \"%1\". Verifique USUARIO e SENHA "
+        return u"Usuário ou senha do banco de dados inválidos para o servidor \"%1\". Verifique USUARIO e "
+               u"SENHA "
                u"na seção BANCO do config.ini."_s.arg(aParametros.Servidor);
     if (aTextoDriver.contains(u"Unable to complete network request"_s, Qt::CaseInsensitive)) {
         if (aParametros.Embarcado())

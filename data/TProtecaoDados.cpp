@@ -2,11 +2,8 @@
 
 #include <memory>
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +11,10 @@
 #include <QStandardPaths>
 
 #include "data/EKarvoDataException.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,19 +31,20 @@ using TCtx = std::unique_ptr<EVP_CIPHER_CTX, TLiberaCtx>;
 
 [[noreturn]] void FalhaSenha()
 {
-    throw EKarvoDataException(u"Não foi possível recuperar a senha protegida: ela foi gravada com outra chave "
-                              u"ou está corrompida. Informe a senha novamente."_s);
+    throw EKarvoDataException(
+        u"Não foi possível recuperar a senha protegida: ela foi gravada com outra chave "
+        u"ou está corrompida. Informe a senha novamente."_s);
 }
 } // namespace
 
 TProtecaoDados::TProtecaoDados(const QString& aArquivoChave)
     : FArquivoChave(aArquivoChave.isEmpty() ? DefaultArquivoChave() : aArquivoChave)
-{
-}
+{}
 
 QString TProtecaoDados::DefaultArquivoChave()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/karvo-mdfe/chave-dados.bin"_s;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           u"/karvo-mdfe/chave-dados.bin"_s;
 }
 
 QString TProtecaoDados::Prefixo()
@@ -88,7 +90,8 @@ QByteArray TProtecaoDados::LerChave(bool aCriar) const
         }
     }
     if (!arquivo.open(QIODevice::ReadOnly))
-        throw EKarvoDataException(u"Não foi possível ler a chave de proteção de senhas \"%1\"."_s.arg(FArquivoChave));
+        throw EKarvoDataException(
+            u"Não foi possível ler a chave de proteção de senhas \"%1\"."_s.arg(FArquivoChave));
     const QByteArray chave = arquivo.readAll();
     if (chave.size() != TamanhoChave)
         throw EKarvoDataException(u"A chave de proteção de senhas \"%1\" é inválida."_s.arg(FArquivoChave));
@@ -114,8 +117,8 @@ QString TProtecaoDados::Proteger(const QString& aTexto) const
     const bool ok =
         ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, TamanhoNonce, nullptr) == 1 &&
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(chave.constData()),
-                           nonce) == 1 &&
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr,
+                           reinterpret_cast<const unsigned char*>(chave.constData()), nonce) == 1 &&
         EVP_EncryptUpdate(ctx.get(), cifrado, &len, reinterpret_cast<const unsigned char*>(claro.constData()),
                           int(claro.size())) == 1 &&
         (total = len, EVP_EncryptFinal_ex(ctx.get(), cifrado + total, &len) == 1) &&
@@ -148,10 +151,10 @@ QString TProtecaoDados::Desproteger(const QString& aArmazenado) const
     const bool ok =
         ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, TamanhoNonce, nullptr) == 1 &&
-        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(chave.constData()),
-                           nonce) == 1 &&
-        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(claro.data()), &len, cifrado, tamCifrado) ==
-            1 &&
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr,
+                           reinterpret_cast<const unsigned char*>(chave.constData()), nonce) == 1 &&
+        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(claro.data()), &len, cifrado,
+                          tamCifrado) == 1 &&
         (total = len, EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, TamanhoTag, tag.data()) == 1) &&
         EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(claro.data()) + total, &len) == 1;
     if (!ok)

@@ -128,7 +128,8 @@ void TconfigINI::WriteString(const QString& aSecao, const QString& aChave, const
     }
     QSaveFile arquivo(FArquivo);
     if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(texto.toUtf8()) < 0 || !arquivo.commit())
-        throw EKarvoDataException(u"Não foi possível gravar o arquivo de configuração \"%1\"."_s.arg(FArquivo));
+        throw EKarvoDataException(
+            u"Não foi possível gravar o arquivo de configuração \"%1\"."_s.arg(FArquivo));
 }
 
 int TconfigINI::GetWindowWidth() const
@@ -144,8 +145,9 @@ int TconfigINI::GetWindowHeigth() const
 TWindowState TconfigINI::GetWindowState() const
 {
     // Only the exact word "Normal" gives a normal window.
-    return ReadString(u"CONFIG"_s, u"FormWindowState"_s, u"Maximizado"_s) == u"Normal"_s ? TWindowState::wsNormal
-                                                                                         : TWindowState::wsMaximized;
+    return ReadString(u"CONFIG"_s, u"FormWindowState"_s, u"Maximizado"_s) == u"Normal"_s
+               ? TWindowState::wsNormal
+               : TWindowState::wsMaximized;
 }
 
 QString TconfigINIconexao::Server() const

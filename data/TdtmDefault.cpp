@@ -28,7 +28,9 @@ TdtmDefault::TdtmDefault(TconfigINI* aConfig, const TProtecaoDados* aProtecao, c
     FtabCERTIFICADO_CONFIG = std::make_unique<RecordSet>(u"tabCERTIFICADO_CONFIG"_s, this);
     FtabCERTIFICADO_CONFIG->SetSQL(
         u"SELECT * FROM CERTIFICADO_CONFIG WHERE ID_EMPRESA = :ID_EMPRESA AND ID_MODELO = 58"_s);
-    FtabCERTIFICADO_CONFIG->ErroAtualizacao = [this](RecordSet&, const TErroAtualizacao& e) { TratarErro(e.Erro); };
+    FtabCERTIFICADO_CONFIG->ErroAtualizacao = [this](RecordSet&, const TErroAtualizacao& e) {
+        TratarErro(e.Erro);
+    };
     FtabEMPRESA->ErroAtualizacao = [this](RecordSet&, const TErroAtualizacao& e) { TratarErro(e.Erro); };
 }
 
@@ -65,8 +67,9 @@ void TdtmDefault::cnx_BDBeforeConnect()
     }
     FParametros = p;
     FParams.clear();
-    FParams << u"DriverID=FB"_s << u"User_Name="_s + p.Usuario << u"Password="_s + p.Senha << u"Port="_s + porta
-            << u"Server="_s + p.Servidor << u"Protocol="_s + protocolo << u"Database="_s + p.Banco;
+    FParams << u"DriverID=FB"_s << u"User_Name="_s + p.Usuario << u"Password="_s + p.Senha
+            << u"Port="_s + porta << u"Server="_s + p.Servidor << u"Protocol="_s + protocolo
+            << u"Database="_s + p.Banco;
 }
 
 QStringList TdtmDefault::Parametros() const
@@ -93,9 +96,9 @@ void TdtmDefault::Conectar()
         if (FParametros.Banco.isEmpty() || FConfig->Conexao().Server() != u"LOCAL"_s) {
             // No host at all: without this check the driver would open the
             // path through the embedded engine, which nobody asked for.
-            throw EKarvoConexaoException(u"O servidor do banco de dados não foi informado: preencha SERVER (nome "
-                                         u"do servidor ou LOCAL) na seção BANCO do config.ini \"%1\"."_s.arg(
-                                             FConfig->Arquivo()));
+            throw EKarvoConexaoException(
+                u"O servidor do banco de dados não foi informado: preencha SERVER (nome "
+                u"do servidor ou LOCAL) na seção BANCO do config.ini \"%1\"."_s.arg(FConfig->Arquivo()));
         }
         if (!QFile::exists(FParametros.Banco))
             throw EKarvoConexaoException(u"O banco de dados \"%1\" não foi encontrado. Crie-o com o comando "
@@ -145,12 +148,14 @@ QString TdtmDefault::TextoErro(const QSqlError& E)
     case TTipoErroBanco::NaoBanco:
         return QString();
     case TTipoErroBanco::ChaveUnica:
-        lead = u"Atenção, ocorreu erro de violação de chave primária, detalhe do erro abaixo, favor repetir todo "
+        lead = u"Atenção, ocorreu erro de violação de chave primária, detalhe do erro abaixo, favor repetir "
+               u"todo "
                u"procedimento.\r\n\r\n"_s;
         break;
     case TTipoErroBanco::ChaveEstrangeira:
-        lead = u"Atenção, ocorreu erro de violação de chave estrangeira, detalhe do erro abaixo, favor repetir "
-               u"todo procedimento.\r\n\r\n"_s;
+        lead =
+            u"Atenção, ocorreu erro de violação de chave estrangeira, detalhe do erro abaixo, favor repetir "
+            u"todo procedimento.\r\n\r\n"_s;
         break;
     case TTipoErroBanco::Desconhecido:
         lead = u"Atenção, ocorreu erro desconhecido, detalhe do erro abaixo, favor repetir todo "
