@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
 
-# Firebird server on loopback, with a fresh random SYSDBA password for this run.
+# Firebird server on loopback (see fbserver.sh for its port and password).
 source scripts/fbserver.sh
 fbserver_start
 trap fbserver_stop EXIT

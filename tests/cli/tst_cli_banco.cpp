@@ -1,0 +1,130 @@
+// karvo-mdfe banco criar: exit codes, messages and the database it leaves.
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct TResultado
+{
+    int Codigo = -1;
+    QString Saida;
+    QString Erro;
+};
+
+TResultado Rodar(const QStringList& aArgumentos, const QByteArray& aEntrada = {})
+{
+    QProcess p;
+    p.start(QString::fromUtf8(KARVO_CLI), aArgumentos);
+    EXPECT_TRUE(p.waitForStarted(10000));
+    if (!aEntrada.isEmpty())
+        p.write(aEntrada);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(CliBanco, CriarMakesTheDatabaseAndRefusesToOverwriteIt)
+{
+    QTemporaryDir home;
+    const QString bd = home.path() + u"/bd.fdb"_s;
+
+    const TResultado criado = Rodar({u"banco"_s, u"criar"_s, u"--home"_s, home.path()});
+    ASSERT_EQ(criado.Codigo, 0) << criado.Erro.toStdString();
+    EXPECT_TRUE(QFile::exists(bd));
+    EXPECT_EQ(criado.Saida.trimmed(), u"Banco de dados criado: "_s + bd);
+    const qint64 tamanho = QFile(bd).size();
+
+    const TResultado recusado = Rodar({u"--home"_s, home.path(), u"banco"_s, u"criar"_s});
+    EXPECT_EQ(recusado.Codigo, 1);
+    EXPECT_TRUE(recusado.Erro.contains(u"já existe e não foi alterado"_s)) << recusado.Erro.toStdString();
+    EXPECT_EQ(QFile(bd).size(), tamanho);
+
+    const TResultado substituido =
+        Rodar({u"banco"_s, u"criar"_s, u"--home"_s, home.path(), u"--substituir"_s, u"--json"_s});
+    ASSERT_EQ(substituido.Codigo, 0) << substituido.Erro.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(substituido.Saida.toUtf8()).object();
+    EXPECT_TRUE(json.value(u"ok"_s).toBool());
+    EXPECT_EQ(json.value(u"banco"_s).toString(), bd);
+}
+
+TEST(CliBanco, HomeFromTheEnvironment)
+{
+    QTemporaryDir home;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"KARVO_HOME"_s, home.path());
+    p.setProcessEnvironment(env);
+    p.start(QString::fromUtf8(KARVO_CLI), {u"banco"_s, u"criar"_s});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    EXPECT_TRUE(QFile::exists(home.path() + u"/bd.fdb"_s));
+}
+
+struct TCasoUso
+{
+    const char* Nome;
+    QStringList Argumentos;
+    int Codigo;
+    const char* Trecho; // expected in stderr
+};
+
+class CliUso : public ::testing::TestWithParam<TCasoUso>
+{
+};
+
+TEST_P(CliUso, WrongUsageOrEnvironmentExitsWithTwo)
+{
+    const TResultado r = Rodar(GetParam().Argumentos);
+    EXPECT_EQ(r.Codigo, GetParam().Codigo);
+    EXPECT_TRUE(r.Erro.contains(QString::fromUtf8(GetParam().Trecho))) << r.Erro.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CliUso,
+    ::testing::Values(TCasoUso{"SemComando", {}, 2, "Uso: karvo-mdfe"},
+                      TCasoUso{"Ajuda", {u"--help"_s}, 0, "banco"},
+                      TCasoUso{"ComandoDesconhecido", {u"voar"_s}, 2, "Comando desconhecido: voar"},
+                      TCasoUso{"BancoSemAcao", {u"banco"_s}, 2, "Uso: karvo-mdfe banco criar"},
+                      TCasoUso{"OpcaoDesconhecida", {u"banco"_s, u"criar"_s, u"--xyz"_s}, 2, "xyz"},
+                      TCasoUso{"PastaInexistente",
+                               {u"banco"_s, u"criar"_s, u"--home"_s, u"/nao/existe/karvo"_s},
+                               2,
+                               "A pasta da aplicação \"/nao/existe/karvo\" não existe."}),
+    [](const auto& aInfo) { return std::string(aInfo.param.Nome); });
+
+TEST(CliBanco, ProtegerSenhaPrintsTheProtectedFormOnly)
+{
+    QTemporaryDir config;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_CONFIG_HOME"_s, config.path());
+    p.setProcessEnvironment(env);
+    p.start(QString::fromUtf8(KARVO_CLI), {u"banco"_s, u"proteger-senha"_s});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    p.write("segredo-123\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QByteArray saida = p.readAllStandardOutput() + p.readAllStandardError();
+    EXPECT_TRUE(saida.startsWith("KDP1:")) << saida.constData();
+    EXPECT_FALSE(saida.contains("segredo-123"));
+    EXPECT_TRUE(QFile::exists(config.path() + u"/karvo-mdfe/chave-dados.bin"_s));
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
