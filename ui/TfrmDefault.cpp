@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QScreen>
+#include <QShowEvent>
 
 #include "ui/TFormatacao.h"
 
@@ -126,6 +127,15 @@ void TfrmDefault::done(int aResultado)
         return;
     QDialog::done(aResultado);
     FParamSelecao.reset();
+}
+
+void TfrmDefault::showEvent(QShowEvent* aEvento)
+{
+    QDialog::showEvent(aEvento);
+    if (FPosicionado || aEvento->spontaneous() || !isWindow())
+        return;
+    FPosicionado = true;
+    CentralizarNaJanelaPrincipal();
 }
 
 void TfrmDefault::closeEvent(QCloseEvent* aEvento)

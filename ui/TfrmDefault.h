@@ -90,8 +90,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* aEvento) override;
+    // A dialog is centred on the main window the first time it shows.
+    void showEvent(QShowEvent* aEvento) override;
 
     bool FFecharOK = false;
     std::unique_ptr<TParametrosSelecao> FParamSelecao;
     TRetornoConsulta FRetorno;
+
+private:
+    bool FPosicionado = false;
 };

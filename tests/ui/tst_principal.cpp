@@ -19,6 +19,7 @@
 #include "app/TfrmPrincipal.h"
 #include "companies/TEmitenteClass.h"
 #include "data/RecordSet.h"
+#include "ui/TfrmDefaultCadastro.h"
 #include "ui/TfrmDefaultConsulta.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -74,6 +75,7 @@ private slots:
     void tamanhoDaConfiguracao_data();
     void tamanhoDaConfiguracao();
     void legendaDeNavegacao();
+    void dialogoCentradoNaJanelaPrincipal();
     void editarLegendaDoBotao();
     void capturasDeTela();
 
@@ -269,6 +271,22 @@ void tst_principal::legendaDeNavegacao()
              u"Você selecionou \"Empresas/ Emitentes\" na página \"Menu Principal\""_s);
     FPrincipal->JvOutlookBar1->setCurrentIndex(1);
     QCOMPARE(FPrincipal->windowTitle(), u"Pagina alterada para \"Ferramentas/Utilitários\""_s);
+}
+
+void tst_principal::dialogoCentradoNaJanelaPrincipal()
+{
+    // An editor has no parent window: it is still centred on the main window.
+    FPrincipal->setGeometry(10, 20, 500, 340);
+    QPoint lCentro;
+    TQuandoModal lDialogo([&](QWidget* w) {
+        lCentro = w->frameGeometry().center();
+        QVERIFY(!w->parentWidget());
+        qobject_cast<TfrmDefaultClean*>(w)->btnCancelar->click();
+    });
+    QCOMPARE(TfrmDefaultCadastro::ShowForm<TfrmDefaultCadastro>(), int(QDialog::Rejected));
+    QVERIFY(lDialogo.Executou());
+    QVERIFY2((lCentro - FPrincipal->frameGeometry().center()).manhattanLength() <= 2,
+             qPrintable(u"%1,%2"_s.arg(lCentro.x()).arg(lCentro.y())));
 }
 
 void tst_principal::editarLegendaDoBotao()
