@@ -1,8 +1,6 @@
 // Writing and reading whole manifests of 10, 1000 and 10000 NF-e: the cost
 // must grow linearly with the number of documents.
 
-#include <benchmark/benchmark.h>
-
 #include "mdfe/io/TMDFeR.h"
 #include "mdfe/io/TMDFeW.h"
 #include "mdfe/model/TMDFe.h"
@@ -10,6 +8,8 @@
 #include "mdfe/xml/TGerador.h"
 #include "mdfe/xml/TLeitor.h"
 #include "mdfe/xml/TTimeZoneConf.h"
+
+#include <benchmark/benchmark.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -112,5 +112,15 @@ void BM_LerXml(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_GerarXml)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_LerXml)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_GerarXml)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_LerXml)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);

@@ -17,10 +17,11 @@ QString TextoProtocoloMDFe(const TProcMDFe& p, const QString& atributoVersao, in
 {
     QString dhRecbto;
     if (p.dhRecbto.isValid())
-        dhRecbto = comFuso ? DataHoraXML(p.dhRecbto, codigoUF) : p.dhRecbto.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s);
-    return u"<protMDFe "_s + atributoVersao + u"><infProt>"_s + Elemento(u"tpAmb"_s, ParaCodigo(p.tpAmb))
-        + Elemento(u"verAplic"_s, p.verAplic) + Elemento(u"chMDFe"_s, p.chMDFe) + Elemento(u"dhRecbto"_s, dhRecbto)
-        + Elemento(u"nProt"_s, p.nProt) + Elemento(u"digVal"_s, p.digVal)
-        + Elemento(u"cStat"_s, QString::number(p.cStat)) + Elemento(u"xMotivo"_s, p.xMotivo)
-        + u"</infProt></protMDFe>"_s;
+        dhRecbto =
+            comFuso ? DataHoraXML(p.dhRecbto, codigoUF) : p.dhRecbto.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s);
+    return u"<protMDFe "_s + atributoVersao + u"><infProt>"_s + Elemento(u"tpAmb"_s, ParaCodigo(p.tpAmb)) +
+           Elemento(u"verAplic"_s, p.verAplic) + Elemento(u"chMDFe"_s, p.chMDFe) +
+           Elemento(u"dhRecbto"_s, dhRecbto) + Elemento(u"nProt"_s, p.nProt) +
+           Elemento(u"digVal"_s, p.digVal) + Elemento(u"cStat"_s, QString::number(p.cStat)) +
+           Elemento(u"xMotivo"_s, p.xMotivo) + u"</infProt></protMDFe>"_s;
 }

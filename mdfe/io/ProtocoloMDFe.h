@@ -10,4 +10,5 @@ struct TProcMDFe;
 // The reception time carries the time zone of the state `codigoUF` (layout
 // 3.00 requires it) unless `comFuso` is false (layout 1.00). Values are
 // escaped, so a reason text with "&" or "<" keeps the document well formed.
-QString TextoProtocoloMDFe(const TProcMDFe& protocolo, const QString& atributoVersao, int codigoUF, bool comFuso);
+QString TextoProtocoloMDFe(const TProcMDFe& protocolo, const QString& atributoVersao, int codigoUF,
+                           bool comFuso);

@@ -20,20 +20,18 @@ class TCampos
 public:
     explicit TCampos(TLeitor& leitor) : L(leitor) {}
 
-    QString Str(const QString& tag, const QString& parada = {}) { return L.rCampo(tcStr, tag, parada).toString(); }
+    QString Str(const QString& tag, const QString& parada = {})
+    {
+        return L.rCampo(tcStr, tag, parada).toString();
+    }
     int Int(const QString& tag) { return static_cast<int>(L.rCampo(tcInt, tag).toLongLong()); }
     double Dec(TpcnTipoCampo tipo, const QString& tag) { return L.rCampo(tipo, tag).toDouble(); }
     QDate Dat(const QString& tag) { return L.rCampo(tcDat, tag).toDate(); }
     QDateTime DatHor(const QString& tag) { return L.rCampo(tcDatHor, tag).toDateTime(); }
-    template <EnumeracaoMDFe E>
-    E Enum(const QString& tag)
-    {
-        return DeCodigo<E>(Str(tag));
-    }
+    template <EnumeracaoMDFe E> E Enum(const QString& tag) { return DeCodigo<E>(Str(tag)); }
 
     // Calls ler(item) for groups 1, 2, ... of `tag` at `nivel` until none is left.
-    template <typename F>
-    void Repetir(int nivel, const QString& tag, F&& ler)
+    template <typename F> void Repetir(int nivel, const QString& tag, F&& ler)
     {
         for (int item = 1;; ++item) {
             if (L.rExtrai(nivel, tag, QString(), item).isEmpty())
@@ -102,7 +100,8 @@ void LerUnidadesTransporte(TCampos& c, int nivel, TColecao<TinfUnidTranspCollect
             uc.tpUnidCarga = c.Enum<TpcnUnidCarga>(u"tpUnidCarga"_s);
             uc.idUnidCarga = c.Str(u"idUnidCarga"_s);
             uc.qtdRat = c.Dec(tcDe2, u"qtdRat"_s);
-            c.Repetir(nivel + 2, u"lacUnidCarga"_s, [&] { uc.lacUnidCarga.Add().nLacre = c.Str(u"nLacre"_s); });
+            c.Repetir(nivel + 2, u"lacUnidCarga"_s,
+                      [&] { uc.lacUnidCarga.Add().nLacre = c.Str(u"nLacre"_s); });
         });
     });
 }

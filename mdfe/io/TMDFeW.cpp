@@ -101,9 +101,9 @@ bool TMDFeW::GerarXml()
 
     VersaoDF = DecimalParaVersaoMDFe(FMDFe.infMDFe.versao);
 
-    const QString chave = MontarChaveAcesso(FMDFe.Ide.cUF, FMDFe.Ide.dhEmi, FMDFe.emit.CNPJCPF, FMDFe.Ide.serie,
-                                            FMDFe.Ide.nMDF, ParaCodigo(FMDFe.Ide.tpEmis).toInt(), FMDFe.Ide.cMDF,
-                                            ModeloComoInteiro(FMDFe.Ide.modelo));
+    const QString chave = MontarChaveAcesso(
+        FMDFe.Ide.cUF, FMDFe.Ide.dhEmi, FMDFe.emit.CNPJCPF, FMDFe.Ide.serie, FMDFe.Ide.nMDF,
+        ParaCodigo(FMDFe.Ide.tpEmis).toInt(), FMDFe.Ide.cMDF, ModeloComoInteiro(FMDFe.Ide.modelo));
     FMDFe.infMDFe.Id = u"MDFe"_s + chave;
     FMDFe.Ide.cDV = DigitoChaveAcesso(FMDFe.infMDFe.Id);
     FMDFe.Ide.cMDF = CodigoNumericoChaveAcesso(FMDFe.infMDFe.Id);
@@ -134,14 +134,23 @@ bool TMDFeW::GerarXml()
         GerarInfMDFeSupl();
 
     const TSignature& s = FMDFe.signature;
-    const bool completa = !s.DigestValue.isEmpty() && !s.SignatureValue.isEmpty() && !s.X509Certificate.isEmpty();
+    const bool completa =
+        !s.DigestValue.isEmpty() && !s.SignatureValue.isEmpty() && !s.X509Certificate.isEmpty();
     const bool vazia = s.DigestValue.isEmpty() && s.SignatureValue.isEmpty() && s.X509Certificate.isEmpty();
     bool gerarAssinatura = false;
     switch (Opcoes.GerarTagAssinatura()) {
-    case TpcnTagAssinatura::taSempre: gerarAssinatura = true; break;
-    case TpcnTagAssinatura::taNunca: gerarAssinatura = false; break;
-    case TpcnTagAssinatura::taSomenteSeAssinada: gerarAssinatura = completa; break;
-    case TpcnTagAssinatura::taSomenteParaNaoAssinada: gerarAssinatura = vazia; break;
+    case TpcnTagAssinatura::taSempre:
+        gerarAssinatura = true;
+        break;
+    case TpcnTagAssinatura::taNunca:
+        gerarAssinatura = false;
+        break;
+    case TpcnTagAssinatura::taSomenteSeAssinada:
+        gerarAssinatura = completa;
+        break;
+    case TpcnTagAssinatura::taSomenteParaNaoAssinada:
+        gerarAssinatura = vazia;
+        break;
     }
     if (gerarAssinatura) {
         // The signature's own alerts (a certificate longer than its nominal
@@ -199,7 +208,8 @@ void TMDFeW::GerarIde()
     g.wCampo(tcStr, u"#006"_s, u"tpAmb"_s, 1, 1, 1, ParaCodigo(ide.tpAmb), u"Identificação do Ambiente"_s);
     g.wCampo(tcStr, u"#007"_s, u"tpEmit"_s, 1, 1, 1, ParaCodigo(ide.tpEmit), u"Tipo do Emitente"_s);
     if (v300 && ide.tpTransp != TTransportadorMDFe::ttNenhum)
-        g.wCampo(tcStr, u"#007a"_s, u"tpTransp"_s, 1, 1, 0, ParaCodigo(ide.tpTransp), u"Tipo de Transportador"_s);
+        g.wCampo(tcStr, u"#007a"_s, u"tpTransp"_s, 1, 1, 0, ParaCodigo(ide.tpTransp),
+                 u"Tipo de Transportador"_s);
     g.wCampo(tcInt, u"#008"_s, u"mod"_s, 2, 2, 1, ModeloComoInteiro(ide.modelo), u"Modelo"_s);
     g.wCampo(tcInt, u"#009"_s, u"serie"_s, 1, 3, 1, ide.serie, u"Série do Documento Fiscal"_s);
     g.wCampo(tcInt, u"#010"_s, u"nMDF"_s, 1, 9, 1, ide.nMDF, u"Número do Manifesto"_s);
@@ -208,12 +218,15 @@ void TMDFeW::GerarIde()
     g.wCampo(tcInt, u"#012"_s, u"cDV"_s, 1, 1, 1, ide.cDV, u"Digito Verificador"_s);
     g.wCampo(tcStr, u"#013"_s, u"modal"_s, 2, 2, 1, ParaCodigo(ide.modal), u"Tipo de Modal"_s);
     if (v300)
-        g.wCampo(tcStr, u"#014"_s, u"dhEmi"_s, 25, 25, 1, DataHoraXML(ide.dhEmi, ide.cUF), u"Data de emissão"_s);
+        g.wCampo(tcStr, u"#014"_s, u"dhEmi"_s, 25, 25, 1, DataHoraXML(ide.dhEmi, ide.cUF),
+                 u"Data de emissão"_s);
     else
         g.wCampo(tcDatHor, u"#014"_s, u"dhEmi"_s, 19, 19, 1, ide.dhEmi, u"Data de emissão"_s);
     g.wCampo(tcStr, u"#015"_s, u"tpEmis"_s, 1, 1, 1, ParaCodigo(ide.tpEmis), u"Forma de Emissão do DF-e"_s);
-    g.wCampo(tcStr, u"#016"_s, u"procEmi"_s, 1, 1, 1, ParaCodigo(ide.procEmi), u"Processo de emissão do DF-e"_s);
-    g.wCampo(tcStr, u"#017"_s, u"verProc"_s, 1, 20, 1, ide.verProc, u"Versão do Processo de emissão do DF-e"_s);
+    g.wCampo(tcStr, u"#016"_s, u"procEmi"_s, 1, 1, 1, ParaCodigo(ide.procEmi),
+             u"Processo de emissão do DF-e"_s);
+    g.wCampo(tcStr, u"#017"_s, u"verProc"_s, 1, 20, 1, ide.verProc,
+             u"Versão do Processo de emissão do DF-e"_s);
     g.wCampo(tcStr, u"#018"_s, u"UFIni"_s, 2, 2, 1, ide.UFIni, u"Sigla da UF"_s);
     if (!SiglaUFValida(ide.UFIni))
         g.wAlerta(u"#018"_s, u"UFIni"_s, u"Sigla da UF"_s, MSG_INVALIDO);
@@ -334,10 +347,18 @@ void TMDFeW::GerarInfModal()
     TGerador& g = *FGerador;
     g.wGrupo(u"infModal versaoModal=\""_s + VersaoModalMDFe(VersaoDF, FMDFe.Ide.modal) + u"\""_s, u"#042"_s);
     switch (FMDFe.Ide.modal) {
-    case TModalMDFe::moRodoviario: GerarRodo(); break;
-    case TModalMDFe::moAereo: GerarAereo(); break;
-    case TModalMDFe::moAquaviario: GerarAquav(); break;
-    case TModalMDFe::moFerroviario: GerarFerrov(); break;
+    case TModalMDFe::moRodoviario:
+        GerarRodo();
+        break;
+    case TModalMDFe::moAereo:
+        GerarAereo();
+        break;
+    case TModalMDFe::moAquaviario:
+        GerarAquav();
+        break;
+    case TModalMDFe::moFerroviario:
+        GerarFerrov();
+        break;
     }
     g.wGrupo(u"/infModal"_s);
 }
@@ -376,8 +397,8 @@ void TMDFeW::GerarRodo()
 
     if (v300) {
         const TinfANTT& antt = rodo.infANTT;
-        if (!antt.RNTRC.isEmpty() || antt.infCIOT.Count() > 0 || antt.valePed.disp.Count() > 0
-            || antt.infContratante.Count() > 0) {
+        if (!antt.RNTRC.isEmpty() || antt.infCIOT.Count() > 0 || antt.valePed.disp.Count() > 0 ||
+            antt.infContratante.Count() > 0) {
             g.wGrupo(u"infANTT"_s, u"#r02"_s);
             g.wCampo(tcStr, u"#r03"_s, u"RNTRC"_s, 8, 8, 0, ManterDigitos(antt.RNTRC), descRNTRC);
 
@@ -405,7 +426,8 @@ void TMDFeW::GerarRodo()
                                  u"CNPJ do responsável pelo pagamento do Vale-Pedágio"_s);
                     g.wCampo(tcStr, u"#r12"_s, u"nCompra"_s, 1, 20, 1, disp.nCompra,
                              u"Número do comprovante de compra"_s);
-                    g.wCampo(tcDe2, u"#r12a"_s, u"vValePed"_s, 1, 15, 1, disp.vValePed, u"Valor do Vale-Pedagio"_s);
+                    g.wCampo(tcDe2, u"#r12a"_s, u"vValePed"_s, 1, 15, 1, disp.vValePed,
+                             u"Valor do Vale-Pedagio"_s);
                     g.wGrupo(u"/disp"_s);
                 }
                 if (antt.valePed.disp.Count() > 990)
@@ -475,7 +497,8 @@ void TMDFeW::GerarRodo()
                      u"CNPJ da empresa fornecedora do Vale-Pedágio"_s);
             g.wCampo(tcStr, u"#r44"_s, u"CNPJPg"_s, 14, 14, 0, disp.CNPJPg,
                      u"CNPJ do responsável pelo pagamento do Vale-Pedágio"_s);
-            g.wCampo(tcStr, u"#r45"_s, u"nCompra"_s, 1, 20, 1, disp.nCompra, u"Número do comprovante de compra"_s);
+            g.wCampo(tcStr, u"#r45"_s, u"nCompra"_s, 1, 20, 1, disp.nCompra,
+                     u"Número do comprovante de compra"_s);
             g.wGrupo(u"/disp"_s);
         }
         if (rodo.valePed.disp.Count() > 990)
@@ -483,7 +506,8 @@ void TMDFeW::GerarRodo()
         g.wGrupo(u"/valePed"_s);
     }
 
-    g.wCampo(tcStr, u"#r46"_s, u"codAgPorto"_s, 1, 16, 0, rodo.codAgPorto, u"Código de Agendamento no Porto"_s);
+    g.wCampo(tcStr, u"#r46"_s, u"codAgPorto"_s, 1, 16, 0, rodo.codAgPorto,
+             u"Código de Agendamento no Porto"_s);
 
     if (v300) {
         for (const auto& lacre : rodo.lacRodo) {
@@ -519,9 +543,11 @@ void TMDFeW::GerarAquav()
     const bool v300 = VersaoDF == TVersaoMDFe::ve300;
     g.wGrupo(u"aquav"_s, u"#h01"_s);
     if (v300)
-        g.wCampo(tcStr, u"#h02"_s, u"irin"_s, 1, 10, 1, a.irin, u"Irin do navio sempre deverá ser informado"_s);
+        g.wCampo(tcStr, u"#h02"_s, u"irin"_s, 1, 10, 1, a.irin,
+                 u"Irin do navio sempre deverá ser informado"_s);
     else
-        g.wCampo(tcStr, u"#h02"_s, u"CNPJAgeNav"_s, 14, 14, 1, a.CNPJAgeNav, u"CNPJ da Agência de Navegação"_s);
+        g.wCampo(tcStr, u"#h02"_s, u"CNPJAgeNav"_s, 14, 14, 1, a.CNPJAgeNav,
+                 u"CNPJ da Agência de Navegação"_s);
     g.wCampo(tcStr, u"#h03"_s, u"tpEmb"_s, 2, 2, 1, a.tpEmb, u"Tipo de Embarcação"_s);
     g.wCampo(tcStr, u"#h04"_s, u"cEmbar"_s, 1, 10, 1, a.cEmbar, u"Código da Embarcação"_s);
     g.wCampo(tcStr, u"#h05"_s, u"xEmbar"_s, 1, 60, 1, a.xEmbar, u"Nome da Embarcação"_s);
@@ -535,8 +561,10 @@ void TMDFeW::GerarAquav()
 
     for (const auto& t : a.infTermCarreg) {
         g.wGrupo(u"infTermCarreg"_s, u"#h11"_s);
-        g.wCampo(tcStr, u"#h12"_s, u"cTermCarreg"_s, 1, 8, 1, t.cTermCarreg, u"Código do Terminal de Carregamento"_s);
-        g.wCampo(tcStr, u"#h13"_s, u"xTermCarreg"_s, 1, 60, 1, t.xTermCarreg, u"Nome do Terminal de Carregamento"_s);
+        g.wCampo(tcStr, u"#h12"_s, u"cTermCarreg"_s, 1, 8, 1, t.cTermCarreg,
+                 u"Código do Terminal de Carregamento"_s);
+        g.wCampo(tcStr, u"#h13"_s, u"xTermCarreg"_s, 1, 60, 1, t.xTermCarreg,
+                 u"Nome do Terminal de Carregamento"_s);
         g.wGrupo(u"/infTermCarreg"_s);
     }
     if (a.infTermCarreg.Count() > 5)
@@ -665,7 +693,8 @@ void TMDFeW::GerarPeri(const TColecao<TPeriCollectionItem>& peri)
     for (const auto& p : peri) {
         g.wGrupo(u"peri"_s, u"#p01"_s);
         g.wCampo(tcStr, u"#p02"_s, u"nONU"_s, 1, 4, 1, p.nONU, u"Número ONU/UN"_s);
-        g.wCampo(tcStr, u"#p03"_s, u"xNomeAE"_s, 1, 150, 1, p.xNomeAE, u"Nome apropriado para embarque do produto"_s);
+        g.wCampo(tcStr, u"#p03"_s, u"xNomeAE"_s, 1, 150, 1, p.xNomeAE,
+                 u"Nome apropriado para embarque do produto"_s);
         g.wCampo(tcStr, u"#p04"_s, u"xClaRisco"_s, 1, 40, 1, p.xClaRisco, u"Classe e Risco secundário"_s);
         g.wCampo(tcStr, u"#p05"_s, u"grEmb"_s, 1, 6, 0, p.grEmb, u"Grupo de Embalagem"_s);
         g.wCampo(tcStr, u"#p06"_s, u"qTotProd"_s, 1, 20, 1, p.qTotProd, u"Quantidade total por produto"_s);
@@ -686,7 +715,8 @@ void TMDFeW::GerarInfDoc()
 
     // A referenced key must be a well-formed access key; an empty one is
     // already reported as a required field.
-    auto conferirChave = [&](const QString& id, const QString& tag, const QString& digitos, const QString& desc) {
+    auto conferirChave = [&](const QString& id, const QString& tag, const QString& digitos,
+                             const QString& desc) {
         if (!digitos.isEmpty() && !ChaveAcessoValida(digitos))
             g.wAlerta(id, tag, desc, MSG_INVALIDO);
     };
@@ -714,12 +744,15 @@ void TMDFeW::GerarInfDoc()
                 if (v300) {
                     GerarPeri(cte.peri);
                     const TinfEntregaParcial& ep = cte.infEntregaParcial;
-                    if (FMDFe.Ide.modal == TModalMDFe::moAereo && (ep.qtdTotal != 0.0 || ep.qtdParcial != 0.0)) {
+                    if (FMDFe.Ide.modal == TModalMDFe::moAereo &&
+                        (ep.qtdTotal != 0.0 || ep.qtdParcial != 0.0)) {
                         g.wGrupo(u"infEntregaParcial"_s, u"#d07b"_s);
                         // The tax administration takes these quantities with four
                         // decimals (up to 11 integer digits) and refuses two.
-                        g.wCampo(tcDe4, u"#d07c"_s, u"qtdTotal"_s, 1, 15, 1, ep.qtdTotal, u"Quantidade Total"_s);
-                        g.wCampo(tcDe4, u"#d07d"_s, u"qtdParcial"_s, 1, 15, 1, ep.qtdParcial, u"Quantidade Parcial"_s);
+                        g.wCampo(tcDe4, u"#d07c"_s, u"qtdTotal"_s, 1, 15, 1, ep.qtdTotal,
+                                 u"Quantidade Total"_s);
+                        g.wCampo(tcDe4, u"#d07d"_s, u"qtdParcial"_s, 1, 15, 1, ep.qtdParcial,
+                                 u"Quantidade Parcial"_s);
                         g.wGrupo(u"/infEntregaParcial"_s);
                     }
                 }
@@ -805,7 +838,8 @@ void TMDFeW::GerarSeg()
     for (const auto& seg : FMDFe.seg) {
         g.wGrupo(u"seg"_s, u"#s01"_s);
         g.wGrupo(u"infResp"_s, u"#s02"_s);
-        g.wCampo(tcStr, u"#s03"_s, u"respSeg"_s, 1, 1, 1, ParaCodigo(seg.respSeg), u"Responsável pelo Seguro"_s);
+        g.wCampo(tcStr, u"#s03"_s, u"respSeg"_s, 1, 1, 1, ParaCodigo(seg.respSeg),
+                 u"Responsável pelo Seguro"_s);
         g.wCampoCNPJCPF(u"#s04"_s, u"#s05"_s, seg.CNPJCPF, false, true);
         g.wGrupo(u"/infResp"_s);
         if (!seg.xSeg.isEmpty()) {
@@ -830,10 +864,14 @@ void TMDFeW::GerarTot()
     TGerador& g = *FGerador;
     const Ttot& tot = FMDFe.tot;
     g.wGrupo(u"tot"_s, u"#t01"_s);
-    g.wCampo(tcInt, u"#t02"_s, u"qCTe"_s, 1, 4, 0, tot.qCTe, u"Quantidade total de CTe relacionados no Manifesto"_s);
-    g.wCampo(tcInt, u"#t03"_s, u"qCT"_s, 1, 4, 0, tot.qCT, u"Quantidade total de CT relacionados no Manifesto"_s);
-    g.wCampo(tcInt, u"#t04"_s, u"qNFe"_s, 1, 4, 0, tot.qNFe, u"Quantidade total de NFe relacionados no Manifesto"_s);
-    g.wCampo(tcInt, u"#t05"_s, u"qNF"_s, 1, 4, 0, tot.qNF, u"Quantidade total de NF relacionados no Manifesto"_s);
+    g.wCampo(tcInt, u"#t02"_s, u"qCTe"_s, 1, 4, 0, tot.qCTe,
+             u"Quantidade total de CTe relacionados no Manifesto"_s);
+    g.wCampo(tcInt, u"#t03"_s, u"qCT"_s, 1, 4, 0, tot.qCT,
+             u"Quantidade total de CT relacionados no Manifesto"_s);
+    g.wCampo(tcInt, u"#t04"_s, u"qNFe"_s, 1, 4, 0, tot.qNFe,
+             u"Quantidade total de NFe relacionados no Manifesto"_s);
+    g.wCampo(tcInt, u"#t05"_s, u"qNF"_s, 1, 4, 0, tot.qNF,
+             u"Quantidade total de NF relacionados no Manifesto"_s);
     g.wCampo(tcInt, u"#t06"_s, u"qMDFe"_s, 1, 4, 0, tot.qMDFe,
              u"Quantidade total de MDF-e relacionados no Manifesto"_s);
     g.wCampo(tcDe2, u"#t07"_s, u"vCarga"_s, 1, 15, 1, tot.vCarga, u"Valor do documento"_s);

@@ -92,7 +92,8 @@ bool TProcMDFeW::GerarXML()
                         g.ListaDeAlertas.clear();
                         break;
                     }
-                    g.wAlerta(u"XR01"_s, u"PROTOCOLO/MDFe"_s, u"Numero do protocolo"_s, u"Nenhum valor informado"_s);
+                    g.wAlerta(u"XR01"_s, u"PROTOCOLO/MDFe"_s, u"Numero do protocolo"_s,
+                              u"Nenhum valor informado"_s);
                 }
             }
         } else if (temSituacao && !temRecibo) {
@@ -112,9 +113,10 @@ bool TProcMDFeW::GerarXML()
                 auto naParte = [&](const QString& tag) {
                     return Elemento(tag, TextoEntre(parte, u"<"_s + tag + u">"_s, u"</"_s + tag + u">"_s));
                 };
-                protocolo = u"<protMDFe versao=\""_s + FProc.Versao + u"\"><infProt>"_s + noTodo(u"tpAmb"_s)
-                    + noTodo(u"verAplic"_s) + noTodo(u"chMDFe"_s) + naParte(u"dhRecbto"_s) + naParte(u"nProt"_s)
-                    + noTodo(u"digVal"_s) + noTodo(u"cStat"_s) + noTodo(u"xMotivo"_s) + u"</infProt></protMDFe>"_s;
+                protocolo = u"<protMDFe versao=\""_s + FProc.Versao + u"\"><infProt>"_s + noTodo(u"tpAmb"_s) +
+                            noTodo(u"verAplic"_s) + noTodo(u"chMDFe"_s) + naParte(u"dhRecbto"_s) +
+                            naParte(u"nProt"_s) + noTodo(u"digVal"_s) + noTodo(u"cStat"_s) +
+                            noTodo(u"xMotivo"_s) + u"</infProt></protMDFe>"_s;
             }
         }
 

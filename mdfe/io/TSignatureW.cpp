@@ -28,13 +28,14 @@ QString Base64SemQuebras(const QString& valor)
 }
 } // namespace
 
-TSignatureW::TSignatureW(TSignature& signature) : FSignature(signature), FGerador(std::make_unique<TGerador>())
+TSignatureW::TSignatureW(TSignature& signature)
+    : FSignature(signature), FGerador(std::make_unique<TGerador>())
 {
     // An empty value must stay an element with an opening and a closing tag:
     // that is where the signer puts the computed value.
     FGerador->Opcoes.TagVaziaNoFormatoResumido = false;
-    FGerador->setIgnorarTagIdentacao(u"|Reference URI|SignatureMethod|Transform Algorithm=\""_s + C14N
-                                     + u"|/Transforms|/Reference|"_s);
+    FGerador->setIgnorarTagIdentacao(u"|Reference URI|SignatureMethod|Transform Algorithm=\""_s + C14N +
+                                     u"|/Transforms|/Reference|"_s);
 }
 
 TSignatureW::~TSignatureW() = default;
@@ -55,7 +56,8 @@ bool TSignatureW::GerarXML()
     g.wGrupo(u"Transform Algorithm=\""_s + C14N + u"\"/"_s, u"XS13"_s, false);
     g.wGrupo(u"/Transforms"_s);
     g.wGrupo(u"DigestMethod Algorithm=\""_s + SHA1 + u"\"/"_s, u"XS15"_s, false);
-    g.wCampo(tcStr, u"XS17"_s, u"DigestValue"_s, 0, 999, 1, Base64SemQuebras(FSignature.DigestValue), u"Digest Value"_s);
+    g.wCampo(tcStr, u"XS17"_s, u"DigestValue"_s, 0, 999, 1, Base64SemQuebras(FSignature.DigestValue),
+             u"Digest Value"_s);
     g.wGrupo(u"/Reference"_s);
     g.wGrupo(u"/SignedInfo"_s);
     g.wCampo(tcStr, u"XS18"_s, u"SignatureValue"_s, 0, 999, 1, Base64SemQuebras(FSignature.SignatureValue),

@@ -95,7 +95,8 @@ QString ValidarComLibxml2(const QByteArray& xml, const QString& esquema)
         return u"document is not well-formed XML"_s;
     QString erro;
     xmlSchemaValidCtxt* vctx = xmlSchemaNewValidCtxt(s);
-    xmlSchemaSetValidStructuredErrors(vctx, reinterpret_cast<xmlStructuredErrorFunc>(&GuardaPrimeiroErro), &erro);
+    xmlSchemaSetValidStructuredErrors(vctx, reinterpret_cast<xmlStructuredErrorFunc>(&GuardaPrimeiroErro),
+                                      &erro);
     const int rc = xmlSchemaValidateDoc(vctx, doc);
     xmlSchemaFreeValidCtxt(vctx);
     xmlFreeDoc(doc);
@@ -128,7 +129,8 @@ QByteArray ExtrairModal(const QByteArray& xml, const QString& modal)
     const qsizetype fim = xml.indexOf(fecha, ini);
     if (ini < 0 || fim < 0)
         return {};
-    QByteArray resultado = "<" + modal.toUtf8() + " xmlns=\"" + QString::fromUtf16(NamespaceMDFe).toUtf8() + "\">";
+    QByteArray resultado =
+        "<" + modal.toUtf8() + " xmlns=\"" + QString::fromUtf16(NamespaceMDFe).toUtf8() + "\">";
     resultado += xml.mid(ini + abre.size(), fim + fecha.size() - ini - abre.size());
     return resultado;
 }
@@ -170,8 +172,9 @@ QByteArray AssinarComXmlsec(const QByteArray& modelo)
     f.close();
     int codigo = 0;
     const QString log = Executar(u"xmlsec1"_s,
-                                 {u"--sign"_s, u"--privkey-pem"_s, pki.ChavePem + u","_s + pki.CertificadoPem, u"--id-attr:Id"_s,
-                                  QString::fromUtf16(NamespaceMDFe) + u":infMDFe"_s, u"--output"_s, saida, entrada},
+                                 {u"--sign"_s, u"--privkey-pem"_s, pki.ChavePem + u","_s + pki.CertificadoPem,
+                                  u"--id-attr:Id"_s, QString::fromUtf16(NamespaceMDFe) + u":infMDFe"_s,
+                                  u"--output"_s, saida, entrada},
                                  &codigo);
     QFile r(saida);
     if (codigo != 0 || !r.open(QIODevice::ReadOnly))
@@ -190,11 +193,11 @@ QString VerificarComXmlsec(const QByteArray& assinado)
     f.write(assinado);
     f.close();
     int codigo = 0;
-    const QString log = Executar(u"xmlsec1"_s,
-                                 {u"--verify"_s, u"--id-attr:Id"_s, QString::fromUtf16(NamespaceMDFe) + u":infMDFe"_s,
-                                  u"--trusted-pem"_s, pki.Pasta + u"/ca.pem"_s, u"--untrusted-pem"_s,
-                                  pki.CertificadoPem, entrada},
-                                 &codigo);
+    const QString log = Executar(
+        u"xmlsec1"_s,
+        {u"--verify"_s, u"--id-attr:Id"_s, QString::fromUtf16(NamespaceMDFe) + u":infMDFe"_s,
+         u"--trusted-pem"_s, pki.Pasta + u"/ca.pem"_s, u"--untrusted-pem"_s, pki.CertificadoPem, entrada},
+        &codigo);
     if (codigo == 0 && log.contains(u"OK"_s))
         return {};
     return log.trimmed();
@@ -230,15 +233,15 @@ QString AssinarTextoRsaSha1(const QByteArray& texto)
     auto chave = LerPem(Pki().ChavePem, true);
     std::unique_ptr<EVP_MD_CTX, LiberaMdCtx> ctx(EVP_MD_CTX_new());
     size_t tamanho = 0;
-    if (EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha1(), nullptr, chave.get()) != 1
-        || EVP_DigestSign(ctx.get(), nullptr, &tamanho, reinterpret_cast<const unsigned char*>(texto.constData()),
-                          static_cast<size_t>(texto.size()))
-               != 1)
+    if (EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha1(), nullptr, chave.get()) != 1 ||
+        EVP_DigestSign(ctx.get(), nullptr, &tamanho,
+                       reinterpret_cast<const unsigned char*>(texto.constData()),
+                       static_cast<size_t>(texto.size())) != 1)
         throw std::runtime_error("EVP_DigestSign");
     QByteArray assinatura(static_cast<qsizetype>(tamanho), '\0');
     if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(assinatura.data()), &tamanho,
-                       reinterpret_cast<const unsigned char*>(texto.constData()), static_cast<size_t>(texto.size()))
-        != 1)
+                       reinterpret_cast<const unsigned char*>(texto.constData()),
+                       static_cast<size_t>(texto.size())) != 1)
         throw std::runtime_error("EVP_DigestSign");
     assinatura.resize(static_cast<qsizetype>(tamanho));
     return QString::fromLatin1(assinatura.toBase64());
@@ -254,8 +257,7 @@ bool VerificarTextoRsaSha1(const QByteArray& texto, const QString& assinaturaBas
     return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(assinatura.constData()),
                             static_cast<size_t>(assinatura.size()),
                             reinterpret_cast<const unsigned char*>(texto.constData()),
-                            static_cast<size_t>(texto.size()))
-        == 1;
+                            static_cast<size_t>(texto.size())) == 1;
 }
 
 } // namespace conformidade

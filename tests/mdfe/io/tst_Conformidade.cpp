@@ -4,8 +4,6 @@
 // xmllint command both judge. The signed text read back and written again
 // keeps a signature that xmlsec1 verifies.
 
-#include <gtest/gtest.h>
-
 #include "Conformidade.h"
 #include "ModelosTeste.h"
 #include "mdfe/io/TMDFeR.h"
@@ -15,6 +13,8 @@
 #include "mdfe/xml/TGerador.h"
 #include "mdfe/xml/TLeitor.h"
 #include "mdfe/xml/TTimeZoneConf.h"
+
+#include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace conformidade;
@@ -115,15 +115,17 @@ TEST_P(ManifestoValido, AssinadoPassaNosEsquemasOficiais)
 
 INSTANTIATE_TEST_SUITE_P(
     Modais, ManifestoValido,
-    ::testing::Values(
-        CasoModal{"rodoviario", modelos::PreencherRodoviario, "rodo", "mdfeModalRodoviario_v3.00.xsd", false},
-        CasoModal{"rodoviarioCargaPropria", modelos::PreencherRodoviarioCargaPropria, "rodo",
-                  "mdfeModalRodoviario_v3.00.xsd", false},
-        CasoModal{"rodoviarioContingencia", modelos::PreencherRodoviario, "rodo", "mdfeModalRodoviario_v3.00.xsd",
-                  true},
-        CasoModal{"aereo", modelos::PreencherAereo, "aereo", "mdfeModalAereo_v3.00.xsd", false},
-        CasoModal{"aquaviario", modelos::PreencherAquaviario, "aquav", "mdfeModalAquaviario_v3.00.xsd", false},
-        CasoModal{"ferroviario", modelos::PreencherFerroviario, "ferrov", "mdfeModalFerroviario_v3.00.xsd", false}),
+    ::testing::Values(CasoModal{"rodoviario", modelos::PreencherRodoviario, "rodo",
+                                "mdfeModalRodoviario_v3.00.xsd", false},
+                      CasoModal{"rodoviarioCargaPropria", modelos::PreencherRodoviarioCargaPropria, "rodo",
+                                "mdfeModalRodoviario_v3.00.xsd", false},
+                      CasoModal{"rodoviarioContingencia", modelos::PreencherRodoviario, "rodo",
+                                "mdfeModalRodoviario_v3.00.xsd", true},
+                      CasoModal{"aereo", modelos::PreencherAereo, "aereo", "mdfeModalAereo_v3.00.xsd", false},
+                      CasoModal{"aquaviario", modelos::PreencherAquaviario, "aquav",
+                                "mdfeModalAquaviario_v3.00.xsd", false},
+                      CasoModal{"ferroviario", modelos::PreencherFerroviario, "ferrov",
+                                "mdfeModalFerroviario_v3.00.xsd", false}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 // The oracles themselves must reject what is wrong, or the test above proves nothing.

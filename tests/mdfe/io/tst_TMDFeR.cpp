@@ -5,8 +5,6 @@
 #include <functional>
 #include <memory>
 
-#include <gtest/gtest.h>
-
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
@@ -21,6 +19,8 @@
 #include "mdfe/xml/TGerador.h"
 #include "mdfe/xml/TLeitor.h"
 #include "mdfe/xml/TTimeZoneConf.h"
+
+#include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -50,7 +50,8 @@ class TXPath
 public:
     explicit TXPath(const QByteArray& xml)
     {
-        FDoc = xmlReadMemory(xml.constData(), static_cast<int>(xml.size()), "doc.xml", nullptr, XML_PARSE_NONET);
+        FDoc =
+            xmlReadMemory(xml.constData(), static_cast<int>(xml.size()), "doc.xml", nullptr, XML_PARSE_NONET);
         if (!FDoc)
             return;
         FCtx = xmlXPathNewContext(FDoc);
@@ -110,8 +111,7 @@ public:
         else
             EXPECT_EQ(atual.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s), t.left(19)) << qPrintable(xp);
     }
-    template <EnumeracaoMDFe E>
-    void Enum(const QString& xp, E atual)
+    template <EnumeracaoMDFe E> void Enum(const QString& xp, E atual)
     {
         const QString t = X.Texto(xp);
         if (t.isEmpty())
@@ -124,7 +124,8 @@ public:
     const TXPath& X;
 };
 
-void ConferirUnidades(TConferencia& c, const QString& base, const TColecao<TinfUnidTranspCollectionItem>& lista)
+void ConferirUnidades(TConferencia& c, const QString& base,
+                      const TColecao<TinfUnidTranspCollectionItem>& lista)
 {
     c.Contagem(base + u"/m:infUnidTransp"_s, lista.Count());
     for (int i = 0; i < lista.Count(); ++i) {
@@ -162,7 +163,8 @@ void ConferirTudo(const TMDFe& m, const TXPath& x)
     c.Txt(ide + u"/m:UFIni"_s, m.Ide.UFIni);
     c.Txt(ide + u"/m:UFFim"_s, m.Ide.UFFim);
     c.DataHora(ide + u"/m:dhIniViagem"_s, m.Ide.dhIniViagem);
-    EXPECT_EQ(m.Ide.indCanalVerde, x.Texto(ide + u"/m:indCanalVerde"_s) == u"1"_s ? TIndicador::tiSim : TIndicador::tiNao);
+    EXPECT_EQ(m.Ide.indCanalVerde,
+              x.Texto(ide + u"/m:indCanalVerde"_s) == u"1"_s ? TIndicador::tiSim : TIndicador::tiNao);
     c.Contagem(ide + u"/m:infMunCarrega"_s, m.Ide.infMunCarrega.Count());
     for (int i = 0; i < m.Ide.infMunCarrega.Count(); ++i) {
         const QString p = ide + u"/m:infMunCarrega["_s + QString::number(i + 1) + u"]"_s;
@@ -171,7 +173,8 @@ void ConferirTudo(const TMDFe& m, const TXPath& x)
     }
     c.Contagem(ide + u"/m:infPercurso"_s, m.Ide.infPercurso.Count());
     for (int i = 0; i < m.Ide.infPercurso.Count(); ++i)
-        c.Txt(ide + u"/m:infPercurso["_s + QString::number(i + 1) + u"]/m:UFPer"_s, m.Ide.infPercurso.Items(i).UFPer);
+        c.Txt(ide + u"/m:infPercurso["_s + QString::number(i + 1) + u"]/m:UFPer"_s,
+              m.Ide.infPercurso.Items(i).UFPer);
 
     const QString emit = inf + u"/m:emit"_s;
     c.Txt(u"concat("_s + emit + u"/m:CNPJ,"_s + emit + u"/m:CPF)"_s, m.emit.CNPJCPF);
@@ -310,7 +313,8 @@ void ConferirTudo(const TMDFe& m, const TXPath& x)
 }
 
 class Amostras : public ::testing::TestWithParam<const char*>
-{};
+{
+};
 
 TEST_P(Amostras, CadaCampoConhecidoSaiComoNoArquivo)
 {
@@ -337,8 +341,9 @@ TEST(AmostrasValores, ValoresConhecidosDosArquivos)
     EXPECT_EQ(cte->rodo.veicTracao.UF, u"AC"_s);
     EXPECT_EQ(cte->tot.qCarga, 27110.8864);
     EXPECT_EQ(cte->seg.Items(0).aver.Items(0).nAver, u"0554103532"_s);
-    EXPECT_EQ(cte->infMDFeSupl.qrCodMDFe,
-              u"https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=43240186933033000100580010000045181240181540&tpAmb=1"_s);
+    EXPECT_EQ(
+        cte->infMDFeSupl.qrCodMDFe,
+        u"https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=43240186933033000100580010000045181240181540&tpAmb=1"_s);
     EXPECT_TRUE(cte->procMDFe.nProt.isEmpty());
 
     const auto proc = Ler(LerDados(u"amostras/mdfeproc-indentado-rodo-nfe.xml"_s));
@@ -356,20 +361,23 @@ TEST(AmostrasValores, ValoresConhecidosDosArquivos)
 
 QString Documento(const QString& corpo, const QString& versao = u"3.00"_s)
 {
-    return u"<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infMDFe Id=\"MDFe35190312345678000195580010000001231000000010\" versao=\""_s
-        + versao + u"\">"_s + corpo + u"</infMDFe></MDFe>"_s;
+    return u"<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infMDFe Id=\"MDFe35190312345678000195580010000001231000000010\" versao=\""_s +
+           versao + u"\">"_s + corpo + u"</infMDFe></MDFe>"_s;
 }
 
 TEST(TMDFeR, Layout100ComVeicPrincipalEValePedagioAntigo)
 {
-    const auto m = Ler(Documento(
-        u"<ide><cUF>35</cUF><tpTransp>1</tpTransp><indCanalVerde>1</indCanalVerde></ide>"
-        u"<infModal versaoModal=\"1.00\"><rodo><RNTRC>12345678</RNTRC><CIOT>123456789012</CIOT>"
-        u"<veicPrincipal><placa>ABC1234</placa><tara>5000</tara><prop><CPF>12345678909</CPF><RNTRC>99999999</RNTRC><UF>PR</UF></prop>"
-        u"<condutor><xNome>Fulano</xNome><CPF>12345678909</CPF></condutor><tpRod>01</tpRod><tpCar>02</tpCar><UF>SC</UF></veicPrincipal>"
-        u"<valePed><disp><CNPJForn>04088208000165</CNPJForn><CNPJPg>11222333000181</CNPJPg><nCompra>7</nCompra></disp></valePed>"
-        u"</rodo></infModal>"_s,
-        u"1.00"_s));
+    const auto m =
+        Ler(Documento(u"<ide><cUF>35</cUF><tpTransp>1</tpTransp><indCanalVerde>1</indCanalVerde></ide>"
+                      u"<infModal versaoModal=\"1.00\"><rodo><RNTRC>12345678</RNTRC><CIOT>123456789012</CIOT>"
+                      u"<veicPrincipal><placa>ABC1234</placa><tara>5000</tara><prop><CPF>12345678909</"
+                      u"CPF><RNTRC>99999999</RNTRC><UF>PR</UF></prop>"
+                      u"<condutor><xNome>Fulano</xNome><CPF>12345678909</CPF></condutor><tpRod>01</"
+                      u"tpRod><tpCar>02</tpCar><UF>SC</UF></veicPrincipal>"
+                      u"<valePed><disp><CNPJForn>04088208000165</CNPJForn><CNPJPg>11222333000181</"
+                      u"CNPJPg><nCompra>7</nCompra></disp></valePed>"
+                      u"</rodo></infModal>"_s,
+                      u"1.00"_s));
     EXPECT_EQ(m->infMDFe.versao, 1.0);
     EXPECT_EQ(m->rodo.veicTracao.placa, u"ABC1234"_s);
     EXPECT_EQ(m->rodo.veicTracao.tara, 5000);
@@ -389,10 +397,14 @@ TEST(TMDFeR, EstadoDoVeiculoNaoEhODoProprietario)
 {
     const auto m = Ler(Documento(
         u"<infModal versaoModal=\"3.00\"><rodo><infANTT><RNTRC>11111111</RNTRC></infANTT>"
-        u"<veicTracao><placa>ABC1234</placa><tara>1</tara><prop><CNPJ>11444777000161</CNPJ><RNTRC>22222222</RNTRC><xNome>Dono</xNome><IE>ISENTO</IE><UF>PR</UF><tpProp>2</tpProp></prop>"
+        u"<veicTracao><placa>ABC1234</placa><tara>1</tara><prop><CNPJ>11444777000161</CNPJ><RNTRC>22222222</"
+        u"RNTRC><xNome>Dono</xNome><IE>ISENTO</IE><UF>PR</UF><tpProp>2</tpProp></prop>"
         u"<tpRod>01</tpRod><tpCar>02</tpCar><UF>SC</UF></veicTracao>"
-        u"<veicReboque><placa>REB0001</placa><tara>1</tara><capKG>2</capKG><tpCar>03</tpCar><UF>MG</UF></veicReboque>"
-        u"<veicReboque><placa>REB0002</placa><tara>1</tara><capKG>2</capKG><prop><CPF>12345678909</CPF><RNTRC>33333333</RNTRC><xNome>Dona</xNome><IE>123</IE><UF>RJ</UF><tpProp>1</tpProp></prop><tpCar>04</tpCar><UF>BA</UF></veicReboque>"
+        u"<veicReboque><placa>REB0001</placa><tara>1</tara><capKG>2</capKG><tpCar>03</tpCar><UF>MG</UF></"
+        u"veicReboque>"
+        u"<veicReboque><placa>REB0002</placa><tara>1</tara><capKG>2</capKG><prop><CPF>12345678909</"
+        u"CPF><RNTRC>33333333</RNTRC><xNome>Dona</xNome><IE>123</IE><UF>RJ</UF><tpProp>1</tpProp></"
+        u"prop><tpCar>04</tpCar><UF>BA</UF></veicReboque>"
         u"<lacRodo><nLacre>A1</nLacre></lacRodo><lacRodo><nLacre>A2</nLacre></lacRodo></rodo></infModal>"_s));
     const TveicTracao& v = m->rodo.veicTracao;
     EXPECT_EQ(v.UF, u"SC"_s);
@@ -438,15 +450,21 @@ TEST(TMDFeR, TextoIndentadoEhLidoComoOCompacto)
 TEST(TMDFeR, QuantidadeRateadaDaUnidadeEDasCargas)
 {
     const auto m = Ler(Documento(
-        u"<infDoc><infMunDescarga><cMunDescarga>4314902</cMunDescarga><xMunDescarga>Porto Alegre</xMunDescarga>"
-        u"<infCTe><chCTe>1</chCTe><infUnidTransp><tpUnidTransp>2</tpUnidTransp><idUnidTransp>R1</idUnidTransp>"
+        u"<infDoc><infMunDescarga><cMunDescarga>4314902</cMunDescarga><xMunDescarga>Porto "
+        u"Alegre</xMunDescarga>"
+        u"<infCTe><chCTe>1</chCTe><infUnidTransp><tpUnidTransp>2</tpUnidTransp><idUnidTransp>R1</"
+        u"idUnidTransp>"
         u"<lacUnidTransp><nLacre>L1</nLacre></lacUnidTransp>"
-        u"<infUnidCarga><tpUnidCarga>1</tpUnidCarga><idUnidCarga>C1</idUnidCarga><lacUnidCarga><nLacre>X</nLacre></lacUnidCarga><qtdRat>1.50</qtdRat></infUnidCarga>"
-        u"<infUnidCarga><tpUnidCarga>3</tpUnidCarga><idUnidCarga>C2</idUnidCarga><qtdRat>2.50</qtdRat></infUnidCarga>"
+        u"<infUnidCarga><tpUnidCarga>1</tpUnidCarga><idUnidCarga>C1</idUnidCarga><lacUnidCarga><nLacre>X</"
+        u"nLacre></lacUnidCarga><qtdRat>1.50</qtdRat></infUnidCarga>"
+        u"<infUnidCarga><tpUnidCarga>3</tpUnidCarga><idUnidCarga>C2</idUnidCarga><qtdRat>2.50</qtdRat></"
+        u"infUnidCarga>"
         u"<qtdRat>4.00</qtdRat></infUnidTransp>"
         u"<infUnidTransp><tpUnidTransp>1</tpUnidTransp><idUnidTransp>T1</idUnidTransp>"
-        u"<infUnidCarga><tpUnidCarga>4</tpUnidCarga><idUnidCarga>C3</idUnidCarga><qtdRat>7.25</qtdRat></infUnidCarga></infUnidTransp>"
-        u"<infUnidTransp><tpUnidTransp>6</tpUnidTransp><idUnidTransp>V1</idUnidTransp><qtdRat>0.12345</qtdRat></infUnidTransp>"
+        u"<infUnidCarga><tpUnidCarga>4</tpUnidCarga><idUnidCarga>C3</idUnidCarga><qtdRat>7.25</qtdRat></"
+        u"infUnidCarga></infUnidTransp>"
+        u"<infUnidTransp><tpUnidTransp>6</tpUnidTransp><idUnidTransp>V1</idUnidTransp><qtdRat>0.12345</"
+        u"qtdRat></infUnidTransp>"
         u"</infCTe></infMunDescarga></infDoc>"_s));
     const auto& uts = m->infDoc.infMunDescarga.Items(0).infCTe.Items(0).infUnidTransp;
     ASSERT_EQ(uts.Count(), 3);
@@ -471,7 +489,8 @@ struct CasoCanalVerde
 };
 
 class CanalVerde : public ::testing::TestWithParam<CasoCanalVerde>
-{};
+{
+};
 
 TEST_P(CanalVerde, SoUmExatoEhSim)
 {
@@ -481,10 +500,13 @@ TEST_P(CanalVerde, SoUmExatoEhSim)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, CanalVerde,
-    ::testing::Values(CasoCanalVerde{"um", u"<ide><indCanalVerde>1</indCanalVerde></ide>"_s, u"3.00"_s, TIndicador::tiSim},
-                      CasoCanalVerde{"zero", u"<ide><indCanalVerde>0</indCanalVerde></ide>"_s, u"3.00"_s, TIndicador::tiNao},
+    ::testing::Values(CasoCanalVerde{"um", u"<ide><indCanalVerde>1</indCanalVerde></ide>"_s, u"3.00"_s,
+                                     TIndicador::tiSim},
+                      CasoCanalVerde{"zero", u"<ide><indCanalVerde>0</indCanalVerde></ide>"_s, u"3.00"_s,
+                                     TIndicador::tiNao},
                       CasoCanalVerde{"ausente", u"<ide><cUF>35</cUF></ide>"_s, u"3.00"_s, TIndicador::tiNao},
-                      CasoCanalVerde{"outro", u"<ide><indCanalVerde>S</indCanalVerde></ide>"_s, u"3.00"_s, TIndicador::tiNao}),
+                      CasoCanalVerde{"outro", u"<ide><indCanalVerde>S</indCanalVerde></ide>"_s, u"3.00"_s,
+                                     TIndicador::tiNao}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(TMDFeR, ValePedagioPagoPorPessoaFisica)
@@ -492,7 +514,8 @@ TEST(TMDFeR, ValePedagioPagoPorPessoaFisica)
     const auto m = Ler(Documento(
         u"<infModal versaoModal=\"3.00\"><rodo><infANTT><RNTRC>12345678</RNTRC>"
         u"<infCIOT><CIOT>123456789012</CIOT><CPF>12345678909</CPF></infCIOT>"
-        u"<valePed><disp><CNPJForn>04088208000165</CNPJForn><CPFPg>12345678909</CPFPg><nCompra>1</nCompra><vValePed>10.50</vValePed></disp></valePed>"
+        u"<valePed><disp><CNPJForn>04088208000165</CNPJForn><CPFPg>12345678909</CPFPg><nCompra>1</"
+        u"nCompra><vValePed>10.50</vValePed></disp></valePed>"
         u"<infContratante><CNPJ>06990590000123</CNPJ></infContratante></infANTT></rodo></infModal>"_s));
     const TinfANTT& antt = m->rodo.infANTT;
     ASSERT_EQ(antt.valePed.disp.Count(), 1);
@@ -505,13 +528,17 @@ TEST(TMDFeR, ValePedagioPagoPorPessoaFisica)
 
 TEST(TMDFeR, QRCodeEscapadoOuEmCData)
 {
-    const QString url = u"https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=35190312345678000195580010000001231000000010&tpAmb=2"_s;
+    const QString url =
+        u"https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=35190312345678000195580010000001231000000010&tpAmb=2"_s;
     const QString base = Documento(QString());
     QString escapado = base;
-    escapado.replace(u"</infMDFe>"_s, u"</infMDFe><infMDFeSupl><qrCodMDFe>https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=35190312345678000195580010000001231000000010&amp;tpAmb=2</qrCodMDFe></infMDFeSupl>"_s);
+    escapado.replace(
+        u"</infMDFe>"_s,
+        u"</infMDFe><infMDFeSupl><qrCodMDFe>https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=35190312345678000195580010000001231000000010&amp;tpAmb=2</qrCodMDFe></infMDFeSupl>"_s);
     EXPECT_EQ(Ler(escapado)->infMDFeSupl.qrCodMDFe, url);
     QString cdata = base;
-    cdata.replace(u"</infMDFe>"_s, u"</infMDFe><infMDFeSupl><qrCodMDFe>\n  <![CDATA["_s + url + u"]]></qrCodMDFe></infMDFeSupl>"_s);
+    cdata.replace(u"</infMDFe>"_s, u"</infMDFe><infMDFeSupl><qrCodMDFe>\n  <![CDATA["_s + url +
+                                       u"]]></qrCodMDFe></infMDFeSupl>"_s);
     EXPECT_EQ(Ler(cdata)->infMDFeSupl.qrCodMDFe, url);
 }
 
@@ -524,7 +551,8 @@ struct CasoErro
 };
 
 class ErrosDoLeitor : public ::testing::TestWithParam<CasoErro>
-{};
+{
+};
 
 TEST_P(ErrosDoLeitor, AtributosObrigatorios)
 {
@@ -544,8 +572,10 @@ TEST_P(ErrosDoLeitor, AtributosObrigatorios)
 INSTANTIATE_TEST_SUITE_P(
     Casos, ErrosDoLeitor,
     ::testing::Values(
-        CasoErro{"semInfMDFe", u"<MDFe><ide><cUF>35</cUF></ide></MDFe>"_s, u"Não encontrei o atributo: Id"_s, QString()},
-        CasoErro{"idSemDigitos", u"<MDFe><infMDFe Id=\"MDFe\" versao=\"3.00\"><ide><cUF>35</cUF></ide></infMDFe></MDFe>"_s,
+        CasoErro{"semInfMDFe", u"<MDFe><ide><cUF>35</cUF></ide></MDFe>"_s, u"Não encontrei o atributo: Id"_s,
+                 QString()},
+        CasoErro{"idSemDigitos",
+                 u"<MDFe><infMDFe Id=\"MDFe\" versao=\"3.00\"><ide><cUF>35</cUF></ide></infMDFe></MDFe>"_s,
                  u"Não encontrei o atributo: Id"_s, u"MDFe"_s},
         CasoErro{"semVersao", u"<MDFe><infMDFe Id=\"MDFe3519\"><ide><cUF>35</cUF></ide></infMDFe></MDFe>"_s,
                  u"Não encontrei o atributo: versao"_s, u"MDFe3519"_s},
@@ -559,7 +589,8 @@ TEST(TMDFeR, DataImpossivelInterrompeALeituraMantendoOQueFoiLido)
 {
     TMDFe m;
     TMDFeR r(m);
-    r.Leitor().setArquivo(Documento(u"<ide><cUF>35</cUF><nMDF>12</nMDF><dhEmi>2019-02-30T10:00:00-03:00</dhEmi></ide>"_s));
+    r.Leitor().setArquivo(
+        Documento(u"<ide><cUF>35</cUF><nMDF>12</nMDF><dhEmi>2019-02-30T10:00:00-03:00</dhEmi></ide>"_s));
     EXPECT_THROW(r.LerXml(), EKarvoDFeException);
     EXPECT_EQ(m.Ide.cUF, 35);
     EXPECT_EQ(m.Ide.nMDF, 12);
@@ -663,9 +694,11 @@ INSTANTIATE_TEST_SUITE_P(
     Modelos, IdaEVolta,
     ::testing::Values(std::pair{"rodoviario", &modelos::PreencherRodoviario},
                       std::pair{"cargaPropria", &modelos::PreencherRodoviarioCargaPropria},
-                      std::pair{"aereo", &modelos::PreencherAereo}, std::pair{"aquaviario", &modelos::PreencherAquaviario},
-                      std::pair{"ferroviario", &modelos::PreencherFerroviario}, std::pair{"layout100", &Layout100},
-                      std::pair{"processadoEAssinado", &Processado}, std::pair{"contingencia", &Contingencia}),
+                      std::pair{"aereo", &modelos::PreencherAereo},
+                      std::pair{"aquaviario", &modelos::PreencherAquaviario},
+                      std::pair{"ferroviario", &modelos::PreencherFerroviario},
+                      std::pair{"layout100", &Layout100}, std::pair{"processadoEAssinado", &Processado},
+                      std::pair{"contingencia", &Contingencia}),
     [](const auto& info) { return std::string(info.param.first); });
 
 TEST(TMDFeR, ManifestoProcessadoLidoVoltaAEnvelopar)

@@ -3,8 +3,6 @@
 
 #include <functional>
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -18,6 +16,8 @@
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TGerador.h"
 #include "mdfe/xml/TTimeZoneConf.h"
+
+#include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -61,9 +61,11 @@ TEST_F(TMDFeWTest, ChaveDoExemploVolta_ParaOModelo)
     EXPECT_EQ(m.infMDFe.Id, u"MDFe35190312345678000195580010000001231000000010"_s);
     EXPECT_EQ(m.Ide.cDV, 0);
     EXPECT_EQ(m.Ide.cMDF, 1);
-    EXPECT_TRUE(xml.contains(u"<infMDFe versao=\"3.00\" Id=\"MDFe35190312345678000195580010000001231000000010\">"_s));
+    EXPECT_TRUE(
+        xml.contains(u"<infMDFe versao=\"3.00\" Id=\"MDFe35190312345678000195580010000001231000000010\">"_s));
     EXPECT_TRUE(xml.contains(u"<cMDF>00000001</cMDF><cDV>0</cDV><modal>1</modal>"_s));
-    EXPECT_TRUE(xml.startsWith(u"<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infMDFe"_s)) << qPrintable(xml.left(120));
+    EXPECT_TRUE(xml.startsWith(u"<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infMDFe"_s))
+        << qPrintable(xml.left(120));
     EXPECT_TRUE(xml.contains(u"<dhEmi>2019-03-05T14:07:09-03:00</dhEmi>"_s)) << qPrintable(xml.left(600));
 }
 
@@ -75,7 +77,8 @@ TEST_F(TMDFeWTest, CodigoZeroSorteiaUmCodigoQueFicaNoModelo)
     const QString primeiro = Gerar(m);
     const int sorteado = m.Ide.cMDF;
     EXPECT_GT(sorteado, 0);
-    EXPECT_TRUE(primeiro.contains(u"<cMDF>"_s + QString::number(sorteado).rightJustified(8, u'0') + u"</cMDF>"_s));
+    EXPECT_TRUE(
+        primeiro.contains(u"<cMDF>"_s + QString::number(sorteado).rightJustified(8, u'0') + u"</cMDF>"_s));
     const QString id = m.infMDFe.Id;
     const QString segundo = Gerar(m);
     EXPECT_EQ(m.infMDFe.Id, id);
@@ -113,8 +116,9 @@ TEST_F(TMDFeWTest, ModeloQueNaoEhNumeroFalha)
 
 TEST_F(TMDFeWTest, ManifestoRealistaNaoLevantaAlertas)
 {
-    for (auto preencher : {modelos::PreencherRodoviario, modelos::PreencherRodoviarioCargaPropria,
-                           modelos::PreencherAereo, modelos::PreencherAquaviario, modelos::PreencherFerroviario}) {
+    for (auto preencher :
+         {modelos::PreencherRodoviario, modelos::PreencherRodoviarioCargaPropria, modelos::PreencherAereo,
+          modelos::PreencherAquaviario, modelos::PreencherFerroviario}) {
         TMDFe m;
         preencher(m);
         bool ok = false;
@@ -140,11 +144,13 @@ TEST_F(TMDFeWTest, Layout100_SemFusoSemSeguroSemQRCode)
     EXPECT_TRUE(xml.contains(u"<infMDFe versao=\"1.00\" Id="_s));
     EXPECT_TRUE(xml.contains(u"<dhEmi>2025-05-20T08:30:00</dhEmi>"_s));
     EXPECT_TRUE(xml.contains(u"<dhIniViagem>2025-05-20T10:00:00</dhIniViagem>"_s));
-    EXPECT_TRUE(xml.contains(u"<infModal versaoModal=\"1.00\"><rodo><RNTRC>12345678</RNTRC><CIOT>123456789012</CIOT><veicTracao>"_s));
-    EXPECT_TRUE(xml.contains(u"<valePed><disp><CNPJForn>04088208000165</CNPJForn><CNPJPg>12345678909</CNPJPg><nCompra>99</nCompra></disp></valePed>"_s));
-    for (const QString& ausente : {u"<tpTransp>"_s, u"<seg>"_s, u"<infRespTec>"_s, u"<infMDFeSupl>"_s, u"<infANTT>"_s,
-                                   u"<lacRodo>"_s, u"<peri>"_s, u"<indReentrega>"_s, u"<indCanalVerde>"_s,
-                                   u"<vValePed>"_s})
+    EXPECT_TRUE(xml.contains(
+        u"<infModal versaoModal=\"1.00\"><rodo><RNTRC>12345678</RNTRC><CIOT>123456789012</CIOT><veicTracao>"_s));
+    EXPECT_TRUE(xml.contains(
+        u"<valePed><disp><CNPJForn>04088208000165</CNPJForn><CNPJPg>12345678909</CNPJPg><nCompra>99</nCompra></disp></valePed>"_s));
+    for (const QString& ausente :
+         {u"<tpTransp>"_s, u"<seg>"_s, u"<infRespTec>"_s, u"<infMDFeSupl>"_s, u"<infANTT>"_s, u"<lacRodo>"_s,
+          u"<peri>"_s, u"<indReentrega>"_s, u"<indCanalVerde>"_s, u"<vValePed>"_s})
         EXPECT_FALSE(xml.contains(ausente)) << qPrintable(ausente);
 }
 
@@ -155,7 +161,8 @@ TEST_F(TMDFeWTest, ProtocoloDoLayout100SemFuso)
     m.infMDFe.versao = 1.0;
     m.procMDFe.nProt = u"1"_s;
     m.procMDFe.dhRecbto = QDateTime(QDate(2012, 5, 20), QTime(8, 31, 2));
-    EXPECT_TRUE(Gerar(m).contains(u"<protMDFe versao=\"1.00\"><infProt><tpAmb>1</tpAmb><verAplic></verAplic><chMDFe></chMDFe><dhRecbto>2012-05-20T08:31:02</dhRecbto>"_s));
+    EXPECT_TRUE(Gerar(m).contains(
+        u"<protMDFe versao=\"1.00\"><infProt><tpAmb>1</tpAmb><verAplic></verAplic><chMDFe></chMDFe><dhRecbto>2012-05-20T08:31:02</dhRecbto>"_s));
 }
 
 TEST_F(TMDFeWTest, Layout100DosModaisAquaviarioEFerroviario)
@@ -178,7 +185,8 @@ TEST_F(TMDFeWTest, Layout100DosModaisAquaviarioEFerroviario)
     f.infMDFe.versao = 1.0;
     const QString ferrov = Gerar(f);
     EXPECT_TRUE(ferrov.contains(u"<trem><xPref>TR123</xPref><dhTrem>2025-05-20T06:15:00</dhTrem><xOri>"_s));
-    EXPECT_TRUE(ferrov.contains(u"<vag><serie>ABC</serie><nVag>1234567</nVag><nSeq>1</nSeq><TU>55.125</TU></vag>"_s));
+    EXPECT_TRUE(
+        ferrov.contains(u"<vag><serie>ABC</serie><nVag>1234567</nVag><nSeq>1</nSeq><TU>55.125</TU></vag>"_s));
     f.ferrov.dhTrem = QDateTime();
     EXPECT_FALSE(Gerar(f).contains(u"<dhTrem"_s)) << "optional in layout 1.00";
 
@@ -209,7 +217,8 @@ struct CasoListas
 };
 
 class ListasPorEmitente : public TMDFeWTest, public ::testing::WithParamInterface<CasoListas>
-{};
+{
+};
 
 TEST_P(ListasPorEmitente, EscreveSoAsListasDoEmitenteEDoModal)
 {
@@ -247,19 +256,36 @@ TEST_P(ListasPorEmitente, EscreveSoAsListasDoEmitenteEDoModal)
 INSTANTIATE_TEST_SUITE_P(
     Casos, ListasPorEmitente,
     ::testing::Values(
-        CasoListas{"transportadora", TTpEmitenteMDFe::teTransportadora, TModalMDFe::moRodoviario,
-                   {u"<infCTe>"_s, u"<infCT><nCT>55</nCT><serie>1</serie><subser>2</subser><dEmi>2025-05-01</dEmi><vCarga>12.50</vCarga></infCT>"_s},
-                   {u"<infNFe>"_s, u"<infNF>"_s, u"<infMDFeTransp>"_s, u"<infEntregaParcial>"_s}},
-        CasoListas{"cargaPropria", TTpEmitenteMDFe::teTranspCargaPropria, TModalMDFe::moRodoviario,
-                   {u"<infNFe>"_s, u"<infNF><CNPJ>11444777000161</CNPJ><UF>SP</UF><nNF>77</nNF><serie>1</serie><dEmi>2025-05-01</dEmi><vNF>10.00</vNF></infNF>"_s},
-                   {u"<infCTe>"_s, u"<infCT>"_s, u"<infMDFeTransp>"_s}},
-        CasoListas{"cteGlobalizado", TTpEmitenteMDFe::teTranspCTeGlobalizado, TModalMDFe::moRodoviario,
-                   {u"<infNFe>"_s, u"<infNF>"_s}, {u"<infCTe>"_s, u"<infCT>"_s}},
-        CasoListas{"aquaviario", TTpEmitenteMDFe::teTransportadora, TModalMDFe::moAquaviario,
-                   {u"<infCTe>"_s, u"<infMDFeTransp>"_s}, {u"<infNFe>"_s, u"<infEntregaParcial>"_s}},
-        CasoListas{"aereoEntregaParcial", TTpEmitenteMDFe::teTransportadora, TModalMDFe::moAereo,
-                   {u"<infEntregaParcial><qtdTotal>3.0000</qtdTotal><qtdParcial>1.0000</qtdParcial></infEntregaParcial>"_s},
-                   {u"<infMDFeTransp>"_s}}),
+        CasoListas{
+            "transportadora",
+            TTpEmitenteMDFe::teTransportadora,
+            TModalMDFe::moRodoviario,
+            {u"<infCTe>"_s,
+             u"<infCT><nCT>55</nCT><serie>1</serie><subser>2</subser><dEmi>2025-05-01</dEmi><vCarga>12.50</vCarga></infCT>"_s},
+            {u"<infNFe>"_s, u"<infNF>"_s, u"<infMDFeTransp>"_s, u"<infEntregaParcial>"_s}},
+        CasoListas{
+            "cargaPropria",
+            TTpEmitenteMDFe::teTranspCargaPropria,
+            TModalMDFe::moRodoviario,
+            {u"<infNFe>"_s,
+             u"<infNF><CNPJ>11444777000161</CNPJ><UF>SP</UF><nNF>77</nNF><serie>1</serie><dEmi>2025-05-01</dEmi><vNF>10.00</vNF></infNF>"_s},
+            {u"<infCTe>"_s, u"<infCT>"_s, u"<infMDFeTransp>"_s}},
+        CasoListas{"cteGlobalizado",
+                   TTpEmitenteMDFe::teTranspCTeGlobalizado,
+                   TModalMDFe::moRodoviario,
+                   {u"<infNFe>"_s, u"<infNF>"_s},
+                   {u"<infCTe>"_s, u"<infCT>"_s}},
+        CasoListas{"aquaviario",
+                   TTpEmitenteMDFe::teTransportadora,
+                   TModalMDFe::moAquaviario,
+                   {u"<infCTe>"_s, u"<infMDFeTransp>"_s},
+                   {u"<infNFe>"_s, u"<infEntregaParcial>"_s}},
+        CasoListas{
+            "aereoEntregaParcial",
+            TTpEmitenteMDFe::teTransportadora,
+            TModalMDFe::moAereo,
+            {u"<infEntregaParcial><qtdTotal>3.0000</qtdTotal><qtdParcial>1.0000</qtdParcial></infEntregaParcial>"_s},
+            {u"<infMDFeTransp>"_s}}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(TMDFeWTest, InscricaoDoProprietario)
@@ -273,7 +299,8 @@ TEST_F(TMDFeWTest, InscricaoDoProprietario)
     bool ok = false;
     const QString xml = Gerar(m, &ok);
     EXPECT_TRUE(ok) << qPrintable(Alertas().join(u'\n'));
-    EXPECT_TRUE(xml.contains(u"<xNome>OUTRA TRANSPORTADORA LTDA</xNome><IE>ISENTO</IE><UF>PR</UF><tpProp>2</tpProp>"_s));
+    EXPECT_TRUE(xml.contains(
+        u"<xNome>OUTRA TRANSPORTADORA LTDA</xNome><IE>ISENTO</IE><UF>PR</UF><tpProp>2</tpProp>"_s));
     EXPECT_TRUE(xml.contains(u"<xNome>MARIA AGREGADA</xNome><IE>901234567</IE><UF>MG</UF>"_s));
     EXPECT_TRUE(xml.contains(u"<xNome>DONO SEM IE</xNome><IE/><UF>SP</UF>"_s));
     // The vehicle's own state follows tpCar, after the owner with another state.
@@ -285,20 +312,29 @@ TEST_F(TMDFeWTest, ItensDoModeloSaemNaOrdemComTextosPreparados)
     TMDFe m;
     modelos::PreencherRodoviario(m);
     const QString xml = Gerar(m);
-    EXPECT_TRUE(xml.contains(u"<infMunCarrega><cMunCarrega>3550308</cMunCarrega><xMunCarrega>Sao Paulo</xMunCarrega></infMunCarrega><infMunCarrega><cMunCarrega>3509502</cMunCarrega>"_s));
-    EXPECT_TRUE(xml.contains(u"<infPercurso><UFPer>PR</UFPer></infPercurso><infPercurso><UFPer>SC</UFPer></infPercurso><dhIniViagem>2025-05-20T10:00:00-03:00</dhIniViagem></ide>"_s));
+    EXPECT_TRUE(xml.contains(
+        u"<infMunCarrega><cMunCarrega>3550308</cMunCarrega><xMunCarrega>Sao Paulo</xMunCarrega></infMunCarrega><infMunCarrega><cMunCarrega>3509502</cMunCarrega>"_s));
+    EXPECT_TRUE(xml.contains(
+        u"<infPercurso><UFPer>PR</UFPer></infPercurso><infPercurso><UFPer>SC</UFPer></infPercurso><dhIniViagem>2025-05-20T10:00:00-03:00</dhIniViagem></ide>"_s));
     EXPECT_TRUE(xml.contains(u"<xLgr>Rua das Acacias</xLgr><nro>045</nro><xCpl>Galpao 2</xCpl>"_s));
     EXPECT_TRUE(xml.contains(u"<CEP>03102000</CEP><UF>SP</UF><fone>1133334444</fone>"_s));
     EXPECT_TRUE(xml.contains(u"<infCpl>Carga fragil &amp; &lt;empilhavel&gt; - nao tombar</infCpl>"_s));
     EXPECT_TRUE(xml.contains(u"<infCIOT><CIOT>210987654321</CIOT><CPF>12345678909</CPF></infCIOT>"_s));
-    EXPECT_TRUE(xml.contains(u"<disp><CNPJForn>04088208000165</CNPJForn><CPFPg>12345678909</CPFPg><nCompra>104900248825670</nCompra><vValePed>35.50</vValePed></disp>"_s));
-    EXPECT_TRUE(xml.contains(u"<infUnidCarga><tpUnidCarga>1</tpUnidCarga><idUnidCarga>MSCU1234567</idUnidCarga><lacUnidCarga><nLacre>LC-77</nLacre></lacUnidCarga><qtdRat>1.50</qtdRat></infUnidCarga>"_s));
+    EXPECT_TRUE(xml.contains(
+        u"<disp><CNPJForn>04088208000165</CNPJForn><CPFPg>12345678909</CPFPg><nCompra>104900248825670</nCompra><vValePed>35.50</vValePed></disp>"_s));
+    EXPECT_TRUE(xml.contains(
+        u"<infUnidCarga><tpUnidCarga>1</tpUnidCarga><idUnidCarga>MSCU1234567</idUnidCarga><lacUnidCarga><nLacre>LC-77</nLacre></lacUnidCarga><qtdRat>1.50</qtdRat></infUnidCarga>"_s));
     EXPECT_TRUE(xml.contains(u"<qtdRat>2.50</qtdRat></infUnidCarga><qtdRat>4.00</qtdRat></infUnidTransp>"_s));
-    EXPECT_TRUE(xml.contains(u"<seg><infResp><respSeg>1</respSeg><CNPJ>11222333000181</CNPJ></infResp><infSeg><xSeg>SEGURADORA EXEMPLO SA</xSeg><CNPJ>33000167000101</CNPJ></infSeg><nApol>APOL2025000123</nApol><nAver>0554103532</nAver><nAver>0554103533</nAver></seg>"_s));
-    EXPECT_TRUE(xml.contains(u"<seg><infResp><respSeg>2</respSeg><CPF>52998224725</CPF></infResp><nApol>APOL9</nApol></seg>"_s));
-    EXPECT_TRUE(xml.contains(u"<tot><qCTe>3</qCTe><vCarga>150000.50</vCarga><cUnid>01</cUnid><qCarga>25000.1234</qCarga></tot>"_s));
-    EXPECT_TRUE(xml.contains(u"<lacRodo><nLacre>RD-1001</nLacre></lacRodo><lacRodo><nLacre>RD-1002</nLacre></lacRodo></rodo>"_s));
-    EXPECT_TRUE(xml.contains(u"</infAdic><infRespTec><CNPJ>11222333000181</CNPJ><xContato>Suporte Karvo</xContato>"_s));
+    EXPECT_TRUE(xml.contains(
+        u"<seg><infResp><respSeg>1</respSeg><CNPJ>11222333000181</CNPJ></infResp><infSeg><xSeg>SEGURADORA EXEMPLO SA</xSeg><CNPJ>33000167000101</CNPJ></infSeg><nApol>APOL2025000123</nApol><nAver>0554103532</nAver><nAver>0554103533</nAver></seg>"_s));
+    EXPECT_TRUE(xml.contains(
+        u"<seg><infResp><respSeg>2</respSeg><CPF>52998224725</CPF></infResp><nApol>APOL9</nApol></seg>"_s));
+    EXPECT_TRUE(xml.contains(
+        u"<tot><qCTe>3</qCTe><vCarga>150000.50</vCarga><cUnid>01</cUnid><qCarga>25000.1234</qCarga></tot>"_s));
+    EXPECT_TRUE(xml.contains(
+        u"<lacRodo><nLacre>RD-1001</nLacre></lacRodo><lacRodo><nLacre>RD-1002</nLacre></lacRodo></rodo>"_s));
+    EXPECT_TRUE(xml.contains(
+        u"</infAdic><infRespTec><CNPJ>11222333000181</CNPJ><xContato>Suporte Karvo</xContato>"_s));
 }
 
 TEST_F(TMDFeWTest, SemValoresDeAssinaturaNaoHaSignature_ComTodosHa)
@@ -339,7 +375,8 @@ TEST_F(TMDFeWTest, ProtocoloEnvolveEmMdfeProc)
     m.procMDFe.cStat = 100;
     m.procMDFe.xMotivo = u"Autorizado o uso do MDF-e & <ok>"_s;
     const QString xml = Gerar(m);
-    EXPECT_TRUE(xml.startsWith(u"<mdfeProc versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><MDFe xmlns="_s));
+    EXPECT_TRUE(xml.startsWith(
+        u"<mdfeProc versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><MDFe xmlns="_s));
     EXPECT_TRUE(xml.endsWith(
         u"</MDFe><protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>SVRS2025</verAplic><chMDFe>35250511222333000181580010000043211123456780</chMDFe><dhRecbto>2025-05-20T08:31:02-03:00</dhRecbto><nProt>935250000012345</nProt><digVal>abc=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e &amp; &lt;ok&gt;</xMotivo></infProt></protMDFe></mdfeProc>"_s))
         << qPrintable(xml.right(400));
@@ -351,8 +388,9 @@ TEST_F(TMDFeWTest, QRCodeDepoisDeInfMDFeComAmbiente)
     modelos::PreencherRodoviario(m);
     const QString xml = Gerar(m);
     const QString chave = m.infMDFe.Id.mid(4);
-    EXPECT_TRUE(xml.contains(u"</infMDFe><infMDFeSupl><qrCodMDFe>https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe="_s
-                             + chave + u"&amp;tpAmb=2</qrCodMDFe></infMDFeSupl></MDFe>"_s));
+    EXPECT_TRUE(xml.contains(
+        u"</infMDFe><infMDFeSupl><qrCodMDFe>https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe="_s + chave +
+        u"&amp;tpAmb=2</qrCodMDFe></infMDFeSupl></MDFe>"_s));
     EXPECT_EQ(m.infMDFeSupl.qrCodMDFe,
               u"https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe="_s + chave + u"&tpAmb=2"_s);
 
@@ -385,7 +423,8 @@ TEST_F(TMDFeWTest, QRCodeEmContingenciaLevaAssinaturaDaChave)
     const QString chave = m.infMDFe.Id.mid(4);
     EXPECT_EQ(recebida, chave);
     EXPECT_EQ(chave.mid(34, 1), u"2"_s);
-    EXPECT_TRUE(w->Gerador().ArquivoFormatoXML.contains(u"?chMDFe="_s + chave + u"&amp;tpAmb=2&amp;sign=QUJD+/==</qrCodMDFe>"_s));
+    EXPECT_TRUE(w->Gerador().ArquivoFormatoXML.contains(u"?chMDFe="_s + chave +
+                                                        u"&amp;tpAmb=2&amp;sign=QUJD+/==</qrCodMDFe>"_s));
 
     // Before the signing step sets its hook, the address goes without "sign".
     TMDFeW semGancho(m);
@@ -403,7 +442,8 @@ struct CasoAlerta
 };
 
 class AlertasDoEscritor : public TMDFeWTest, public ::testing::WithParamInterface<CasoAlerta>
-{};
+{
+};
 
 TEST_P(AlertasDoEscritor, ViramLinhasDeAlerta)
 {
@@ -425,95 +465,99 @@ const QString kLimite = u"Número de ocorrências maior que o máximo permitido 
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, AlertasDoEscritor,
-    ::testing::Values(
-        CasoAlerta{"cUFInvalido", [](TMDFe& m) { m.Ide.cUF = 99; },
-                   u"cUF(Código do UF (Unidade da Federação)) - Conteúdo inválido"_s, 1},
-        CasoAlerta{"UFIniInvalida", [](TMDFe& m) { m.Ide.UFIni = u"XX"_s; }, u"UFIni(Sigla da UF) - Conteúdo inválido"_s, 1},
-        CasoAlerta{"municipioDoEmitente", [](TMDFe& m) { m.emit.enderEmit.cMun = 3550300; },
-                   u"cMun(Código do Município) - Conteúdo inválido"_s, 1},
-        CasoAlerta{"municipioDeDescarga", [](TMDFe& m) { m.infDoc.infMunDescarga.Items(1).cMunDescarga = 4305100; },
-                   u"cMunDescarga(Código do Município) - Conteúdo inválido"_s, 1},
-        CasoAlerta{"chaveDoCTe",
-                   [](TMDFe& m) {
-                       QString& ch = m.infDoc.infMunDescarga.Items(0).infCTe.Items(0).chCTe;
-                       ch[43] = ch[43] == u'0' ? u'1' : u'0';
-                   },
-                   u"chCTe(Chave de acesso do CT-e referenciado) - Conteúdo inválido"_s, 1},
-        CasoAlerta{"UFDoProprietario", [](TMDFe& m) { m.rodo.veicTracao.prop.UF = u"ZZ"_s; },
-                   u"UF(Sigla da UF) - Conteúdo inválido"_s, 1},
-        CasoAlerta{"placaVazia", [](TMDFe& m) { m.rodo.veicTracao.placa.clear(); },
-                   u"placa(Placa do Veículo) - Nenhum valor informado"_s, 1},
-        CasoAlerta{"quatroReboques",
-                   [](TMDFe& m) {
-                       for (int i = 0; i < 2; ++i) {
-                           auto& r = m.rodo.veicReboque.Add();
-                           r.placa = u"AAA0000"_s;
-                           r.tara = 1;
-                           r.capKG = 1;
-                           r.UF = u"SP"_s;
-                       }
-                   },
-                   kLimite + u"3"_s, 1},
-        CasoAlerta{"onzeCondutores",
-                   [](TMDFe& m) {
-                       for (int i = 0; i < 9; ++i) {
-                           auto& c = m.rodo.veicTracao.condutor.Add();
-                           c.xNome = u"Motorista"_s;
-                           c.CPF = u"12345678909"_s;
-                       }
-                   },
-                   kLimite + u"10"_s, 1},
-        CasoAlerta{"cinquentaEUmMunicipiosDeCarga",
-                   [](TMDFe& m) {
-                       for (int i = 0; i < 49; ++i) {
-                           auto& c = m.Ide.infMunCarrega.Add();
-                           c.cMunCarrega = 3550308;
-                           c.xMunCarrega = u"São Paulo"_s;
-                       }
-                   },
-                   u"infMunCarrega() - "_s + kLimite + u"50"_s, 1},
-        CasoAlerta{"vinteESeisEstadosDePercurso",
-                   [](TMDFe& m) {
-                       for (int i = 0; i < 24; ++i)
-                           m.Ide.infPercurso.Add().UFPer = u"PR"_s;
-                   },
-                   kLimite + u"25"_s, 1},
-        CasoAlerta{"onzeAutorizados",
-                   [](TMDFe& m) {
-                       for (int i = 0; i < 9; ++i)
-                           m.autXML.Add().CNPJCPF = u"12345678909"_s;
-                   },
-                   kLimite + u"10"_s, 1},
-        CasoAlerta{"CNPJDoContratante", [](TMDFe& m) { m.rodo.infANTT.infContratante.Items(0).CNPJCPF = u"11222333000180"_s; },
-                   u"CNPJ(CNPJ) - Conteúdo inválido"_s, 1},
-        CasoAlerta{"seguros",
-                   [](TMDFe& m) {
-                       for (int i = 0; i < 989; ++i)
-                           m.seg.Add().respSeg = TRspSegMDFe::rsEmitente;
-                   },
-                   u"seg(Informações de seguro da carga) - "_s + kLimite + u"990"_s, 1},
-        CasoAlerta{"lacres",
-                   [](TMDFe& m) {
-                       for (int i = 0; i < 989; ++i)
-                           m.lacres.Add().nLacre = u"L"_s;
-                   },
-                   u"lacres(Grupo de lacres) - "_s + kLimite + u"990"_s, 1},
-        CasoAlerta{"averbacoes",
-                   [](TMDFe& m) {
-                       for (int i = 0; i < 989; ++i)
-                           m.seg.Items(0).aver.Add().nAver = u"A"_s;
-                   },
-                   u"nAver() - "_s + kLimite + u"990"_s, 1},
-        CasoAlerta{"documentosPorMunicipio",
-                   [](TMDFe& m) {
-                       auto& lista = m.infDoc.infMunDescarga.Items(1).infCTe;
-                       const QString chave = lista.Items(0).chCTe;
-                       for (int i = 0; i < 10000; ++i)
-                           lista.Add().chCTe = chave;
-                   },
-                   u"infCTe() - "_s + kLimite + u"10000"_s, 1},
-        CasoAlerta{"casasDecimaisDoValor", [](TMDFe& m) { m.tot.vCarga = 10.123; },
-                   u"Numero máximo de casas decimais permitidas 2"_s, 1}),
+    ::testing::Values(CasoAlerta{"cUFInvalido", [](TMDFe& m) { m.Ide.cUF = 99; },
+                                 u"cUF(Código do UF (Unidade da Federação)) - Conteúdo inválido"_s, 1},
+                      CasoAlerta{"UFIniInvalida", [](TMDFe& m) { m.Ide.UFIni = u"XX"_s; },
+                                 u"UFIni(Sigla da UF) - Conteúdo inválido"_s, 1},
+                      CasoAlerta{"municipioDoEmitente", [](TMDFe& m) { m.emit.enderEmit.cMun = 3550300; },
+                                 u"cMun(Código do Município) - Conteúdo inválido"_s, 1},
+                      CasoAlerta{"municipioDeDescarga",
+                                 [](TMDFe& m) { m.infDoc.infMunDescarga.Items(1).cMunDescarga = 4305100; },
+                                 u"cMunDescarga(Código do Município) - Conteúdo inválido"_s, 1},
+                      CasoAlerta{"chaveDoCTe",
+                                 [](TMDFe& m) {
+                                     QString& ch = m.infDoc.infMunDescarga.Items(0).infCTe.Items(0).chCTe;
+                                     ch[43] = ch[43] == u'0' ? u'1' : u'0';
+                                 },
+                                 u"chCTe(Chave de acesso do CT-e referenciado) - Conteúdo inválido"_s, 1},
+                      CasoAlerta{"UFDoProprietario", [](TMDFe& m) { m.rodo.veicTracao.prop.UF = u"ZZ"_s; },
+                                 u"UF(Sigla da UF) - Conteúdo inválido"_s, 1},
+                      CasoAlerta{"placaVazia", [](TMDFe& m) { m.rodo.veicTracao.placa.clear(); },
+                                 u"placa(Placa do Veículo) - Nenhum valor informado"_s, 1},
+                      CasoAlerta{"quatroReboques",
+                                 [](TMDFe& m) {
+                                     for (int i = 0; i < 2; ++i) {
+                                         auto& r = m.rodo.veicReboque.Add();
+                                         r.placa = u"AAA0000"_s;
+                                         r.tara = 1;
+                                         r.capKG = 1;
+                                         r.UF = u"SP"_s;
+                                     }
+                                 },
+                                 kLimite + u"3"_s, 1},
+                      CasoAlerta{"onzeCondutores",
+                                 [](TMDFe& m) {
+                                     for (int i = 0; i < 9; ++i) {
+                                         auto& c = m.rodo.veicTracao.condutor.Add();
+                                         c.xNome = u"Motorista"_s;
+                                         c.CPF = u"12345678909"_s;
+                                     }
+                                 },
+                                 kLimite + u"10"_s, 1},
+                      CasoAlerta{"cinquentaEUmMunicipiosDeCarga",
+                                 [](TMDFe& m) {
+                                     for (int i = 0; i < 49; ++i) {
+                                         auto& c = m.Ide.infMunCarrega.Add();
+                                         c.cMunCarrega = 3550308;
+                                         c.xMunCarrega = u"São Paulo"_s;
+                                     }
+                                 },
+                                 u"infMunCarrega() - "_s + kLimite + u"50"_s, 1},
+                      CasoAlerta{"vinteESeisEstadosDePercurso",
+                                 [](TMDFe& m) {
+                                     for (int i = 0; i < 24; ++i)
+                                         m.Ide.infPercurso.Add().UFPer = u"PR"_s;
+                                 },
+                                 kLimite + u"25"_s, 1},
+                      CasoAlerta{"onzeAutorizados",
+                                 [](TMDFe& m) {
+                                     for (int i = 0; i < 9; ++i)
+                                         m.autXML.Add().CNPJCPF = u"12345678909"_s;
+                                 },
+                                 kLimite + u"10"_s, 1},
+                      CasoAlerta{"CNPJDoContratante",
+                                 [](TMDFe& m) {
+                                     m.rodo.infANTT.infContratante.Items(0).CNPJCPF = u"11222333000180"_s;
+                                 },
+                                 u"CNPJ(CNPJ) - Conteúdo inválido"_s, 1},
+                      CasoAlerta{"seguros",
+                                 [](TMDFe& m) {
+                                     for (int i = 0; i < 989; ++i)
+                                         m.seg.Add().respSeg = TRspSegMDFe::rsEmitente;
+                                 },
+                                 u"seg(Informações de seguro da carga) - "_s + kLimite + u"990"_s, 1},
+                      CasoAlerta{"lacres",
+                                 [](TMDFe& m) {
+                                     for (int i = 0; i < 989; ++i)
+                                         m.lacres.Add().nLacre = u"L"_s;
+                                 },
+                                 u"lacres(Grupo de lacres) - "_s + kLimite + u"990"_s, 1},
+                      CasoAlerta{"averbacoes",
+                                 [](TMDFe& m) {
+                                     for (int i = 0; i < 989; ++i)
+                                         m.seg.Items(0).aver.Add().nAver = u"A"_s;
+                                 },
+                                 u"nAver() - "_s + kLimite + u"990"_s, 1},
+                      CasoAlerta{"documentosPorMunicipio",
+                                 [](TMDFe& m) {
+                                     auto& lista = m.infDoc.infMunDescarga.Items(1).infCTe;
+                                     const QString chave = lista.Items(0).chCTe;
+                                     for (int i = 0; i < 10000; ++i)
+                                         lista.Add().chCTe = chave;
+                                 },
+                                 u"infCTe() - "_s + kLimite + u"10000"_s, 1},
+                      CasoAlerta{"casasDecimaisDoValor", [](TMDFe& m) { m.tot.vCarga = 10.123; },
+                                 u"Numero máximo de casas decimais permitidas 2"_s, 1}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(TMDFeWTest, CinquentaEUmMunicipiosSaoTodosEscritos)
@@ -564,16 +608,17 @@ TEST(TSignatureW, ModeloVazioETextoCompleto)
     s.URI = u"35250511222333000181580010000043211123456780"_s;
     TSignatureW vazia(s);
     EXPECT_TRUE(vazia.GerarXML()) << "the values have no minimum size";
-    EXPECT_EQ(vazia.Gerador().ArquivoFormatoXML,
-              u"<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
-              u"<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-              u"<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-              u"<Reference URI=\"#MDFe35250511222333000181580010000043211123456780\"><Transforms>"
-              u"<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
-              u"<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
-              u"<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue></DigestValue>"
-              u"</Reference></SignedInfo><SignatureValue></SignatureValue><KeyInfo><X509Data>"
-              u"<X509Certificate></X509Certificate></X509Data></KeyInfo></Signature>"_s);
+    EXPECT_EQ(
+        vazia.Gerador().ArquivoFormatoXML,
+        u"<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+        u"<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+        u"<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
+        u"<Reference URI=\"#MDFe35250511222333000181580010000043211123456780\"><Transforms>"
+        u"<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+        u"<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
+        u"<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue></DigestValue>"
+        u"</Reference></SignedInfo><SignatureValue></SignatureValue><KeyInfo><X509Data>"
+        u"<X509Certificate></X509Certificate></X509Data></KeyInfo></Signature>"_s);
 
     s.DigestValue = u"ZGln"_s;
     s.SignatureValue = u"c2ln"_s;
@@ -588,7 +633,8 @@ TEST(TSignatureW, ModeloVazioETextoCompleto)
     s.SignatureValue = u"\n  c2ln\r\n  YWJj\n"_s;
     TSignatureW quebrada(s);
     quebrada.GerarXML();
-    EXPECT_TRUE(quebrada.Gerador().ArquivoFormatoXML.contains(u"<SignatureValue>c2lnYWJj</SignatureValue>"_s));
+    EXPECT_TRUE(
+        quebrada.Gerador().ArquivoFormatoXML.contains(u"<SignatureValue>c2lnYWJj</SignatureValue>"_s));
 
     s.X509Certificate = QString(1000, u'B');
     TSignatureW longa(s);

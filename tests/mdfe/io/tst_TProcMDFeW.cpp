@@ -1,8 +1,6 @@
 // Processed manifest for distribution: manifest plus protocol, gathered from
 // files or from the protocol fields, with the alerts for what is missing.
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -14,6 +12,8 @@
 #include "mdfe/model/TMDFe.h"
 #include "mdfe/xml/TGerador.h"
 #include "mdfe/xml/TTimeZoneConf.h"
+
+#include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -42,10 +42,11 @@ protected:
     // A manifest whose key is the one of the receipt-answer samples.
     QString ManifestoDaAmostra()
     {
-        return Gravar(u"mdfe.xml"_s,
-                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\">"
-                      "<infMDFe Id=\"MDFe"
-                          + kChaveAmostra.toLatin1() + "\" versao=\"3.00\"><ide><cUF>35</cUF></ide></infMDFe></MDFe>");
+        return Gravar(
+            u"mdfe.xml"_s,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\">"
+            "<infMDFe Id=\"MDFe" +
+                kChaveAmostra.toLatin1() + "\" versao=\"3.00\"><ide><cUF>35</cUF></ide></infMDFe></MDFe>");
     }
     static QStringList Alertas(const TProcMDFeW& p) { return p.Gerador().ListaDeAlertas; }
 
@@ -63,26 +64,32 @@ TEST_F(TProcMDFeWTest, ReciboComProtocoloDoManifesto)
     EXPECT_EQ(proc.chMDFe, kChaveAmostra);
     EXPECT_EQ(proc.nProt, u"935230000069676"_s);
     const QString xml = p.Gerador().ArquivoFormatoXML;
-    EXPECT_TRUE(xml.startsWith(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><mdfeProc versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><MDFe xmlns="_s));
-    EXPECT_TRUE(xml.contains(u"</MDFe><protMDFe versao=\"3.00\"><infProt Id=\"MDFe935230000069676\"><tpAmb>2</tpAmb>"_s));
+    EXPECT_TRUE(xml.startsWith(
+        u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><mdfeProc versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><MDFe xmlns="_s));
+    EXPECT_TRUE(xml.contains(
+        u"</MDFe><protMDFe versao=\"3.00\"><infProt Id=\"MDFe935230000069676\"><tpAmb>2</tpAmb>"_s));
     EXPECT_TRUE(xml.endsWith(u"</infProt></protMDFe></mdfeProc>"_s));
 }
 
 TEST_F(TProcMDFeWTest, ReciboSemProtocoloDoManifestoLevantaAlertas)
 {
-    for (const QString& resposta : {u"respostas/retConsReci-rejeitado.xml"_s, u"respostas/retConsReci-autorizado.xml"_s}) {
+    for (const QString& resposta :
+         {u"respostas/retConsReci-rejeitado.xml"_s, u"respostas/retConsReci-autorizado.xml"_s}) {
         TProcMDFe proc;
         proc.Versao = u"3.00"_s;
         // The rejected answer has no protocol number; the approved one is for
         // another key than this manifest's.
-        proc.PathMDFe = resposta.contains(u"rejeitado"_s)
-            ? ManifestoDaAmostra()
-            : Gravar(u"outro.xml"_s, "<MDFe xmlns=\"x\"><infMDFe Id=\"MDFe35190312345678000195580010000001231000000010\"/></MDFe>");
+        proc.PathMDFe =
+            resposta.contains(u"rejeitado"_s)
+                ? ManifestoDaAmostra()
+                : Gravar(u"outro.xml"_s, "<MDFe xmlns=\"x\"><infMDFe "
+                                         "Id=\"MDFe35190312345678000195580010000001231000000010\"/></MDFe>");
         proc.PathRetConsReciMDFe = Gravar(u"recibo.xml"_s, Dados(resposta));
         TProcMDFeW p(proc);
         EXPECT_FALSE(p.GerarXML());
         ASSERT_EQ(Alertas(p).size(), 1) << qPrintable(resposta);
-        EXPECT_TRUE(Alertas(p).first().contains(u"XR01/PROTOCOLO/MDFe(Numero do protocolo) - Nenhum valor informado"_s))
+        EXPECT_TRUE(Alertas(p).first().contains(
+            u"XR01/PROTOCOLO/MDFe(Numero do protocolo) - Nenhum valor informado"_s))
             << qPrintable(Alertas(p).first());
         EXPECT_TRUE(p.Gerador().ArquivoFormatoXML.isEmpty());
     }
@@ -120,11 +127,15 @@ TEST_F(TProcMDFeWTest, ArquivosAusentes)
 TEST_F(TProcMDFeWTest, ConsultaDeSituacaoAutorizadaOuCancelada)
 {
     const QByteArray autorizada =
-        "<retConsSitMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic>"
-        "<cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo><cUF>35</cUF><protMDFe versao=\"3.00\"><infProt>"
-        "<tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><chMDFe>35231005472475000102580200000700031636764375</chMDFe>"
+        "<retConsSitMDFe versao=\"3.00\" "
+        "xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic>"
+        "<cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo><cUF>35</cUF><protMDFe "
+        "versao=\"3.00\"><infProt>"
+        "<tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><chMDFe>35231005472475000102580200000700031636764375</"
+        "chMDFe>"
         "<dhRecbto>2023-10-06T13:00:00-03:00</dhRecbto><nProt>935230000069676</nProt><digVal>ZGln</digVal>"
-        "<cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt></protMDFe></retConsSitMDFe>";
+        "<cStat>100</cStat><xMotivo>Autorizado o uso do "
+        "MDF-e</xMotivo></infProt></protMDFe></retConsSitMDFe>";
     TProcMDFe proc;
     proc.Versao = u"3.00"_s;
     proc.PathMDFe = ManifestoDaAmostra();
@@ -137,7 +148,9 @@ TEST_F(TProcMDFeWTest, ConsultaDeSituacaoAutorizadaOuCancelada)
     QByteArray cancelada = autorizada;
     cancelada.replace("<cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo><cUF>",
                       "<cStat>101</cStat><xMotivo>Cancelamento de MDF-e homologado</xMotivo><cUF>");
-    cancelada.replace("</protMDFe>", "</protMDFe><procEventoMDFe><infCanc><dhRecbto>2023-10-07T09:00:00-03:00</dhRecbto><nProt>935230000070000</nProt></infCanc></procEventoMDFe>");
+    cancelada.replace("</protMDFe>",
+                      "</protMDFe><procEventoMDFe><infCanc><dhRecbto>2023-10-07T09:00:00-03:00</"
+                      "dhRecbto><nProt>935230000070000</nProt></infCanc></procEventoMDFe>");
     TProcMDFe proc2;
     proc2.Versao = u"3.00"_s;
     proc2.PathMDFe = ManifestoDaAmostra();
@@ -162,17 +175,19 @@ TEST_F(TProcMDFeWTest, CamposDoProtocoloETextosProntos)
     TProcMDFeW p(proc);
     ASSERT_TRUE(p.GerarXML());
     EXPECT_TRUE(p.Gerador().ArquivoFormatoXML.contains(
-        u"<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><chMDFe>"_s + kChaveAmostra
-        + u"</chMDFe><dhRecbto>2023-10-06T13:00:00-03:00</dhRecbto><nProt></nProt>"_s));
+        u"<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>SVRS1</verAplic><chMDFe>"_s +
+        kChaveAmostra + u"</chMDFe><dhRecbto>2023-10-06T13:00:00-03:00</dhRecbto><nProt></nProt>"_s));
 
     TProcMDFe prontos;
     prontos.Versao = u"3.00"_s;
-    prontos.XML_MDFe = u"<?xml version=\"1.0\"?><MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infMDFe/></MDFe>lixo"_s;
+    prontos.XML_MDFe =
+        u"<?xml version=\"1.0\"?><MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infMDFe/></MDFe>lixo"_s;
     prontos.XML_Prot = u"<protMDFe versao=\"3.00\"/>"_s;
     TProcMDFeW q(prontos);
     ASSERT_TRUE(q.GerarXML());
-    EXPECT_EQ(q.Gerador().ArquivoFormatoXML,
-              u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><mdfeProc versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infMDFe/></MDFe><protMDFe versao=\"3.00\"/></mdfeProc>"_s);
+    EXPECT_EQ(
+        q.Gerador().ArquivoFormatoXML,
+        u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><mdfeProc versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infMDFe/></MDFe><protMDFe versao=\"3.00\"/></mdfeProc>"_s);
 }
 
 // A signed manifest of ours and the answer to its receipt make a processed
