@@ -16,7 +16,7 @@
 #include <QSaveFile>
 
 #include "mdfe/xml/EKarvoDFeException.h"
-#include "security/ProvedoresOpenSSL.h"
+#include "security/TProvedoresOpenSSL.h"
 #include "security/TCertificadoCarregado.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -109,7 +109,7 @@ QString SerieDe(X509 *ACert)
 // Opens PKCS#12 data with its password; raises with the store's messages.
 X509 *AbrirPFX(const QByteArray &ADados, const QByteArray &ASenha, EVP_PKEY **AChave)
 {
-  CarregarProvedoresOpenSSL();
+  TProvedoresOpenSSL::Carregar();
   const unsigned char *p = reinterpret_cast<const unsigned char *>(ADados.constData());
   PKCS12 *p12 = d2i_PKCS12(nullptr, &p, ADados.size());
   if (!p12) {

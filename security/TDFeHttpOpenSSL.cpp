@@ -14,7 +14,7 @@
 #include <QUrl>
 
 #include "mdfe/xml/EKarvoDFeException.h"
-#include "security/ProvedoresOpenSSL.h"
+#include "security/TProvedoresOpenSSL.h"
 #include "security/TCertificadoCarregado.h"
 #include "security/TDFeSSL.h"
 #include "security/TDFeSSLCryptClass.h"
@@ -25,7 +25,7 @@ namespace {
 void InicializarCurl()
 {
   static const bool ok = [] {
-    CarregarProvedoresOpenSSL();
+    TProvedoresOpenSSL::Carregar();
     return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   }();
   if (!ok)

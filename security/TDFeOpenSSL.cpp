@@ -11,7 +11,7 @@
 #include <QFileInfo>
 
 #include "mdfe/xml/EKarvoDFeException.h"
-#include "security/ProvedoresOpenSSL.h"
+#include "security/TProvedoresOpenSSL.h"
 #include "security/TArmazemCertificados.h"
 #include "security/TCertificadoCarregado.h"
 #include "security/TDFeSSL.h"
@@ -57,7 +57,7 @@ const EVP_MD *MdObrigatorio(TSSLDgst ADigest)
 
 TDFeOpenSSL::TDFeOpenSSL(TDFeSSL &AOwner) : TDFeSSLCryptClass(AOwner)
 {
-  CarregarProvedoresOpenSSL();
+  TProvedoresOpenSSL::Carregar();
 }
 
 TDFeOpenSSL::~TDFeOpenSSL()

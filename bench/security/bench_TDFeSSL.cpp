@@ -16,7 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "security/ProvedoresOpenSSL.h"
+#include "security/TProvedoresOpenSSL.h"
 #include "security/TDFeSSL.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -61,7 +61,7 @@ TAmbiente &Ambiente()
 {
   static TAmbiente *a = [] {
     auto *e = new TAmbiente(); // NOLINT: lives for the whole run
-    CarregarProvedoresOpenSSL();
+    TProvedoresOpenSSL::Carregar();
     QProcess p;
     p.start(u"bash"_s, {QStringLiteral(KARVO_SOURCE_DIR) + u"/tools/test-pki/make-pki.sh"_s, e->Pki.path()});
     p.waitForFinished(120000);

@@ -13,7 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "security/ProvedoresOpenSSL.h"
+#include "security/TProvedoresOpenSSL.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -66,7 +66,7 @@ public:
       if (p > 0)
         e.Dados[QString::fromUtf8(l.left(p))] = QString::fromUtf8(l.mid(p + 1)).remove(u'"');
     }
-    CarregarProvedoresOpenSSL();
+    TProvedoresOpenSSL::Carregar();
   }
 
   void TearDown() override

@@ -1,11 +1,11 @@
-#include "security/ProvedoresOpenSSL.h"
+#include "security/TProvedoresOpenSSL.h"
 
 #include <mutex>
 
 #include <openssl/err.h>
 #include <openssl/provider.h>
 
-bool CarregarProvedoresOpenSSL()
+bool TProvedoresOpenSSL::Carregar()
 {
   static std::once_flag uma;
   static bool legado = false;
