@@ -1,7 +1,5 @@
 #include "mdfe/io/TMDFeW.h"
 
-#include <cmath>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
