@@ -602,6 +602,35 @@ TEST_F(TMDFeWTest, MunicipiosNormalizadosPelosArquivos)
     EXPECT_TRUE(w->Gerador().ArquivoFormatoXML.contains(u"<cMun>3548500</cMun><xMun/>"_s));
 }
 
+TEST_F(TMDFeWTest, MunicipiosDaPastaDaAplicacaoQuandoNaoHaPastaConfigurada)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkpath(u"MunIBGE"_s));
+    QFile f(home.filePath(u"MunIBGE/MunIBGE-UF35.txt"_s));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("3509502;Campinas\n");
+    f.close();
+    const QByteArray anterior = qgetenv("KARVO_HOME");
+    qputenv("KARVO_HOME", QFile::encodeName(home.path()));
+
+    TMDFe m;
+    modelos::PreencherRodoviario(m);
+    m.emit.enderEmit.cMun = 3509502;
+    m.emit.enderEmit.xMun.clear();
+    m.emit.enderEmit.UF.clear();
+    w = std::make_unique<TMDFeW>(m);
+    w->Opcoes.NormatizarMunicipios = true;
+    bool ok = false;
+    w->GerarXml();
+    ok = w->Gerador().ArquivoFormatoXML.contains(
+        u"<cMun>3509502</cMun><xMun>Campinas</xMun><CEP>03102000</CEP><UF>SP</UF>"_s);
+    if (anterior.isNull())
+        qunsetenv("KARVO_HOME");
+    else
+        qputenv("KARVO_HOME", anterior);
+    EXPECT_TRUE(ok) << qPrintable(w->Gerador().ArquivoFormatoXML.left(900));
+}
+
 TEST(TSignatureW, ModeloVazioETextoCompleto)
 {
     TSignature s;
