@@ -1,5 +1,7 @@
 #include "mdfe/xml/TLeitor.h"
 
+#include <limits>
+
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -239,7 +241,8 @@ QString TLeitor::rExtrai(int nivel, const QString& TagInicio, const QString& Tag
         if (f >= 0) {
             fimJanela = qMin(n, f + fecha.size() + 1);
             // The next item starts after this closing.
-            GuardarCursor(origem, fim, qMax(item, 1) + 1, f + fecha.size());
+            if (item < std::numeric_limits<int>::max())
+                GuardarCursor(origem, fim, qMax(item, 1) + 1, f + fecha.size());
         } else if ((fAlt = IndiceEm(s, inicio, n, fechaAlt)) >= 0) {
             fimJanela = qMin(n, fAlt + fechaAlt.size() + 1);
         } else {

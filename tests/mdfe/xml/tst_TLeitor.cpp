@@ -1,3 +1,4 @@
+#include <limits>
 #include <random>
 
 #include <QBuffer>
@@ -92,6 +93,8 @@ TEST(TLeitor, NiveisAninhados)
     EXPECT_TRUE(l.rExtrai(0, u"a"_s).isEmpty());
     EXPECT_TRUE(l.rExtrai(11, u"a"_s).isEmpty());
     EXPECT_TRUE(l.rExtrai(-1, u"a"_s).isEmpty());
+    EXPECT_TRUE(l.rExtrai(1, u"x"_s, QString(), std::numeric_limits<int>::max()).isEmpty());
+    EXPECT_EQ(l.rExtrai(1, u"x"_s, QString(), std::numeric_limits<int>::min()), l.rExtrai(1, u"x"_s));
     EXPECT_TRUE(l.Nivel(12).isEmpty());
 }
 
