@@ -1,6 +1,8 @@
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "cli/TComandoCli.h"
 #include "data/EKarvoDataException.h"
@@ -23,8 +25,10 @@ void Ajuda()
 void Erro(const QString& aMensagem, bool aJson)
 {
     std::fprintf(stderr, "%s\n", aMensagem.toLocal8Bit().constData());
-    if (aJson)
-        std::printf("{\"ok\":false}\n");
+    if (aJson) {
+        const QJsonObject o{{u"ok"_s, false}, {u"mensagem"_s, aMensagem}};
+        std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
+    }
 }
 
 } // namespace

@@ -263,6 +263,7 @@ void RecordSet::Buscar(const QVariantMap& aParametrosLigacao)
             linha->Atual[i] = v;
         }
         linha->Original = linha->Atual;
+        linha->Banco = linha->Atual;
         FLinhas.push_back(std::move(linha));
     }
 }
@@ -331,7 +332,9 @@ void RecordSet::Sincronizar()
         // fetch them the first time it becomes current.
         if (mestre && mestre->Situacao != TSituacao::Inserida) {
             const QVariantMap ligacao = ValoresLigacao();
-            const QVariantList chave = ligacao.values();
+            QVariantList chave; // in the order of the link columns, as everywhere else
+            for (const QString& c : FColunasLigacao)
+                chave << ligacao.value(c.toUpper());
             if (!FChavesBuscadas.contains(chave)) {
                 FChavesBuscadas.append(chave);
                 Buscar(ligacao);
@@ -783,8 +786,20 @@ void RecordSet::CancelarAtualizacoes()
         Cancelar();
     std::erase_if(FLinhas, [](const auto& l) { return l->Situacao == TSituacao::Inserida; });
     for (auto& l : FLinhas) {
-        l->Atual = l->Original;
+        l->Atual = l->Banco;
+        l->Original = l->Banco;
         l->Situacao = TSituacao::Inalterada;
+    }
+    // Fetched keys may have followed a master key change that is now undone.
+    FChavesBuscadas.clear();
+    for (const auto& l : FLinhas) {
+        if (!FMaster)
+            break;
+        QVariantList chave;
+        for (const QString& c : FColunasLigacao)
+            chave << l->Atual[IndiceColuna(c)];
+        if (!FChavesBuscadas.contains(chave))
+            FChavesBuscadas.append(chave);
     }
     Refiltrar();
 }
@@ -796,6 +811,7 @@ void RecordSet::ConfirmarAtualizacoes()
     std::erase_if(FLinhas, [](const auto& l) { return l->Situacao == TSituacao::Excluida; });
     for (auto& l : FLinhas) {
         l->Original = l->Atual;
+        l->Banco = l->Atual;
         l->Situacao = TSituacao::Inalterada;
     }
 }

@@ -190,7 +190,8 @@ private:
     struct TLinha
     {
         std::vector<QVariant> Atual;
-        std::vector<QVariant> Original;
+        std::vector<QVariant> Original; // the stored key the change log writes against
+        std::vector<QVariant> Banco;    // what the database held when read; a cancel returns to it
         TSituacao Situacao = TSituacao::Inalterada;
         quint64 Sequencia = 0;
     };

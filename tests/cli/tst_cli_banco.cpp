@@ -45,9 +45,12 @@ TEST(CliBanco, CriarMakesTheDatabaseAndRefusesToOverwriteIt)
     EXPECT_EQ(criado.Saida.trimmed(), u"Banco de dados criado: "_s + bd);
     const qint64 tamanho = QFile(bd).size();
 
-    const TResultado recusado = Rodar({u"--home"_s, home.path(), u"banco"_s, u"criar"_s});
+    const TResultado recusado = Rodar({u"--home"_s, home.path(), u"--json"_s, u"banco"_s, u"criar"_s});
     EXPECT_EQ(recusado.Codigo, 1);
     EXPECT_TRUE(recusado.Erro.contains(u"já existe e não foi alterado"_s)) << recusado.Erro.toStdString();
+    const QJsonObject falha = QJsonDocument::fromJson(recusado.Saida.toUtf8()).object();
+    EXPECT_FALSE(falha.value(u"ok"_s).toBool(true));
+    EXPECT_TRUE(falha.value(u"mensagem"_s).toString().contains(u"já existe"_s));
     EXPECT_EQ(QFile(bd).size(), tamanho);
 
     const TResultado substituido =

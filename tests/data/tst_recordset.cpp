@@ -317,6 +317,39 @@ TEST_P(TRecordSet, DetailFollowsTheMasterRowAndKeepsPendingRowsOfEach)
     EXPECT_EQ(Contar(u"MDFE_CTE"_s, 40, 5, 1), 1);
 }
 
+TEST_P(TRecordSet, StoredChildrenFollowAKeyChangeAndACancelBringsThemBack)
+{
+    B->Exec(
+        u"INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO) VALUES (70, 1, 1, CURRENT_TIMESTAMP)"_s);
+    B->Exec(u"INSERT INTO MDFE_CONDUTORES VALUES (70, 1, 1, '33333333333', 'ANTES')"_s);
+    AbrirManifesto(70, 1, 1);
+    tabMDFE->Editar();
+    tabMDFE->SetValor(u"ID_MDFE"_s, 2);
+    tabMDFE->Gravar();
+    ASSERT_EQ(tabCONDUTORES->RecordCount(), 1);
+    EXPECT_EQ(tabCONDUTORES->Valor(u"ID_MDFE"_s).toInt(), 2);
+
+    schMDFE->CancelarAtualizacoes();
+    EXPECT_EQ(tabMDFE->Valor(u"ID_MDFE"_s).toInt(), 1);
+    ASSERT_EQ(tabCONDUTORES->RecordCount(), 1);
+    EXPECT_EQ(tabCONDUTORES->Valor(u"ID_MDFE"_s).toInt(), 1);
+
+    // Key change plus an edit of the stored child: the child's update is
+    // written against the key the database cascaded.
+    tabMDFE->Editar();
+    tabMDFE->SetValor(u"ID_MDFE"_s, 3);
+    tabMDFE->Gravar();
+    tabCONDUTORES->Editar();
+    tabCONDUTORES->SetValor(u"NOME"_s, u"DEPOIS"_s);
+    tabCONDUTORES->Gravar();
+    ASSERT_EQ(schMDFE->ApplyUpdates(), 0) << Erros.join(u"\n"_s).toStdString();
+    EXPECT_EQ(
+        B->Contar(
+            u"SELECT COUNT(*) FROM MDFE_CONDUTORES WHERE ID_EMPRESA = 70 AND ID_MDFE = 3 AND NOME = 'DEPOIS'"_s),
+        1);
+    EXPECT_EQ(Contar(u"MDFE"_s, 70, 1, 1), 0);
+}
+
 TEST_P(TRecordSet, HooksStatesOrderAndCancel)
 {
     NovoManifesto(50, 1);
