@@ -162,6 +162,13 @@ void tst_principal::semEmpresa()
 
     QCOMPARE(BotoesHabilitados(), (QStringList{u"Empresas/ Emitentes"_s, u"Cópia de Segurança(Backup)"_s,
                                                u"Sair para Windows"_s}));
+    // No caption is cut, whatever the scale (QT_SCALE_FACTOR) the test runs at.
+    for (int lPagina = 1; lPagina >= 0; --lPagina) {
+        FPrincipal->JvOutlookBar1->setCurrentIndex(lPagina);
+        for (QToolButton* b : FPrincipal->Botoes()[lPagina])
+            QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+    }
+    QVERIFY(FPrincipal->lblPainelRelogio->width() >= FPrincipal->lblPainelRelogio->sizeHint().width());
     QCOMPARE(FPrincipal->lblPainelEmpresa->text(), u"Empresa: EMPRESA: Null"_s);
     QVERIFY(QRegularExpression(u"^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"_s)
                 .match(FPrincipal->lblPainelRelogio->text())
