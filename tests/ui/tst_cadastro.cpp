@@ -82,6 +82,17 @@ public:
     QLineEdit* edtRazao;
 };
 
+class TfrmConsultaSemLista : public TfrmDefaultConsulta
+{
+};
+
+// A list without an editing record set.
+class TfrmConsultaSemTabela : public TfrmDefaultConsulta
+{
+public:
+    TfrmConsultaSemTabela() { SetQryDefault(gQryEmpresas); }
+};
+
 class TfrmSemDados : public TfrmDefaultCadastro
 {
 };
@@ -131,6 +142,7 @@ private slots:
     void consultaContadorEBotoes();
     void consultaAtualizarEErros();
     void manutencaoSubstituiAJanela();
+    void consultaSemDados();
     void validarCamposObrigatorios_data();
     void validarCamposObrigatorios();
     void atualizarConsultaVoltaAoRegistro();
@@ -554,6 +566,18 @@ void tst_cadastro::consultaAtualizarEErros()
     QVERIFY2(FErrosGerais[0].startsWith(
                  u"Ocorreu o erro abaixo ao executar o processo escolhido.\r\nErro ao abrir"_s),
              qPrintable(FErrosGerais[0]));
+}
+
+void tst_cadastro::consultaSemDados()
+{
+    TfrmDefaultConsulta::Manutencao<TfrmConsultaSemLista>(FContainer.get());
+    QCOMPARE(FErrosGerais, QStringList{u"DataSet não foi assinalado, favor conferir!"_s});
+    auto* lConsulta = TfrmDefaultConsulta::Manutencao<TfrmConsultaSemTabela>(FContainer.get());
+    QCOMPARE(lConsulta->lblContador->text(), u"   0 de 0 Registro(s)   "_s);
+    lConsulta->btnInserir->click();
+    QCOMPARE(FErrosGerais.size(), 2);
+    QCOMPARE(FErrosGerais[1], u"DataSet não foi assinalado no formulário de manutenção, favor corrigir!"_s);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void tst_cadastro::manutencaoSubstituiAJanela()
