@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include "mdfe/xml/TGerador.h"
+#include "mdfe/xml/TLeitor.h"
 #include "tests/mdfe/xml/ImpressaoQString.h"
 
 #include <gtest/gtest.h>
@@ -492,5 +493,65 @@ TEST(TGerador, TextoEArquivo)
     EXPECT_EQ(QString::fromUtf8(f.readAll()), g.ArquivoFormatoXML);
     EXPECT_FALSE(g.SalvarArquivo(dir.filePath(u"nao/existe/saida.xml"_s)));
 }
+
+// ---------------------------------------------------------------------------
+// What the generator writes, the reader reads back.
+
+struct CasoIdaEVolta
+{
+    const char* nome;
+    TpcnTipoCampo tipo;
+    QVariant valor;
+    QVariant lido;
+};
+
+void PrintTo(const CasoIdaEVolta& c, std::ostream* os)
+{
+    *os << c.nome;
+}
+
+class IdaEVolta : public ::testing::TestWithParam<CasoIdaEVolta>
+{
+};
+
+TEST_P(IdaEVolta, LeitorLeOQueOGeradorEscreveu)
+{
+    const CasoIdaEVolta& c = GetParam();
+    TGerador g;
+    g.Opcoes.RetirarAcentos = false;
+    g.wGrupo(u"g"_s);
+    g.wCampo(c.tipo, u"#1"_s, u"campo"_s, 0, 100, 1, c.valor);
+    g.wCampo(TpcnTipoCampo::tcStr, u"#2"_s, u"depois"_s, 0, 100, 1, u"x"_s);
+    g.wGrupo(u"/g"_s);
+    EXPECT_TRUE(g.ListaDeAlertas.isEmpty()) << g.ListaDeAlertas.join(u'|').toStdString();
+
+    TLeitor l;
+    l.setArquivo(g.ArquivoFormatoXML);
+    ASSERT_FALSE(l.rExtrai(1, u"g"_s).isEmpty()) << g.ArquivoFormatoXML.toStdString();
+    EXPECT_EQ(l.rCampo(c.tipo, u"campo"_s), c.lido) << g.ArquivoFormatoXML.toStdString();
+    EXPECT_EQ(l.rCampo(TpcnTipoCampo::tcStr, u"depois"_s).toString(), u"x"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabela, IdaEVolta,
+    ::testing::Values(
+        CasoIdaEVolta{"Texto", TpcnTipoCampo::tcStr, u"Ação & <Cia> \"1\" 'a'"_s,
+                      u"Ação & <Cia> \"1\" 'a'"_s},
+        CasoIdaEVolta{"TextoComEntidadeEscrita", TpcnTipoCampo::tcStr, u"a &amp; b"_s, u"a & b"_s},
+        CasoIdaEVolta{"Inteiro", TpcnTipoCampo::tcInt, 1234567, qint64(1234567)},
+        CasoIdaEVolta{"Decimal", TpcnTipoCampo::tcDe2, 1234.5, 1234.5},
+        CasoIdaEVolta{"Decimal4", TpcnTipoCampo::tcDe4, 0.1235, 0.1235},
+        CasoIdaEVolta{"Data", TpcnTipoCampo::tcDat, QDate(2019, 3, 5), QDate(2019, 3, 5)},
+        CasoIdaEVolta{"DataCFe", TpcnTipoCampo::tcDatCFe, QDate(2019, 3, 5), QDate(2019, 3, 5)},
+        CasoIdaEVolta{"DataVcto", TpcnTipoCampo::tcDatVcto, QDate(2019, 3, 5), QDate(2019, 3, 5)},
+        CasoIdaEVolta{"DataHora", TpcnTipoCampo::tcDatHor, QDateTime(QDate(2019, 3, 5), QTime(14, 7, 9)),
+                      QDateTime(QDate(2019, 3, 5), QTime(14, 7, 9))},
+        CasoIdaEVolta{"DataHoraCFe", TpcnTipoCampo::tcDatHorCFe,
+                      QDateTime(QDate(2019, 3, 5), QTime(14, 7, 9)),
+                      QDateTime(QDate(2019, 3, 5), QTime(14, 7, 9))},
+        CasoIdaEVolta{"Hora", TpcnTipoCampo::tcHor, QTime(14, 7, 9), QTime(14, 7, 9)},
+        CasoIdaEVolta{"HoraCFe", TpcnTipoCampo::tcHorCFe, QTime(14, 7, 9), QTime(14, 7, 9)},
+        CasoIdaEVolta{"Especial", TpcnTipoCampo::tcEsp, u"0012"_s, u"0012"_s}),
+    [](const ::testing::TestParamInfo<CasoIdaEVolta>& i) { return std::string(i.param.nome); });
 
 } // namespace
