@@ -236,6 +236,8 @@ void tst_cadastro::inclusaoPelaJanelaDeConsulta()
         QCOMPARE(QApplication::focusWidget(), lForm->edtCNPJ);
         QTest::keyClicks(lForm->edtCNPJ, u"12345678000195"_s);
         QCOMPARE(lForm->edtCNPJ->text(), u"12.345.678/0001-95"_s);
+        if (const QString lPasta = qEnvironmentVariable("KARVO_SCREENSHOT_DIR"); !lPasta.isEmpty())
+            lForm->grab().save(lPasta + u"/editor.png"_s);
         lForm->btnConfirmar->click();
     });
     lConsulta->btnInserir->click();
