@@ -1,0 +1,664 @@
+#include "fiscal/TKarvoMDFe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+
+#include "fiscal/EKarvoMDFeException.h"
+#include "fiscal/TArquivosConf.h"
+#include "fiscal/TCertificadosConf.h"
+#include "fiscal/TConfiguracoesMDFe.h"
+#include "fiscal/TEventoMDFe.h"
+#include "fiscal/TGeralConf.h"
+#include "fiscal/TMDFeWebService.h"
+#include "fiscal/TWebServicesConf.h"
+#include "mdfe/io/TMDFeR.h"
+#include "mdfe/io/TMDFeW.h"
+#include "mdfe/xml/ChaveAcesso.h"
+#include "mdfe/xml/Estados.h"
+#include "mdfe/xml/TGerador.h"
+#include "mdfe/xml/TLeitor.h"
+#include "mdfe/xml/TTimeZoneConf.h"
+#include "mdfe/xml/TextoXML.h"
+#include "security/TDFeSSL.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+const QString CRLF = u"\r\n"_s;
+const QByteArray DeclaracaoUTF8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+bool DeclaraUTF8(const QByteArray& ATexto)
+{
+    return ATexto.left(50).toLower().contains("encoding=\"utf-8\"");
+}
+
+QString TextoEntreTags(const QString& ATexto, const QString& AAbre, const QString& AFecha)
+{
+    const qsizetype i = ATexto.indexOf(AAbre);
+    if (i < 0)
+        return {};
+    const qsizetype f = ATexto.indexOf(AFecha, i + AAbre.size());
+    if (f < 0)
+        return {};
+    return ATexto.mid(i + AAbre.size(), f - i - AAbre.size());
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+Manifesto::Manifesto(TKarvoMDFe& AOwner) : FOwner(AOwner), FMDFe(std::make_unique<TMDFe>())
+{
+    FWriter = std::make_unique<TMDFeW>(*FMDFe);
+    FReader = std::make_unique<TMDFeR>(*FMDFe);
+    TConfiguracoesMDFe& cfg = FOwner.Configuracoes();
+    FMDFe->Ide.modelo = u"58"_s;
+    FMDFe->infMDFe.versao = FOwner.VersaoDFNumero();
+    FMDFe->Ide.tpAmb = cfg.WebServices().Ambiente();
+    FMDFe->Ide.tpEmis = cfg.Geral().FormaEmissao();
+    // The caller gives the real version of the issuing program.
+    FMDFe->Ide.verProc = u"KarvoMDFe"_s;
+}
+
+Manifesto::~Manifesto() = default;
+
+void Manifesto::SetXMLOriginal(const QByteArray& AValue)
+{
+    FXMLOriginal = AValue;
+    if (!DeclaraUTF8(FXMLOriginal))
+        FXMLOriginal.prepend(DeclaracaoUTF8);
+    if (FXMLOriginal.toLower().contains("<signature"))
+        FXMLAssinado = FXMLOriginal;
+    else
+        FXMLAssinado.clear();
+}
+
+QByteArray Manifesto::XMLAssinado()
+{
+    if (FXMLAssinado.isEmpty())
+        Assinar();
+    return FXMLAssinado;
+}
+
+QString Manifesto::NumID() const
+{
+    return ManterDigitos(FMDFe->infMDFe.Id).trimmed();
+}
+
+int Manifesto::cStat() const
+{
+    return FMDFe->procMDFe.cStat;
+}
+
+QString Manifesto::Msg() const
+{
+    return FMDFe->procMDFe.xMotivo;
+}
+
+bool Manifesto::Confirmado() const
+{
+    return TKarvoMDFe::cStatConfirmado(cStat());
+}
+
+bool Manifesto::Processado() const
+{
+    return TKarvoMDFe::cStatProcessado(cStat());
+}
+
+bool Manifesto::Cancelado() const
+{
+    return TKarvoMDFe::cStatCancelado(cStat());
+}
+
+QByteArray Manifesto::GerarXML()
+{
+    const QString idAnterior = FMDFe->infMDFe.Id;
+    TConfiguracoesMDFe& cfg = FOwner.Configuracoes();
+    TGerador& g = FWriter->Gerador();
+    g.Opcoes.FormatoAlerta = cfg.Geral().FormatoAlerta();
+    g.Opcoes.RetirarAcentos = cfg.Geral().RetirarAcentos();
+    g.Opcoes.RetirarEspacos = cfg.Geral().RetirarEspacos();
+    g.Opcoes.IdentarXML = cfg.Geral().IdentarXML();
+    FWriter->Opcoes.NormatizarMunicipios = cfg.Arquivos().NormatizarMunicipios();
+    FWriter->Opcoes.PathArquivoMunicipios = cfg.Arquivos().PathArquivoMunicipios();
+    TTimeZoneConf::Instancia().Assign(cfg.WebServices().TimeZoneConf());
+    FWriter->URLQRCode = FOwner.URLQRCode();
+
+    FWriter->GerarXml();
+    SetXMLOriginal(g.ArquivoFormatoXML.toUtf8());
+
+    if (!FNomeArq.isEmpty() && FMDFe->infMDFe.Id != idAnterior)
+        FNomeArq = CalcularNomeArquivoCompleto(QString(), QFileInfo(FNomeArq).path());
+    FAlertas = g.ListaDeAlertas.join(u'\n');
+    return FXMLOriginal;
+}
+
+void Manifesto::Assinar()
+{
+    TDFeSSL& ssl = FOwner.SSL();
+    if (!ssl.AntesDeAssinar())
+        ssl.ValidarCNPJCertificado(FMDFe->emit.CNPJCPF);
+    // A signature left from an earlier signing must not travel inside the new one.
+    FMDFe->signature = TSignature();
+    GerarXML();
+
+    const QByteArray assinado = ssl.Assinar(FXMLOriginal, u"MDFe"_s, u"infMDFe"_s);
+    SetXMLOriginal(assinado);
+    FXMLAssinado = FXMLOriginal;
+
+    TLeitor l;
+    l.setArquivo(QString::fromUtf8(FXMLAssinado));
+    l.Grupo = l.Arquivo();
+    TSignature& s = FMDFe->signature;
+    s.URI = l.rAtributo(u"Reference URI="_s);
+    s.DigestValue = l.rCampo(TpcnTipoCampo::tcStr, u"DigestValue"_s).toString();
+    s.SignatureValue = l.rCampo(TpcnTipoCampo::tcStr, u"SignatureValue"_s).toString();
+    s.X509Certificate = l.rCampo(TpcnTipoCampo::tcStr, u"X509Certificate"_s).toString();
+
+    TArquivosConfMDFe& arq = FOwner.Configuracoes().Arquivos();
+    if (arq.Salvar() && !arq.SalvarApenasMDFeProcessados()) {
+        if (FNomeArq.isEmpty())
+            FNomeArq = CalcularNomeArquivoCompleto();
+        FOwner.Gravar(FNomeArq, FXMLAssinado);
+    }
+}
+
+void Manifesto::Validar()
+{
+    const QString xml = QString::fromUtf8(FXMLAssinado.isEmpty() ? FXMLOriginal : FXMLAssinado);
+    const bool exibir = FOwner.Configuracoes().Geral().ExibirErroSchema();
+
+    QString tag;
+    switch (TKarvoMDFe::IdentificaSchemaModal(xml)) {
+    case TSchemaMDFe::schmdfeModalAereo:
+        tag = u"aereo"_s;
+        break;
+    case TSchemaMDFe::schmdfeModalAquaviario:
+        tag = u"aquav"_s;
+        break;
+    case TSchemaMDFe::schmdfeModalFerroviario:
+        tag = u"ferrov"_s;
+        break;
+    default:
+        tag = u"rodo"_s;
+        break;
+    }
+    const QString modal = u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?><"_s + tag + u" xmlns=\""_s +
+                          FOwner.GetNameSpaceURI() + u"\">"_s +
+                          TextoEntreTags(xml, u"<"_s + tag + u">"_s, u"</"_s + tag + u">"_s).trimmed() +
+                          u"</"_s + tag + u">"_s;
+
+    QString declaracao;
+    if (xml.startsWith(u"<?"_s)) {
+        const qsizetype f = xml.indexOf(u"?>"_s);
+        declaracao = xml.left(f + 2);
+    }
+    const qsizetype inicio = xml.indexOf(u"<MDFe xmlns"_s);
+    const qsizetype fim = xml.indexOf(u"</MDFe>"_s, inicio < 0 ? 0 : inicio);
+    const QString inteiro =
+        declaracao + (inicio >= 0 && fim >= 0 ? xml.mid(inicio, fim + 7 - inicio) : QString());
+
+    const double versao = FMDFe->infMDFe.versao;
+    auto falhar = [&](const QString& ACabecalho, const QString& AErro) {
+        FErroValidacao = ACabecalho + QString::number(FMDFe->Ide.nMDF) + CRLF + FAlertas;
+        FErroValidacaoCompleto = FErroValidacao + CRLF + AErro;
+        throw EKarvoMDFeException(exibir ? FErroValidacaoCompleto : FErroValidacao);
+    };
+
+    QString erro;
+    if (!FOwner.SSL().Validar(modal.toUtf8(), FOwner.GerarNomeArqSchemaModal(xml, versao), erro))
+        falhar(u"Falha na validação do Modal do Manifesto: "_s, erro);
+    if (!FOwner.SSL().Validar(inteiro.toUtf8(),
+                              FOwner.GerarNomeArqSchema(TLayOutMDFe::LayMDFeRecepcao, versao), erro))
+        falhar(u"Falha na validação dos dados do Manifesto: "_s, erro);
+}
+
+bool Manifesto::ValidarRegrasdeNegocios()
+{
+    TConfiguracoesMDFe& cfg = FOwner.Configuracoes();
+    const TMDFe& m = *FMDFe;
+    QString erros;
+    auto rejeitar = [&](const QString& ATexto) { erros += ATexto + CRLF; };
+
+    if (cfg.WebServices().Ambiente() != m.Ide.tpAmb)
+        rejeitar(u"252-Rejeição: Tipo do ambiente do MDF-e difere do ambiente do Web Service"_s);
+    if (QString::number(m.emit.enderEmit.cMun).left(2) != QString::number(cfg.WebServices().UFCodigo()))
+        rejeitar(u"226-Rejeição: Código da UF do Emitente diverge da UF autorizadora"_s);
+    if (m.emit.enderEmit.UF != cfg.WebServices().UF())
+        rejeitar(u"247-Rejeição: Sigla da UF do Emitente difere da UF do Web Service"_s);
+    const QString chave = NumID();
+    const QString esperada = MontarChaveAcesso(m.Ide.cUF, m.Ide.dhEmi, m.emit.CNPJCPF, m.Ide.serie,
+                                               m.Ide.nMDF, static_cast<int>(ParaCodigo(m.Ide.tpEmis).toInt()),
+                                               m.Ide.cMDF == 0 ? -2 : m.Ide.cMDF, m.Ide.modelo.toInt());
+    if (chave != esperada)
+        rejeitar(
+            u"227-Rejeição: Chave de Acesso do Campo Id difere da concatenação dos campos correspondentes"_s);
+    if (chave.size() >= 4 && chave.mid(2, 2).toInt() < 12)
+        rejeitar(u"666-Rejeição: Ano da chave de acesso é inferior a 2012"_s);
+    if (m.infMDFe.versao >= 3.0 && m.Ide.tpEmit == TTpEmitenteMDFe::teTranspCargaPropria &&
+        m.Ide.modal == TModalMDFe::moRodoviario && m.Ide.tpTransp != TTransportadorMDFe::ttNenhum) {
+        const QString prop = ManterDigitos(m.rodo.veicTracao.prop.CNPJCPF);
+        if (prop.isEmpty() || prop == ManterDigitos(m.emit.CNPJCPF))
+            rejeitar(u"458-Rejeição: Tipo de transportador (tpTransp) não deve ser preenchido"_s);
+    }
+
+    if (erros.isEmpty()) {
+        FErroRegrasdeNegocios.clear();
+        return true;
+    }
+    FErroRegrasdeNegocios =
+        u"Erro(s) nas Regras de negócios do Manifesto: "_s + QString::number(m.Ide.nMDF) + CRLF + erros;
+    return false;
+}
+
+bool Manifesto::LerXML(const QByteArray& AXML)
+{
+    SetXMLOriginal(AXML);
+    FReader->Leitor().setArquivo(DeclaraUTF8(AXML) ? QString::fromUtf8(AXML) : QString::fromLatin1(AXML));
+    return FReader->LerXml();
+}
+
+QString Manifesto::CalcularNomeArquivoCompleto(QString NomeArquivo, QString PathArquivo) const
+{
+    if (NomeArquivo.isEmpty()) {
+        if (NumID().isEmpty())
+            throw EKarvoMDFeException(u"ID Inválido. Impossível Salvar XML"_s);
+        NomeArquivo = NumID() + u"-mdfe.xml"_s;
+    }
+    if (NomeArquivo.contains(u'/'))
+        return NomeArquivo;
+    if (PathArquivo.isEmpty()) {
+        TArquivosConfMDFe& arq = FOwner.Configuracoes().Arquivos();
+        const QDateTime data = arq.EmissaoPathMDFe() ? FMDFe->Ide.dhEmi : QDateTime::currentDateTime();
+        PathArquivo = arq.GetPathMDFe(FMDFe->emit.CNPJCPF, data);
+    }
+    if (!PathArquivo.endsWith(u'/'))
+        PathArquivo += u'/';
+    return PathArquivo + NomeArquivo;
+}
+
+bool Manifesto::GravarXML(const QString& NomeArquivo, const QString& PathArquivo)
+{
+    if (FXMLOriginal.isEmpty())
+        GerarXML();
+    FNomeArq = CalcularNomeArquivoCompleto(NomeArquivo, PathArquivo);
+    return FOwner.Gravar(FNomeArq, FXMLOriginal);
+}
+
+void Manifesto::Imprimir()
+{
+    if (!FOwner.DAMDFE())
+        throw EKarvoMDFeException(u"Componente DAMDFE não associado."_s);
+    FOwner.DAMDFE()->ImprimirDAMDFe(FMDFe.get());
+}
+
+void Manifesto::ImprimirPDF()
+{
+    if (!FOwner.DAMDFE())
+        throw EKarvoMDFeException(u"Componente DAMDFE não associado."_s);
+    FOwner.DAMDFE()->ImprimirDAMDFePDF(FMDFe.get());
+}
+
+// ---------------------------------------------------------------------------
+
+TManifestos::TManifestos(TKarvoMDFe& AOwner) : FOwner(AOwner) {}
+TManifestos::~TManifestos() = default;
+
+Manifesto& TManifestos::Add()
+{
+    FItens.push_back(std::make_unique<Manifesto>(FOwner));
+    return *FItens.back();
+}
+
+void TManifestos::GerarMDFe()
+{
+    for (auto& i : FItens)
+        i->GerarXML();
+}
+
+void TManifestos::Assinar()
+{
+    for (auto& i : FItens)
+        i->Assinar();
+}
+
+void TManifestos::Validar()
+{
+    for (auto& i : FItens)
+        i->Validar();
+}
+
+bool TManifestos::LoadFromString(const QByteArray& AXMLString, bool AGerarMDFe)
+{
+    QString resto;
+    if (DeclaraUTF8(AXMLString)) {
+        resto = QString::fromUtf8(AXMLString);
+        if (resto.startsWith(u"<?"_s))
+            resto = resto.mid(resto.indexOf(u"?>"_s) + 2);
+    } else {
+        resto = QString::fromLatin1(AXMLString);
+    }
+    while (resto.contains(u"</MDFe>"_s)) {
+        QString fecha = u"</MDFe>"_s;
+        if (resto.contains(u"</mdfeProc>"_s))
+            fecha = u"</mdfeProc>"_s;
+        else if (resto.contains(u"</procMDFe>"_s))
+            fecha = u"</procMDFe>"_s;
+        const qsizetype f = resto.indexOf(fecha) + fecha.size();
+        const QString um = resto.left(f);
+        resto = resto.mid(f).trimmed();
+        Manifesto& item = Add();
+        item.LerXML(um.toUtf8());
+        if (AGerarMDFe)
+            item.GerarXML();
+    }
+    return Count() > 0;
+}
+
+bool TManifestos::LoadFromFile(const QString& CaminhoArquivo, bool AGerarMDFe)
+{
+    QFile f(CaminhoArquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EKarvoMDFeException(u"Arquivo: "_s + CaminhoArquivo + u" não encontrado"_s);
+    const int antes = Count();
+    const bool ok = LoadFromString(f.readAll(), AGerarMDFe);
+    for (int i = antes; i < Count(); ++i)
+        Items(i).SetNomeArq(QFileInfo(CaminhoArquivo).absoluteFilePath());
+    return ok;
+}
+
+bool TManifestos::LoadFromStream(QIODevice& AStream, bool AGerarMDFe)
+{
+    return LoadFromString(AStream.readAll(), AGerarMDFe);
+}
+
+void TManifestos::Imprimir()
+{
+    if (!FOwner.DAMDFE())
+        throw EKarvoMDFeException(u"Componente DAMDFE não associado."_s);
+    FOwner.DAMDFE()->ImprimirDAMDFe(nullptr);
+}
+
+void TManifestos::ImprimirPDF()
+{
+    if (!FOwner.DAMDFE())
+        throw EKarvoMDFeException(u"Componente DAMDFE não associado."_s);
+    FOwner.DAMDFE()->ImprimirDAMDFePDF(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+
+TKarvoMDFe::TKarvoMDFe(QObject* AParent) : TKarvoDFe(AParent)
+{
+    DefinirConfiguracoes(std::make_unique<TConfiguracoesMDFe>(this));
+    SSL().SetNameSpaceURI(GetNameSpaceURI());
+    FManifestos = std::make_unique<TManifestos>(*this);
+    FEventoMDFe = std::make_unique<TEventoMDFe>();
+    FWebServices = std::make_unique<TWebServices>(*this);
+}
+
+TKarvoMDFe::~TKarvoMDFe() = default;
+
+TConfiguracoesMDFe& TKarvoMDFe::Configuracoes()
+{
+    return static_cast<TConfiguracoesMDFe&>(TKarvoDFe::Configuracoes());
+}
+
+void TKarvoMDFe::SetStatus(TStatusKarvoMDFe AValue)
+{
+    if (AValue == FStatus)
+        return;
+    FStatus = AValue;
+    if (OnStatusChange)
+        OnStatusChange(*this);
+}
+
+QString TKarvoMDFe::GetNomeModeloDFe() const
+{
+    return u"MDFe"_s;
+}
+
+QString TKarvoMDFe::GetNameSpaceURI() const
+{
+    return u"http://www.portalfiscal.inf.br/mdfe"_s;
+}
+
+QString TKarvoMDFe::NomeServicoToNomeSchema(const QString& ANomeServico) const
+{
+    const TSchemaMDFe s = ServicoToSchemaMDFe(ANomeServico);
+    return s == TSchemaMDFe::schErro ? QString() : SchemaMDFeToStr(s);
+}
+
+bool TKarvoMDFe::cStatConfirmado(int AValue)
+{
+    return AValue == 100 || AValue == 150;
+}
+
+bool TKarvoMDFe::cStatProcessado(int AValue)
+{
+    return AValue == 100 || AValue == 110 || AValue == 150 || AValue == 301 || AValue == 302;
+}
+
+bool TKarvoMDFe::cStatCancelado(int AValue)
+{
+    return AValue == 101 || AValue == 151 || AValue == 155;
+}
+
+TSchemaMDFe TKarvoMDFe::IdentificaSchemaModal(const QString& AXML)
+{
+    const QString modal = TextoEntreTags(AXML, u"<infModal"_s, u"</infModal>"_s).trimmed();
+    if (modal.contains(u"<rodo>"_s))
+        return TSchemaMDFe::schmdfeModalRodoviario;
+    if (modal.contains(u"<aereo>"_s))
+        return TSchemaMDFe::schmdfeModalAereo;
+    if (modal.contains(u"<aquav>"_s))
+        return TSchemaMDFe::schmdfeModalAquaviario;
+    if (modal.contains(u"<ferrov>"_s))
+        return TSchemaMDFe::schmdfeModalFerroviario;
+    return TSchemaMDFe::schErro;
+}
+
+TSchemaMDFe TKarvoMDFe::IdentificaSchema(const QString& AXML)
+{
+    if (AXML.contains(u"<infMDFe"_s) || !AXML.contains(u"<infEvento"_s))
+        return TSchemaMDFe::schMDFe;
+    const QString tipo = TextoEntreTags(AXML, u"<tpEvento>"_s, u"</tpEvento>"_s).trimmed();
+    const TpcnTpEvento ev = StrToTpEvento(tipo);
+    if (ev == TpcnTpEvento::teCancelamento)
+        return TSchemaMDFe::schevCancMDFe;
+    if (ev == TpcnTpEvento::teEncerramento)
+        return TSchemaMDFe::schevEncMDFe;
+    return TSchemaMDFe::schevIncCondutorMDFe;
+}
+
+static QString PastaSchemas(TConfiguracoesMDFe& cfg)
+{
+    QString p = cfg.Arquivos().PathSchemas();
+    if (!p.endsWith(u'/'))
+        p += u'/';
+    return p;
+}
+
+QString TKarvoMDFe::GerarNomeArqSchema(TLayOutMDFe ALayOut, double VersaoServico)
+{
+    const QString nome = NomeServicoToNomeSchema(LayOutToServico(ALayOut));
+    double v = VersaoServico;
+    return LocalizarArquivoSchema(nome, v);
+}
+
+QString TKarvoMDFe::GerarNomeArqSchemaModal(const QString& AXML, double VersaoServico)
+{
+    if (VersaoServico == 0)
+        return {};
+    return PastaSchemas(Configuracoes()) + SchemaMDFeToStr(IdentificaSchemaModal(AXML)) + SeparadorVersao() +
+           VersaoParaTexto(VersaoServico) + u".xsd"_s;
+}
+
+QString TKarvoMDFe::GerarNomeArqSchemaEvento(TSchemaMDFe ASchemaEventoMDFe, double VersaoServico)
+{
+    if (VersaoServico == 0)
+        return {};
+    return PastaSchemas(Configuracoes()) + SchemaMDFeToStr(ASchemaEventoMDFe) + SeparadorVersao() +
+           VersaoParaTexto(VersaoServico) + u".xsd"_s;
+}
+
+double TKarvoMDFe::VersaoDFNumero()
+{
+    return VersaoMDFeParaDecimal(Configuracoes().Geral().VersaoDF());
+}
+
+QString TKarvoMDFe::LerVersaoDeParams(TLayOutMDFe LayOutServico)
+{
+    TWebServicesConf& ws = Configuracoes().WebServices();
+    return VersaoParaTexto(TKarvoDFe::LerVersaoDeParams(GetNomeModeloDFe(), ws.UF(), ws.Ambiente(),
+                                                        LayOutToServico(LayOutServico), VersaoDFNumero()));
+}
+
+void TKarvoMDFe::LerServicoDeParams(TLayOutMDFe LayOutServico, double& Versao, QString& URL)
+{
+    TWebServicesConf& ws = Configuracoes().WebServices();
+    Versao = VersaoDFNumero();
+    URL = TKarvoDFe::LerServicoDeParams(GetNomeModeloDFe(), ws.UF(), ws.Ambiente(),
+                                        LayOutToServico(LayOutServico), Versao);
+}
+
+QString TKarvoMDFe::URLQRCode()
+{
+    // The consultation page of the QR code is an address of the resource like the
+    // services; a replacement file without it (such as a test setup) keeps the
+    // page the writer knows.
+    TWebServicesConf& ws = Configuracoes().WebServices();
+    const QString sessao = GetNomeModeloDFe() + u"_"_s + ws.UF() + u"_"_s +
+                           (ws.Ambiente() == TpcnTipoAmbiente::taHomologacao ? u"H"_s : u"P"_s);
+    QString atual = sessao;
+    for (int passo = 0; passo < 10 && !atual.isEmpty(); ++passo) {
+        double v = VersaoDFNumero();
+        const QString url = LerServicoChaveDeParams(atual, u"URL-QRCode"_s, v);
+        if (!url.isEmpty())
+            return url;
+        double zero = 0;
+        atual = LerServicoChaveDeParams(atual, u"Usar"_s, zero);
+    }
+    return QString::fromUtf16(URLQRCodeMDFePadrao);
+}
+
+bool TKarvoMDFe::Enviar(const QString& ALote, bool Imprimir)
+{
+    FWebServices->Enviar().Clear();
+    FWebServices->Retorno().Clear();
+    FWebServices->EnviarSinc().Clear();
+    if (FManifestos->Count() <= 0)
+        throw EKarvoMDFeException(u"ERRO: Nenhum MDF-e adicionado ao Lote"_s);
+    if (FManifestos->Count() > 1)
+        throw EKarvoMDFeException(
+            u"ERRO: Conjunto de MDF-e transmitidos (máximo de 1 MDF-e) excedido. Quantidade atual: "_s +
+            QString::number(FManifestos->Count()));
+    FManifestos->Assinar();
+    FManifestos->Validar();
+    const bool result = FEnvioSincrono ? FWebServices->EnviaSincrono(ALote) : FWebServices->Envia(ALote);
+    if (FDAMDFE && Imprimir) {
+        for (int i = 0; i < FManifestos->Count(); ++i)
+            if (FManifestos->Items(i).Confirmado())
+                FManifestos->Items(i).Imprimir();
+    }
+    return result;
+}
+
+bool TKarvoMDFe::Consultar(const QString& AChave)
+{
+    if (FManifestos->Count() == 0 && AChave.isEmpty())
+        throw EKarvoMDFeException(u"ERRO: Nenhum MDF-e ou Chave Informada!"_s);
+    TMDFeConsulta& c = FWebServices->Consulta();
+    if (!AChave.isEmpty()) {
+        FManifestos->Clear();
+        c.SetMDFeChave(AChave);
+        c.Executar();
+        return true;
+    }
+    for (int i = 0; i < FManifestos->Count(); ++i) {
+        c.SetMDFeChave(FManifestos->Items(i).NumID());
+        c.Executar();
+    }
+    return true;
+}
+
+bool TKarvoMDFe::EnviarEvento(int idLote)
+{
+    TEventoMDFe& eventos = *FEventoMDFe;
+    if (eventos.Evento.Count() <= 0)
+        throw EKarvoMDFeException(u"ERRO: Nenhum Evento adicionado ao Lote"_s);
+    if (eventos.Evento.Count() > 1)
+        throw EKarvoMDFeException(
+            u"ERRO: Conjunto de Eventos transmitidos (máximo de 1) excedido. Quantidade atual: "_s +
+            QString::number(eventos.Evento.Count()));
+    TMDFeEnvEvento& servico = FWebServices->EnvEvento();
+    servico.idLote = idLote;
+
+    TInfEvento& ev = eventos.Evento[0].InfEvento;
+    if (ev.nSeqEvento == 0)
+        ev.nSeqEvento = 1;
+    ev.tpAmb = Configuracoes().WebServices().Ambiente();
+    if (FManifestos->Count() > 0) {
+        const QString chave = ManterDigitos(ev.chMDFe);
+        Manifesto* item = nullptr;
+        if (!chave.isEmpty()) {
+            for (int i = 0; i < FManifestos->Count() && !item; ++i)
+                if (FManifestos->Items(i).NumID() == chave)
+                    item = &FManifestos->Items(i);
+            if (!item)
+                throw EKarvoMDFeException(u"Não existe MDFe com a chave ["_s + chave + u"] carregado"_s);
+        } else {
+            item = &FManifestos->Items(0);
+        }
+        if (ev.CNPJCPF.trimmed().isEmpty())
+            ev.CNPJCPF = item->MDFe().emit.CNPJCPF;
+        if (chave.isEmpty())
+            ev.chMDFe = item->NumID();
+        if (ev.tpEvento == TpcnTpEvento::teCancelamento && ev.detEvento.nProt.trimmed().isEmpty()) {
+            ev.detEvento.nProt = item->MDFe().procMDFe.nProt;
+            if (ev.detEvento.nProt.trimmed().isEmpty()) {
+                TMDFeConsulta& c = FWebServices->Consulta();
+                c.SetMDFeChave(ev.chMDFe);
+                if (!c.Executar())
+                    throw EKarvoMDFeException(c.Msg);
+                ev.detEvento.nProt = c.Protocolo;
+            }
+        }
+    }
+    if (!servico.Executar())
+        throw EKarvoMDFeException(servico.Msg);
+    return true;
+}
+
+bool TKarvoMDFe::ConsultarMDFeNaoEnc(const QString& ACNPJCPF)
+{
+    return FWebServices->ConsultaMDFeNaoEnc(ACNPJCPF);
+}
+
+bool TKarvoMDFe::Cancelamento(const QString& AJustificativa, int ALote)
+{
+    if (FManifestos->Count() == 0)
+        throw EKarvoMDFeException(u"ERRO: Nenhum MDF-e Informado!"_s);
+    for (int i = 0; i < FManifestos->Count(); ++i) {
+        TMDFeConsulta& c = FWebServices->Consulta();
+        c.SetMDFeChave(FManifestos->Items(i).NumID());
+        if (!c.Executar())
+            throw EKarvoMDFeException(c.Msg);
+        FEventoMDFe->Evento.Clear();
+        TInfEvento& ev = FEventoMDFe->Evento.Add().InfEvento;
+        ev.CNPJCPF = c.MDFeChave().mid(6, 14);
+        ev.setcOrgao(c.MDFeChave().left(2).toInt());
+        ev.dhEvento = QDateTime::currentDateTime();
+        ev.tpEvento = TpcnTpEvento::teCancelamento;
+        ev.chMDFe = c.MDFeChave();
+        ev.detEvento.nProt = c.Protocolo;
+        ev.detEvento.xJust = AJustificativa;
+        try {
+            EnviarEvento(ALote);
+        } catch (const EKarvoDFeException&) {
+            throw EKarvoMDFeException(FWebServices->EnvEvento().EventoRetorno().xMotivo);
+        }
+    }
+    return true;
+}
