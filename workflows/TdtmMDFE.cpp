@@ -3,13 +3,18 @@
 #include <cmath>
 
 #include <QDateTime>
+#include <QDir>
 #include <QMetaType>
 
 #include "companies/TEmitenteClass.h"
 #include "data/EKarvoDataException.h"
 #include "data/RecordSet.h"
+#include "data/TProtecaoDados.h"
 #include "data/TSchemaAdapter.h"
 #include "data/TdtmDefault.h"
+#include "fiscal/TCertificadosConf.h"
+#include "fiscal/TConfiguracoesMDFe.h"
+#include "fiscal/TWebServicesConf.h"
 #include "mdfe/model/TMDFe.h"
 #include "mdfe/xml/TKarvoValidador.h"
 #include "workflows/TMDFEclass.h"
@@ -40,14 +45,19 @@ QString Digitos(const QString& aTexto)
 
 QString Texto(const RecordSet* aRs, const QString& aColuna)
 {
-    return aRs->Valor(aColuna).toString().trimmed();
+    // A null number must not read as "0".
+    const QVariant valor = aRs->Valor(aColuna);
+    return valor.isNull() ? QString() : valor.toString().trimmed();
 }
 
 // A coded column as an integer; a null or non-numeric value gives aPadrao.
 int Codigo(const RecordSet* aRs, const QString& aColuna, int aPadrao)
 {
+    const QVariant valor = aRs->Valor(aColuna);
+    if (valor.isNull())
+        return aPadrao;
     bool ok = false;
-    const int v = aRs->Valor(aColuna).toString().trimmed().toInt(&ok);
+    const int v = valor.toString().trimmed().toInt(&ok);
     return ok ? v : aPadrao;
 }
 
@@ -79,9 +89,11 @@ void ObrigatoriosSemJanela(const RecordSet& aRs)
 
 } // namespace
 
-TdtmMDFE::TdtmMDFE(TdtmDefault* aDtmDefault, TEmitenteClass* aEmitente, QObject* aParent)
+TdtmMDFE::TdtmMDFE(TdtmDefault* aDtmDefault, TEmitenteClass* aEmitente, const TProtecaoDados* aProtecao,
+                   const QString& aPastaAplicacao, QObject* aParent)
     : QObject(aParent), ValidarCamposObrigatorios(ObrigatoriosSemJanela), FDtmDefault(aDtmDefault),
-      FEmitente(aEmitente), FMDFEclass(std::make_unique<TMDFEclass>(aDtmDefault, aEmitente)),
+      FEmitente(aEmitente), FProtecao(aProtecao), FPastaAplicacao(aPastaAplicacao),
+      FMDFEclass(std::make_unique<TMDFEclass>(aDtmDefault, aEmitente)),
       FschMDFE(std::make_unique<TSchemaAdapter>(aDtmDefault))
 {
     CriarEdicao();
@@ -595,4 +607,106 @@ void TdtmMDFE::PreencherMDFe(TMDFe& aMDFe)
     }
     aMDFe.infAdic.infCpl = Texto(m, u"INF_ADIC_CONTRIBUINTE"_s);
     aMDFe.infAdic.infAdFisco = Texto(m, u"INF_ADIC_FISCO"_s);
+}
+
+QString TdtmMDFE::PastaSchemas() const
+{
+    return QDir(FPastaAplicacao).filePath(u"SCHEMAS/MDFE/3.0/"_s);
+}
+
+QString TdtmMDFE::PastaDocumentos() const
+{
+    return QDir(FPastaAplicacao).filePath(u"DOCUMENTOS/"_s);
+}
+
+QString TdtmMDFE::PastaPDF() const
+{
+    return PastaDocumentos() + u"PDF/"_s;
+}
+
+QString TdtmMDFE::PastaArquivos() const
+{
+    return PastaDocumentos() + u"ARQUIVOS/"_s;
+}
+
+QString TdtmMDFE::PastaTMP() const
+{
+    return PastaDocumentos() + u"TMP/"_s;
+}
+
+void TdtmMDFE::Configurar(TConfiguracoesMDFe& aConfiguracoes)
+{
+    for (const QString& pasta : {PastaPDF(), PastaArquivos(), PastaTMP()})
+        if (!QDir().mkpath(pasta))
+            throw EKarvoDataException(u"Não foi possível criar a pasta %1"_s.arg(pasta));
+
+    TArquivosConfMDFe& arquivos = aConfiguracoes.Arquivos();
+    arquivos.SetAdicionarLiteral(true);
+    arquivos.SetEmissaoPathMDFe(true);
+    arquivos.SetSepararPorMes(true);
+    arquivos.SetSepararPorCNPJ(true);
+    arquivos.SetSepararPorModelo(true);
+    arquivos.SetSalvar(true);
+    arquivos.SetPathMDFe(PastaArquivos());
+    arquivos.SetPathEvento(PastaArquivos());
+    arquivos.SetPathSalvar(PastaTMP());
+    arquivos.SetPathSchemas(PastaSchemas());
+
+    TGeralConfMDFe& geral = aConfiguracoes.Geral();
+    geral.SetFormaEmissao(TpcnTipoEmissao::teNormal);
+    geral.SetSalvar(true);
+    geral.SetVersaoDF(TVersaoMDFe::ve300);
+    // The portable preset: certificates and HTTPS on OpenSSL, signatures by
+    // xmlsec. The Windows back-ends do not exist on this platform.
+    geral.SetSSLLib(TSSLLib::libOpenSSL);
+    geral.SetExibirErroSchema(true);
+    geral.SetFormatoAlerta(u"[ %TAGNIVEL%%TAG% ] %DESCRICAO% - %MSG%"_s);
+
+    TWebServicesConf& ws = aConfiguracoes.WebServices();
+    ws.SetTimeOut(18000);
+    ws.SetAguardarConsultaRet(5000);
+    ws.SetIntervaloTentativas(3000);
+    ws.SetTentativas(10);
+    ws.SetAjustaAguardaConsultaRet(true);
+    ws.SetSalvar(true);
+    ws.SetVisualizar(false);
+
+    // The configuration row is read fresh and never left open.
+    struct TFechar
+    {
+        RecordSet* Rs;
+        ~TFechar() { Rs->Fechar(); }
+    } fechar{FqryCERTIFICADO_CONFIG};
+    FqryCERTIFICADO_CONFIG->Fechar();
+    FqryCERTIFICADO_CONFIG->Abrir();
+    const RecordSet* c = FqryCERTIFICADO_CONFIG;
+    const auto senha = [&](const QString& aColuna) {
+        return FProtecao->Desproteger(c->Valor(aColuna).toString().trimmed()).trimmed();
+    };
+
+    aConfiguracoes.Certificados().SetNumeroSerie(Texto(c, u"CERTIFICADO_NUMERO"_s));
+    aConfiguracoes.Certificados().SetSenha(senha(u"CERTIFICADO_SENHA"_s).toUtf8());
+    ws.SetUF(Texto(c, u"WS_UF_DESTINO"_s));
+    switch (Codigo(c, u"ID_TIPO_AMBIENTE"_s, 1)) {
+    case 0:
+        ws.SetAmbiente(TpcnTipoAmbiente::taProducao);
+        break;
+    case 1:
+        ws.SetAmbiente(TpcnTipoAmbiente::taHomologacao);
+        break;
+    default:
+        break;
+    }
+    ws.SetProxyHost(Texto(c, u"WS_PROXY_HOST"_s));
+    ws.SetProxyPort(Texto(c, u"WS_PROXY_PORTA"_s));
+    ws.SetProxyUser(Texto(c, u"WS_PROXY_USUARIO"_s));
+    ws.SetProxyPass(senha(u"WS_PROXY_SENHA"_s));
+    FPathPDF = PastaPDF();
+
+    FEmail = TConfiguracaoEmail();
+    FEmail.Host = Texto(c, u"EMAIL_SERVIDOR"_s);
+    FEmail.Porta = Texto(c, u"EMAIL_PORTA"_s);
+    FEmail.Usuario = Texto(c, u"EMAIL_USUARIO"_s);
+    FEmail.Senha = senha(u"EMAIL_SENHA"_s);
+    FEmail.SSL = Texto(c, u"EMAIL_SENHA_SEGURA"_s) == u"S"_s;
 }

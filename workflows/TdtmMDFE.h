@@ -7,7 +7,9 @@
 #include <QString>
 
 class RecordSet;
+class TConfiguracoesMDFe;
 class TEmitenteClass;
+class TProtecaoDados;
 class TMDFe;
 class TMDFEclass;
 class TSchemaAdapter;
@@ -39,9 +41,47 @@ class TdtmMDFE : public QObject
     Q_OBJECT
 
 public:
-    // Neither object is owned; both must outlive the module.
-    TdtmMDFE(TdtmDefault* aDtmDefault, TEmitenteClass* aEmitente, QObject* aParent = nullptr);
+    // Mail settings of the company. Nothing is sent by the program; they are
+    // kept for the mail component, the password in clear in memory only.
+    struct TConfiguracaoEmail
+    {
+        QString Host;
+        QString Porta;
+        QString Usuario;
+        QString Senha;
+        bool SSL = false;
+        bool TLS = true;
+        bool TextoPuro = true;
+        int Tentativas = 3;
+        QString CharSet = QStringLiteral("UTF-8");
+    };
+
+    // None of the objects is owned; all must outlive the module. aProtecao
+    // turns the stored passwords back into clear text; aPastaAplicacao holds
+    // the SCHEMAS and DOCUMENTOS folders.
+    TdtmMDFE(TdtmDefault* aDtmDefault, TEmitenteClass* aEmitente, const TProtecaoDados* aProtecao,
+             const QString& aPastaAplicacao, QObject* aParent = nullptr);
     ~TdtmMDFE() override;
+
+    // Folders of the application folder handed to the component, each ending
+    // with a separator.
+    QString PastaSchemas() const;
+    QString PastaDocumentos() const;
+    QString PastaPDF() const;
+    QString PastaArquivos() const;
+    QString PastaTMP() const;
+
+    // Prepares aConfiguracoes for the current company: creates the PDF,
+    // ARQUIVOS and TMP folders, sets the fixed settings (the portable
+    // OpenSSL/xmlsec security back-ends of this platform) and those of the
+    // company's configuration row of model 58, its passwords in clear in
+    // memory only; fills EmailConfig and PathPDF. qryCERTIFICADO_CONFIG is
+    // closed again, also on failure. Throws EKarvoDataException on a database
+    // error or a password that cannot be read back.
+    void Configurar(TConfiguracoesMDFe& aConfiguracoes);
+    const TConfiguracaoEmail& EmailConfig() const { return FEmail; }
+    // The PDF folder of the printed document, as the last Configurar set it.
+    const QString& PathPDF() const { return FPathPDF; }
 
     TdtmDefault* DtmDefault() const { return FDtmDefault; }
     TEmitenteClass* Emitente() const { return FEmitente; }
@@ -146,6 +186,10 @@ private:
 
     TdtmDefault* FDtmDefault;
     TEmitenteClass* FEmitente;
+    const TProtecaoDados* FProtecao;
+    QString FPastaAplicacao;
+    TConfiguracaoEmail FEmail;
+    QString FPathPDF;
     std::unique_ptr<TMDFEclass> FMDFEclass;
     std::unique_ptr<TSchemaAdapter> FschMDFE;
 

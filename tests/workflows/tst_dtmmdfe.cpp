@@ -62,7 +62,7 @@ protected:
         Emitente.IniciarEmitente(1);
         ASSERT_EQ(Emitente.ID(), 1);
         B->Dtm().ApresentarErro = [this](const QString&, const QString& aTexto) { Erros << aTexto; };
-        Dtm = std::make_unique<TdtmMDFE>(&B->Dtm(), &Emitente);
+        Dtm = std::make_unique<TdtmMDFE>(&B->Dtm(), &Emitente, &B->Protecao(), B->Pasta());
     }
 
     void TearDown() override { Dtm.reset(); }
