@@ -4,7 +4,9 @@
 // sets and schema names. Exchanges go through the component's OnTransmit hook.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include "fiscal/TArquivosConf.h"
@@ -593,4 +595,154 @@ TEST(RecepcaoSinc, GzipEBase64)
     saida.resize(static_cast<qsizetype>(z.total_out));
     inflateEnd(&z);
     EXPECT_EQ(saida, xml);
+}
+
+namespace {
+// A component whose exchanges are answered by a table of replies, one per
+// SOAP action suffix; it counts the calls of each.
+class Respostas : public Componente
+{
+protected:
+    void SetUp() override
+    {
+        Componente::SetUp();
+        FMDFe.Configuracoes().WebServices().SetUF(u"SP"_s);
+        FMDFe.Configuracoes().Arquivos().SetSalvar(false);
+        FMDFe.Configuracoes().Geral().SetSalvar(false);
+        FMDFe.OnTransmit = [this](const QByteArray&, const QString&, const QString&, const QString& acao,
+                                  int&, int&) {
+            const QString op = acao.section(u'/', -1);
+            ++FChamadas[op];
+            return (u"<soap:Envelope><soap:Body><"_s + op + u"Result>"_s + FRespostas.value(op) + u"</"_s +
+                    op + u"Result></soap:Body></soap:Envelope>"_s)
+                .toUtf8();
+        };
+    }
+
+    // A signed-looking manifest of key Chave in the list.
+    Manifesto& ManifestoAssinado(const QString& ADigest)
+    {
+        Manifesto& m = FMDFe.Manifestos().Add();
+        m.MDFe().infMDFe.Id = u"MDFe"_s + Chave;
+        m.MDFe().infMDFe.versao = 3.00;
+        m.MDFe().Ide.cUF = 35;
+        m.MDFe().Ide.nMDF = 1;
+        m.MDFe().Ide.tpAmb = TpcnTipoAmbiente::taHomologacao;
+        m.MDFe().signature.DigestValue = ADigest;
+        m.SetXMLOriginal(
+            ("<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infMDFe versao=\"3.00\" Id=\"MDFe"_ba +
+             Chave.toUtf8() + "\"/><Signature><DigestValue>" + ADigest.toUtf8() +
+             "</DigestValue></Signature></MDFe>"));
+        return m;
+    }
+
+    static QString Protocolo(int cStat, const QString& ADigVal, const QString& AxMotivo)
+    {
+        return u"<protMDFe versao=\"3.00\"><infProt "
+               u"Id=\"MDFe935190000000001\"><tpAmb>2</tpAmb><verAplic>RS1</verAplic>"
+               "<chMDFe>"_s +
+               Chave +
+               u"</chMDFe><dhRecbto>2019-03-05T10:00:00-03:00</dhRecbto><nProt>935190000000001</nProt><digVal>"_s +
+               ADigVal + u"</digVal><cStat>"_s + QString::number(cStat) + u"</cStat><xMotivo>"_s + AxMotivo +
+               u"</xMotivo></infProt></protMDFe>"_s;
+    }
+
+    QMap<QString, QString> FRespostas;
+    QMap<QString, int> FChamadas;
+};
+} // namespace
+
+// The digest of the protocol must be the signed manifest's: a different one
+// stops the processing even after an approval, unless the check is off.
+TEST_F(Respostas, DigestDoProtocoloConfere)
+{
+    Manifesto& m = ManifestoAssinado(u"AAAA"_s);
+    FRespostas[u"mdfeRecepcao"_s] =
+        u"<retMDFe versao=\"3.00\"><tpAmb>2</tpAmb><cUF>35</cUF><verAplic>RS1</verAplic>"
+        "<cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo>"_s +
+        Protocolo(100, u"BBBB"_s, u"Autorizado o uso do MDF-e"_s) + u"</retMDFe>"_s;
+    const QString msg = Mensagem([&] { FMDFe.WebServices().EnviaSincrono(u"1"_s); });
+    EXPECT_EQ(msg, u"\r\nDigestValue do documento "_s + Chave + u" não confere."_s);
+    EXPECT_FALSE(m.XMLOriginal().contains("<mdfeProc"));
+
+    FMDFe.Configuracoes().Geral().SetValidarDigest(false);
+    EXPECT_TRUE(FMDFe.WebServices().EnviaSincrono(u"1"_s));
+    EXPECT_EQ(m.cStat(), 100);
+    EXPECT_EQ(m.MDFe().procMDFe.nProt, u"935190000000001"_s);
+    EXPECT_TRUE(m.XMLOriginal().contains("<mdfeProc versao=\"3.00\""));
+    EXPECT_TRUE(m.XMLOriginal().contains("</MDFe><protMDFe versao=\"3.00\">"));
+
+    // Without a header, compressed: the synchronous reception's request.
+    const TMDFeRecepcaoSinc& s = FMDFe.WebServices().EnviarSinc();
+    EXPECT_FALSE(s.EnvelopeSoap.contains("Header"));
+    EXPECT_TRUE(s.DadosMsg.startsWith("H4sI"));
+}
+
+// Batch flow: 103 with a receipt, then 104 with a rejected protocol: the
+// manifest stays unconfirmed and the message lists it.
+TEST_F(Respostas, LoteComProtocoloDeRejeicao)
+{
+    ManifestoAssinado(u"AAAA"_s);
+    FRespostas[u"mdfeRecepcaoLote"_s] =
+        u"<retEnviMDFe "
+        u"versao=\"3.00\"><tpAmb>2</tpAmb><cUF>35</cUF><verAplic>RS1</verAplic><cStat>103</cStat>"
+        "<xMotivo>Lote recebido com sucesso</xMotivo><infRec><nRec>359000000000001</nRec><dhRecbto>"
+        "2019-03-05T10:00:00-03:00</dhRecbto><tMed>1</tMed></infRec></retEnviMDFe>"_s;
+    FRespostas[u"mdfeRetRecepcao"_s] =
+        u"<retConsReciMDFe "
+        u"versao=\"3.00\"><tpAmb>2</tpAmb><verAplic>RS1</verAplic><nRec>359000000000001</nRec>"
+        "<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF>"_s +
+        Protocolo(218, QString(), u"Rejeição: MDF-e já está cancelado"_s) + u"</retConsReciMDFe>"_s;
+    EXPECT_EQ(Mensagem([&] { FMDFe.WebServices().Envia(u"5"_s); }),
+              u"Manifesto(s) não confirmado(s):\r\n1->218-Rejeição: MDF-e já está cancelado\r\n"_s);
+    EXPECT_EQ(FMDFe.WebServices().Retorno().Recibo, u"359000000000001"_s);
+    EXPECT_EQ(FChamadas.value(u"mdfeRetRecepcao"_s), 1);
+    EXPECT_EQ(FMDFe.Manifestos()[0].cStat(), 218);
+}
+
+// A receipt still processing is queried Tentativas + 1 times, never faster
+// than once a second, and the last reply's text is raised.
+TEST_F(Respostas, LimiteDeTentativas)
+{
+    ManifestoAssinado(u"AAAA"_s);
+    FMDFe.Configuracoes().WebServices().SetTentativas(2);
+    FMDFe.Configuracoes().WebServices().SetIntervaloTentativas(500);
+    FRespostas[u"mdfeRecepcaoLote"_s] =
+        u"<retEnviMDFe versao=\"3.00\"><cStat>103</cStat><infRec><nRec>1</nRec>"
+        "</infRec></retEnviMDFe>"_s;
+    FRespostas[u"mdfeRetRecepcao"_s] = u"<retConsReciMDFe versao=\"3.00\"><cStat>105</cStat><xMotivo>Lote em "
+                                       "processamento</xMotivo></retConsReciMDFe>"_s;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(Mensagem([&] { FMDFe.WebServices().Envia(u"6"_s); }), u"Lote em processamento"_s);
+    EXPECT_EQ(FChamadas.value(u"mdfeRetRecepcao"_s), 3);
+    EXPECT_GE(t.elapsed(), 2000);
+    EXPECT_EQ(FMDFe.Status(), TStatusKarvoMDFe::stMDFeIdle);
+}
+
+// A cancelled manifest's consultation succeeds, takes the protocol from the
+// cancellation event and attaches no approval protocol.
+TEST_F(Respostas, ConsultaDeCancelado)
+{
+    Manifesto& m = ManifestoAssinado(u"AAAA"_s);
+    FRespostas[u"mdfeConsultaMDF"_s] =
+        u"<retConsSitMDFe versao=\"3.00\"><tpAmb>2</tpAmb><verAplic>RS1</verAplic><cStat>101</cStat><xMotivo>"
+        "Cancelamento de MDF-e homologado</xMotivo><cUF>35</cUF>"_s +
+        Protocolo(100, u"AAAA"_s, u"Autorizado o uso do MDF-e"_s) +
+        u"<procEventoMDFe versao=\"3.00\"><eventoMDFe versao=\"3.00\"><infEvento Id=\"ID110111"_s + Chave +
+        u"01\"><tpEvento>110111</tpEvento></infEvento></eventoMDFe><retEventoMDFe versao=\"3.00\"><infEvento>"
+        "<tpAmb>2</tpAmb><cStat>135</cStat><xMotivo>Evento registrado e vinculado a MDF-e</xMotivo><chMDFe>"_s +
+        Chave +
+        u"</chMDFe><tpEvento>110111</tpEvento><dhRegEvento>2019-03-05T11:00:00-03:00</dhRegEvento><nProt>"
+        "935190000000009</nProt></infEvento></retEventoMDFe></procEventoMDFe></retConsSitMDFe>"_s;
+    ASSERT_TRUE(FMDFe.Consultar());
+    const TMDFeConsulta& c = FMDFe.WebServices().Consulta();
+    EXPECT_EQ(c.cStat, 101);
+    EXPECT_EQ(c.Protocolo, u"935190000000009"_s);
+    EXPECT_EQ(c.Msg, u"Evento registrado e vinculado a MDF-e"_s);
+    EXPECT_EQ(m.cStat(), 101);
+    EXPECT_TRUE(m.MDFe().procMDFe.nProt.isEmpty());
+    EXPECT_FALSE(m.XMLOriginal().contains("<mdfeProc"));
+    EXPECT_TRUE(c.RetMDFeDFe.startsWith(u"<MDFeDFe><procMDFe versao=\"3.00\">"_s));
+    EXPECT_TRUE(c.RetMDFeDFe.endsWith(u"</procEventoMDFe></procEventoMDFe></MDFeDFe>"_s));
 }
