@@ -603,3 +603,18 @@ TEST_F(Sefaz, ArquivoDeSchemaAusente)
     EXPECT_EQ(msg, u"Arquivo \r\n"_s + d.filePath(u"xsd/mdfeModalRodoviario_v3.00.xsd"_s) +
                        u"\r\nNão encontrado"_s);
 }
+
+TEST_F(Sefaz, CertificadoVencidoParaAntesDoEnvio)
+{
+    FComponente->Configuracoes().Certificados().SetArquivoPFX(Sim->Pki + u"/expirado.p12"_s);
+    int trocas = 0;
+    FComponente->OnTransmit = [&](const QByteArray&, const QString&, const QString&, const QString&, int&,
+                                  int&) {
+        ++trocas;
+        return QByteArray();
+    };
+    const QString msg = Mensagem([&] { FComponente->WebServices().StatusServico().Executar(); });
+    EXPECT_TRUE(msg.contains(u"\r\nData de Validade do Certificado já expirou: "_s)) << qPrintable(msg);
+    EXPECT_TRUE(msg.endsWith(u"/2021"_s)) << qPrintable(msg);
+    EXPECT_EQ(trocas, 0);
+}
