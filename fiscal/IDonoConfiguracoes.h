@@ -10,8 +10,8 @@ class TDFeSSL;
 class IDonoConfiguracoes
 {
 public:
-  virtual ~IDonoConfiguracoes() = default;
-  virtual TDFeSSL &SSL() = 0;
-  // "MDFe" for the manifest component.
-  virtual QString GetNomeModeloDFe() const = 0;
+    virtual ~IDonoConfiguracoes() = default;
+    virtual TDFeSSL& SSL() = 0;
+    // "MDFe" for the manifest component.
+    virtual QString GetNomeModeloDFe() const = 0;
 };

@@ -4,23 +4,23 @@
 
 namespace DocumentosFiscais {
 
-QString SomenteNumeros(const QString &ATexto)
+QString SomenteNumeros(const QString& ATexto)
 {
-  QString r;
-  for (QChar c : ATexto)
-    if (c >= u'0' && c <= u'9')
-      r += c;
-  return r;
+    QString r;
+    for (QChar c : ATexto)
+        if (c >= u'0' && c <= u'9')
+            r += c;
+    return r;
 }
 
-bool CNPJValido(const QString &ADigitos)
+bool CNPJValido(const QString& ADigitos)
 {
-  return ADigitos.size() == 14 && SomenteNumeros(ADigitos) == ADigitos && ConferirCNPJ(ADigitos).isEmpty();
+    return ADigitos.size() == 14 && SomenteNumeros(ADigitos) == ADigitos && ConferirCNPJ(ADigitos).isEmpty();
 }
 
-bool CPFValido(const QString &ADigitos)
+bool CPFValido(const QString& ADigitos)
 {
-  return ADigitos.size() == 11 && SomenteNumeros(ADigitos) == ADigitos && ConferirCPF(ADigitos).isEmpty();
+    return ADigitos.size() == 11 && SomenteNumeros(ADigitos) == ADigitos && ConferirCPF(ADigitos).isEmpty();
 }
 
 } // namespace DocumentosFiscais

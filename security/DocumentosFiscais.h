@@ -5,7 +5,7 @@
 // Small helpers over the CNPJ and CPF validators of the XML toolkit, as the
 // certificate derivations use them.
 namespace DocumentosFiscais {
-bool CNPJValido(const QString &ADigitos);
-bool CPFValido(const QString &ADigitos);
-QString SomenteNumeros(const QString &ATexto);
+bool CNPJValido(const QString& ADigitos);
+bool CPFValido(const QString& ADigitos);
+QString SomenteNumeros(const QString& ATexto);
 } // namespace DocumentosFiscais

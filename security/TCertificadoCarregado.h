@@ -12,20 +12,20 @@ struct stack_st_X509;
 class TCertificadoCarregado
 {
 public:
-  // Takes ownership of the references given (the chain may be null).
-  TCertificadoCarregado(evp_pkey_st *AChave, x509_st *ACertificado, stack_st_X509 *ACadeia);
-  ~TCertificadoCarregado();
-  TCertificadoCarregado(const TCertificadoCarregado &) = delete;
-  TCertificadoCarregado &operator=(const TCertificadoCarregado &) = delete;
+    // Takes ownership of the references given (the chain may be null).
+    TCertificadoCarregado(evp_pkey_st* AChave, x509_st* ACertificado, stack_st_X509* ACadeia);
+    ~TCertificadoCarregado();
+    TCertificadoCarregado(const TCertificadoCarregado&) = delete;
+    TCertificadoCarregado& operator=(const TCertificadoCarregado&) = delete;
 
-  evp_pkey_st *Chave() const { return FChave; }
-  x509_st *Certificado() const { return FCertificado; }
-  stack_st_X509 *Cadeia() const { return FCadeia; }
+    evp_pkey_st* Chave() const { return FChave; }
+    x509_st* Certificado() const { return FCertificado; }
+    stack_st_X509* Cadeia() const { return FCadeia; }
 
 private:
-  evp_pkey_st *FChave;
-  x509_st *FCertificado;
-  stack_st_X509 *FCadeia;
+    evp_pkey_st* FChave;
+    x509_st* FCertificado;
+    stack_st_X509* FCadeia;
 };
 
 class QString;
@@ -34,6 +34,6 @@ class TDadosCertificado;
 // Fills ADados from a certificate: serial number, thumbprint, subject and
 // issuer (with their derivations), CNPJ from the alternative names when the
 // subject has none, end of validity in local time and the DER in Base64.
-void LerDadosCertificado(x509_st *ACertificado, TDadosCertificado &ADados);
+void LerDadosCertificado(x509_st* ACertificado, TDadosCertificado& ADados);
 // The texts of OpenSSL's error queue of this thread, emptied.
 QString ErrosOpenSSL();

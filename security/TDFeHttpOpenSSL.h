@@ -11,24 +11,24 @@
 class TDFeHttpOpenSSL : public TDFeSSLHttpClass
 {
 public:
-  explicit TDFeHttpOpenSSL(TDFeSSL &AOwner);
-  ~TDFeHttpOpenSSL() override;
+    explicit TDFeHttpOpenSSL(TDFeSSL& AOwner);
+    ~TDFeHttpOpenSSL() override;
 
-  QString NomeClasse() const override;
-  std::unique_ptr<TDFeSSLHttpClass> NovaInstancia() const override;
-  int HTTPResultCode() const override;
-  int InternalErrorCode() const override;
-  void ConfigurarHTTP(const QString &AURL, const QString &ASoapAction, const QString &AMimeType) override;
-  QByteArray Executar(const QByteArray &ConteudoXML) override;
-  QByteArray Enviar(const QByteArray &ConteudoXML, const QString &AURL, const QString &ASoapAction,
-                    const QString &AMimeType) override;
-  void SetTimeOutDoEnvio(int AMilissegundos) override;
-  void Abortar() override;
+    QString NomeClasse() const override;
+    std::unique_ptr<TDFeSSLHttpClass> NovaInstancia() const override;
+    int HTTPResultCode() const override;
+    int InternalErrorCode() const override;
+    void ConfigurarHTTP(const QString& AURL, const QString& ASoapAction, const QString& AMimeType) override;
+    QByteArray Executar(const QByteArray& ConteudoXML) override;
+    QByteArray Enviar(const QByteArray& ConteudoXML, const QString& AURL, const QString& ASoapAction,
+                      const QString& AMimeType) override;
+    void SetTimeOutDoEnvio(int AMilissegundos) override;
+    void Abortar() override;
 
-  // The certificates of the ICP-Brasil roots shipped with the application, PEM.
-  static QByteArray RaizesICPBrasil();
+    // The certificates of the ICP-Brasil roots shipped with the application, PEM.
+    static QByteArray RaizesICPBrasil();
 
 private:
-  struct TPrivado;
-  std::unique_ptr<TPrivado> d;
+    struct TPrivado;
+    std::unique_ptr<TPrivado> d;
 };

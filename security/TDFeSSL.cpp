@@ -10,9 +10,9 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TKarvoValidador.h"
 #include "security/DocumentosFiscais.h"
-#include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TDFeHttpOpenSSL.h"
 #include "security/TDFeOpenSSL.h"
 #include "security/TDFeSSLCryptClass.h"
@@ -25,164 +25,190 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-[[noreturn]] void NaoSuportadaNestaPlataforma(const QString &ANome, const QString &AAlternativa)
+[[noreturn]] void NaoSuportadaNestaPlataforma(const QString& ANome, const QString& AAlternativa)
 {
-  throw EKarvoDFeException(u"A biblioteca \""_s + ANome + u"\" não é suportada nesta plataforma. Utilize \""_s
-                           + AAlternativa + u"\"."_s);
+    throw EKarvoDFeException(u"A biblioteca \""_s + ANome +
+                             u"\" não é suportada nesta plataforma. Utilize \""_s + AAlternativa + u"\"."_s);
 }
 
-const EVP_MD *DigestOpenSSL(TSSLDgst ADigest)
+const EVP_MD* DigestOpenSSL(TSSLDgst ADigest)
 {
-  switch (ADigest) {
-  case TSSLDgst::dgstMD2: return EVP_get_digestbyname("MD2");
-  case TSSLDgst::dgstMD4: return EVP_get_digestbyname("MD4");
-  case TSSLDgst::dgstMD5: return EVP_md5();
-  case TSSLDgst::dgstRMD160: return EVP_get_digestbyname("RIPEMD160");
-  case TSSLDgst::dgstSHA:
-  case TSSLDgst::dgstSHA1: return EVP_sha1();
-  case TSSLDgst::dgstSHA256: return EVP_sha256();
-  case TSSLDgst::dgstSHA512: return EVP_sha512();
-  }
-  return EVP_sha1();
+    switch (ADigest) {
+    case TSSLDgst::dgstMD2:
+        return EVP_get_digestbyname("MD2");
+    case TSSLDgst::dgstMD4:
+        return EVP_get_digestbyname("MD4");
+    case TSSLDgst::dgstMD5:
+        return EVP_md5();
+    case TSSLDgst::dgstRMD160:
+        return EVP_get_digestbyname("RIPEMD160");
+    case TSSLDgst::dgstSHA:
+    case TSSLDgst::dgstSHA1:
+        return EVP_sha1();
+    case TSSLDgst::dgstSHA256:
+        return EVP_sha256();
+    case TSSLDgst::dgstSHA512:
+        return EVP_sha512();
+    }
+    return EVP_sha1();
 }
 
-QByteArray Digest(const QByteArray &AData, TSSLDgst ADigest)
+QByteArray Digest(const QByteArray& AData, TSSLDgst ADigest)
 {
-  const EVP_MD *md = DigestOpenSSL(ADigest);
-  if (!md)
-    throw EKarvoDFeException(u"Algoritmo de Digest não disponível nesta plataforma"_s);
-  unsigned char buf[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (!EVP_Digest(AData.constData(), static_cast<size_t>(AData.size()), buf, &len, md, nullptr))
-    throw EKarvoDFeException(u"Falha ao calcular o Digest"_s);
-  return QByteArray(reinterpret_cast<const char *>(buf), static_cast<qsizetype>(len));
+    const EVP_MD* md = DigestOpenSSL(ADigest);
+    if (!md)
+        throw EKarvoDFeException(u"Algoritmo de Digest não disponível nesta plataforma"_s);
+    unsigned char buf[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (!EVP_Digest(AData.constData(), static_cast<size_t>(AData.size()), buf, &len, md, nullptr))
+        throw EKarvoDFeException(u"Falha ao calcular o Digest"_s);
+    return QByteArray(reinterpret_cast<const char*>(buf), static_cast<qsizetype>(len));
 }
 
-QByteArray LinhasParaBytes(const QStringList &ALinhas)
+QByteArray LinhasParaBytes(const QStringList& ALinhas)
 {
-  QByteArray r;
-  for (const QString &l : ALinhas)
-    r += l.toUtf8() + "\r\n";
-  return r;
+    QByteArray r;
+    for (const QString& l : ALinhas)
+        r += l.toUtf8() + "\r\n";
+    return r;
 }
 } // namespace
 
 TDFeSSL::TDFeSSL()
-    : FStoreName(u"My"_s),
-      FSSLCryptClass(std::make_unique<TDFeSSLCryptClass>(*this)),
+    : FStoreName(u"My"_s), FSSLCryptClass(std::make_unique<TDFeSSLCryptClass>(*this)),
       FSSLHttpClass(std::make_unique<TDFeSSLHttpClass>(*this)),
       FSSLXmlSignClass(std::make_unique<TDFeSSLXmlSignClass>(*this))
-{
-}
+{}
 
 TDFeSSL::~TDFeSSL()
 {
-  try {
-    DescarregarCertificado();
-  } catch (...) { // NOLINT: a destructor must not throw; unloading ignores errors
-  }
+    try {
+        DescarregarCertificado();
+    } catch (...) { // NOLINT: a destructor must not throw; unloading ignores errors
+    }
 }
 
 void TDFeSSL::SetSSLCryptLib(TSSLCryptLib AValue)
 {
-  if (AValue == FSSLCryptLib)
-    return;
-  std::unique_ptr<TDFeSSLCryptClass> novo;
-  switch (AValue) {
-  case TSSLCryptLib::cryNone: novo = std::make_unique<TDFeSSLCryptClass>(*this); break;
-  case TSSLCryptLib::cryOpenSSL: novo = std::make_unique<TDFeOpenSSL>(*this); break;
-  case TSSLCryptLib::cryCapicom: NaoSuportadaNestaPlataforma(u"cryCapicom"_s, u"cryOpenSSL"_s);
-  case TSSLCryptLib::cryWinCrypt: NaoSuportadaNestaPlataforma(u"cryWinCrypt"_s, u"cryOpenSSL"_s);
-  }
-  FSSLCryptClass->DescarregarCertificado();
-  FSSLCryptClass = std::move(novo);
-  FSSLCryptLib = AValue;
+    if (AValue == FSSLCryptLib)
+        return;
+    std::unique_ptr<TDFeSSLCryptClass> novo;
+    switch (AValue) {
+    case TSSLCryptLib::cryNone:
+        novo = std::make_unique<TDFeSSLCryptClass>(*this);
+        break;
+    case TSSLCryptLib::cryOpenSSL:
+        novo = std::make_unique<TDFeOpenSSL>(*this);
+        break;
+    case TSSLCryptLib::cryCapicom:
+        NaoSuportadaNestaPlataforma(u"cryCapicom"_s, u"cryOpenSSL"_s);
+    case TSSLCryptLib::cryWinCrypt:
+        NaoSuportadaNestaPlataforma(u"cryWinCrypt"_s, u"cryOpenSSL"_s);
+    }
+    FSSLCryptClass->DescarregarCertificado();
+    FSSLCryptClass = std::move(novo);
+    FSSLCryptLib = AValue;
 }
 
 void TDFeSSL::SetSSLHttpLib(TSSLHttpLib AValue)
 {
-  if (AValue == FSSLHttpLib)
-    return;
-  std::unique_ptr<TDFeSSLHttpClass> novo;
-  switch (AValue) {
-  case TSSLHttpLib::httpNone: novo = std::make_unique<TDFeSSLHttpClass>(*this); break;
-  case TSSLHttpLib::httpOpenSSL: novo = std::make_unique<TDFeHttpOpenSSL>(*this); break;
-  case TSSLHttpLib::httpWinINet: NaoSuportadaNestaPlataforma(u"httpWinINet"_s, u"httpOpenSSL"_s);
-  case TSSLHttpLib::httpWinHttp: NaoSuportadaNestaPlataforma(u"httpWinHttp"_s, u"httpOpenSSL"_s);
-  case TSSLHttpLib::httpIndy: NaoSuportadaNestaPlataforma(u"httpIndy"_s, u"httpOpenSSL"_s);
-  }
-  FSSLHttpClass = std::move(novo);
-  FSSLHttpLib = AValue;
+    if (AValue == FSSLHttpLib)
+        return;
+    std::unique_ptr<TDFeSSLHttpClass> novo;
+    switch (AValue) {
+    case TSSLHttpLib::httpNone:
+        novo = std::make_unique<TDFeSSLHttpClass>(*this);
+        break;
+    case TSSLHttpLib::httpOpenSSL:
+        novo = std::make_unique<TDFeHttpOpenSSL>(*this);
+        break;
+    case TSSLHttpLib::httpWinINet:
+        NaoSuportadaNestaPlataforma(u"httpWinINet"_s, u"httpOpenSSL"_s);
+    case TSSLHttpLib::httpWinHttp:
+        NaoSuportadaNestaPlataforma(u"httpWinHttp"_s, u"httpOpenSSL"_s);
+    case TSSLHttpLib::httpIndy:
+        NaoSuportadaNestaPlataforma(u"httpIndy"_s, u"httpOpenSSL"_s);
+    }
+    FSSLHttpClass = std::move(novo);
+    FSSLHttpLib = AValue;
 }
 
 void TDFeSSL::SetSSLXmlSignLib(TSSLXmlSignLib AValue)
 {
-  if (AValue == FSSLXmlSignLib)
-    return;
-  std::unique_ptr<TDFeSSLXmlSignClass> novo;
-  switch (AValue) {
-  case TSSLXmlSignLib::xsNone: novo = std::make_unique<TDFeSSLXmlSignClass>(*this); break;
-  case TSSLXmlSignLib::xsXmlSec: novo = std::make_unique<TDFeSSLXmlSignXmlSec>(*this); break;
-  case TSSLXmlSignLib::xsLibXml2: novo = std::make_unique<TDFeSSLXmlSignLibXml2>(*this); break;
-  case TSSLXmlSignLib::xsMsXml: NaoSuportadaNestaPlataforma(u"xsMsXml"_s, u"xsXmlSec"_s);
-  case TSSLXmlSignLib::xsMsXmlCapicom: NaoSuportadaNestaPlataforma(u"xsMsXmlCapicom"_s, u"xsXmlSec"_s);
-  }
-  FSSLXmlSignClass = std::move(novo);
-  FSSLXmlSignLib = AValue;
+    if (AValue == FSSLXmlSignLib)
+        return;
+    std::unique_ptr<TDFeSSLXmlSignClass> novo;
+    switch (AValue) {
+    case TSSLXmlSignLib::xsNone:
+        novo = std::make_unique<TDFeSSLXmlSignClass>(*this);
+        break;
+    case TSSLXmlSignLib::xsXmlSec:
+        novo = std::make_unique<TDFeSSLXmlSignXmlSec>(*this);
+        break;
+    case TSSLXmlSignLib::xsLibXml2:
+        novo = std::make_unique<TDFeSSLXmlSignLibXml2>(*this);
+        break;
+    case TSSLXmlSignLib::xsMsXml:
+        NaoSuportadaNestaPlataforma(u"xsMsXml"_s, u"xsXmlSec"_s);
+    case TSSLXmlSignLib::xsMsXmlCapicom:
+        NaoSuportadaNestaPlataforma(u"xsMsXmlCapicom"_s, u"xsXmlSec"_s);
+    }
+    FSSLXmlSignClass = std::move(novo);
+    FSSLXmlSignLib = AValue;
 }
 
-void TDFeSSL::SetArquivoPFX(const QString &AValue)
+void TDFeSSL::SetArquivoPFX(const QString& AValue)
 {
-  if (AValue == FArquivoPFX)
-    return;
-  FArquivoPFX = AValue;
-  FDadosPFX.clear();
-  DescarregarCertificado();
+    if (AValue == FArquivoPFX)
+        return;
+    FArquivoPFX = AValue;
+    FDadosPFX.clear();
+    DescarregarCertificado();
 }
 
-void TDFeSSL::SetDadosPFX(const QByteArray &AValue)
+void TDFeSSL::SetDadosPFX(const QByteArray& AValue)
 {
-  if (AValue == FDadosPFX)
-    return;
-  FDadosPFX = AValue;
-  DescarregarCertificado();
+    if (AValue == FDadosPFX)
+        return;
+    FDadosPFX = AValue;
+    DescarregarCertificado();
 }
 
-void TDFeSSL::SetNumeroSerie(const QString &AValue)
+void TDFeSSL::SetNumeroSerie(const QString& AValue)
 {
-  QString v = AValue;
-  v.remove(u' ');
-  v = v.toUpper().trimmed();
-  if (v == FNumeroSerie)
-    return;
-  FNumeroSerie = v;
-  FDadosPFX.clear();
-  DescarregarCertificado();
+    QString v = AValue;
+    v.remove(u' ');
+    v = v.toUpper().trimmed();
+    if (v == FNumeroSerie)
+        return;
+    FNumeroSerie = v;
+    FDadosPFX.clear();
+    DescarregarCertificado();
 }
 
 QByteArray TDFeSSL::Senha() const
 {
-  return FSenha.Valor();
+    return FSenha.Valor();
 }
 
-void TDFeSSL::SetSenha(const QByteArray &AValue)
+void TDFeSSL::SetSenha(const QByteArray& AValue)
 {
-  if (FSenha.SetValor(AValue))
-    DescarregarCertificado();
+    if (FSenha.SetValor(AValue))
+        DescarregarCertificado();
 }
 
 bool TDFeSSL::CertificadoLido() const
 {
-  return FSSLCryptClass->CertificadoLido();
+    return FSSLCryptClass->CertificadoLido();
 }
 
-#define KARVO_CERT_LEITOR(Tipo, Nome)                                                                                \
-  Tipo TDFeSSL::Cert##Nome()                                                                                         \
-  {                                                                                                                  \
-    if (FSSLCryptClass->DadosCertificado().NumeroSerie().isEmpty())                                                 \
-      CarregarCertificado();                                                                                         \
-    return FSSLCryptClass->DadosCertificado().Nome();                                                               \
-  }
+#define KARVO_CERT_LEITOR(Tipo, Nome)                                                                        \
+    Tipo TDFeSSL::Cert##Nome()                                                                               \
+    {                                                                                                        \
+        if (FSSLCryptClass->DadosCertificado().NumeroSerie().isEmpty())                                      \
+            CarregarCertificado();                                                                           \
+        return FSSLCryptClass->DadosCertificado().Nome();                                                    \
+    }
 KARVO_CERT_LEITOR(QString, NumeroSerie)
 KARVO_CERT_LEITOR(QString, SubjectName)
 KARVO_CERT_LEITOR(QString, RazaoSocial)
@@ -193,252 +219,255 @@ KARVO_CERT_LEITOR(QDateTime, DataVenc)
 KARVO_CERT_LEITOR(TSSLTipoCertificado, Tipo)
 #undef KARVO_CERT_LEITOR
 
-void *TDFeSSL::CertContextWinApi()
+void* TDFeSSL::CertContextWinApi()
 {
-  CarregarCertificadoSeNecessario();
-  return FSSLCryptClass->GetCertContextWinApi();
+    CarregarCertificadoSeNecessario();
+    return FSSLCryptClass->GetCertContextWinApi();
 }
 
-TDadosCertificado &TDFeSSL::DadosCertificado()
+TDadosCertificado& TDFeSSL::DadosCertificado()
 {
-  return FSSLCryptClass->DadosCertificado();
+    return FSSLCryptClass->DadosCertificado();
 }
 
-TListaCertificados &TDFeSSL::ListaCertificados()
+TListaCertificados& TDFeSSL::ListaCertificados()
 {
-  return FSSLCryptClass->ListaCertificados();
+    return FSSLCryptClass->ListaCertificados();
 }
 
 int TDFeSSL::HTTPResultCode() const
 {
-  return FHTTPResultCode;
+    return FHTTPResultCode;
 }
 
 int TDFeSSL::InternalErrorCode() const
 {
-  return FInternalErrorCode;
+    return FInternalErrorCode;
 }
 
-QByteArray TDFeSSL::Assinar(const QByteArray &ConteudoXML, const QString &docElement, const QString &infElement,
-                            const QString &SignatureNode, const QString &SelectionNamespaces,
-                            const QString &IdSignature, const QString &IdAttr)
+QByteArray TDFeSSL::Assinar(const QByteArray& ConteudoXML, const QString& docElement,
+                            const QString& infElement, const QString& SignatureNode,
+                            const QString& SelectionNamespaces, const QString& IdSignature,
+                            const QString& IdAttr)
 {
-  QByteArray declaracao;
-  if (ConteudoXML.left(50).toLower().contains("encoding=\"utf-8\"")) {
-    const qsizetype ini = ConteudoXML.indexOf("<?");
-    const qsizetype fim = ConteudoXML.indexOf("?>", ini);
-    if (ini >= 0 && fim > ini)
-      declaracao = ConteudoXML.mid(ini, fim + 2 - ini);
-  }
-
-  QByteArray resultado;
-  bool alteradoPeloEvento = false;
-  if (FAntesDeAssinar) {
-    QByteArray copia = ConteudoXML;
-    FAntesDeAssinar(copia, docElement, infElement, SignatureNode, SelectionNamespaces, IdSignature);
-    if (copia != ConteudoXML) {
-      resultado = copia;
-      alteradoPeloEvento = true;
+    QByteArray declaracao;
+    if (ConteudoXML.left(50).toLower().contains("encoding=\"utf-8\"")) {
+        const qsizetype ini = ConteudoXML.indexOf("<?");
+        const qsizetype fim = ConteudoXML.indexOf("?>", ini);
+        if (ini >= 0 && fim > ini)
+            declaracao = ConteudoXML.mid(ini, fim + 2 - ini);
     }
-  }
-  if (!alteradoPeloEvento)
-    resultado = FSSLXmlSignClass->Assinar(ConteudoXML, docElement, infElement, SignatureNode, SelectionNamespaces,
-                                          IdSignature, IdAttr);
 
-  if (!declaracao.isEmpty()) {
-    const qsizetype ini = resultado.indexOf("<?");
-    const qsizetype fim = ini >= 0 ? resultado.indexOf("?>", ini) : -1;
-    if (ini < 0 || fim < 0 || resultado.left(ini).trimmed().size() > 3)
-      resultado.prepend(declaracao);
-    else if (resultado.mid(ini, fim + 2 - ini) != declaracao)
-      resultado.replace(ini, fim + 2 - ini, declaracao);
-  }
-  return resultado;
-}
-
-bool TDFeSSL::Validar(const QByteArray &ConteudoXML, const QString &ArqSchema, QString &MsgErro)
-{
-  if (ArqSchema.isEmpty())
-    throw EKarvoDFeException(u"Arquivo de Schema não especificado"_s);
-  if (!QFileInfo::exists(ArqSchema))
-    throw EKarvoDFeException(u"Arquivo \r\n"_s + ArqSchema + u"\r\nNão encontrado"_s);
-  return FSSLXmlSignClass->Validar(ConteudoXML, ArqSchema, MsgErro);
-}
-
-bool TDFeSSL::VerificarAssinatura(const QByteArray &ConteudoXML, QString &MsgErro, const QString &infElement,
-                                  const QString &SignatureNode, const QString &SelectionNamespaces,
-                                  const QString &IdSignature, const QString &IdAttr)
-{
-  return FSSLXmlSignClass->VerificarAssinatura(ConteudoXML, MsgErro, infElement, SignatureNode,
-                                               SelectionNamespaces, IdSignature, IdAttr);
-}
-
-QByteArray TDFeSSL::Enviar(const QByteArray &ConteudoXML, const QString &AURL, const QString &ASoapAction,
-                           const QString &AMimeType)
-{
-  if (FUseCertificateHTTP)
-    CarregarCertificadoSeNecessario();
-  const QString mime = AMimeType.isEmpty() ? u"application/soap+xml; charset=utf-8"_s : AMimeType;
-  FHTTPResultCode = 0;
-  FInternalErrorCode = 0;
-
-  if (!FTimeOutPorThread) {
-    std::lock_guard<std::mutex> trava(TravaEnvioHTTP());
-    try {
-      QByteArray r = FSSLHttpClass->Enviar(ConteudoXML, AURL, ASoapAction, mime);
-      FHTTPResultCode = FSSLHttpClass->HTTPResultCode();
-      FInternalErrorCode = FSSLHttpClass->InternalErrorCode();
-      return r;
-    } catch (...) {
-      FHTTPResultCode = FSSLHttpClass->HTTPResultCode();
-      FInternalErrorCode = FSSLHttpClass->InternalErrorCode();
-      throw;
+    QByteArray resultado;
+    bool alteradoPeloEvento = false;
+    if (FAntesDeAssinar) {
+        QByteArray copia = ConteudoXML;
+        FAntesDeAssinar(copia, docElement, infElement, SignatureNode, SelectionNamespaces, IdSignature);
+        if (copia != ConteudoXML) {
+            resultado = copia;
+            alteradoPeloEvento = true;
+        }
     }
-  }
+    if (!alteradoPeloEvento)
+        resultado = FSSLXmlSignClass->Assinar(ConteudoXML, docElement, infElement, SignatureNode,
+                                              SelectionNamespaces, IdSignature, IdAttr);
 
-  // Timed send: the worker owns a configured copy of the back-end, and the
-  // caller polls it without holding the lock.
-  std::unique_ptr<TDFeSSLHttpClass> backEnd = FSSLHttpClass->NovaInstancia();
-  backEnd->ConfigurarHTTP(AURL, ASoapAction, mime);
-  backEnd->SetTimeOutDoEnvio(0);
-  std::shared_ptr<TDFeSendThread> envio = TDFeSendThread::Iniciar(std::move(backEnd), ConteudoXML);
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTimeOut);
-  while (!envio->Done() && std::chrono::steady_clock::now() < limite)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!declaracao.isEmpty()) {
+        const qsizetype ini = resultado.indexOf("<?");
+        const qsizetype fim = ini >= 0 ? resultado.indexOf("?>", ini) : -1;
+        if (ini < 0 || fim < 0 || resultado.left(ini).trimmed().size() > 3)
+            resultado.prepend(declaracao);
+        else if (resultado.mid(ini, fim + 2 - ini) != declaracao)
+            resultado.replace(ini, fim + 2 - ini, declaracao);
+    }
+    return resultado;
+}
 
-  const QByteArray resposta = envio->Response();
-  FHTTPResultCode = envio->HTTPResultCode();
-  FInternalErrorCode = envio->InternalErrorCode();
-  envio->Abortar();
-  // A failure of the exchange itself is reported as it is, not as a time-out.
-  if (envio->Done() && !envio->Erro().isEmpty())
-    throw EKarvoDFeException(envio->Erro());
-  if (resposta.isEmpty() && !envio->Done())
-    throw EKarvoDFeException(u"Timeout - Não foi possível obter a resposta do servidor"_s);
-  return resposta;
+bool TDFeSSL::Validar(const QByteArray& ConteudoXML, const QString& ArqSchema, QString& MsgErro)
+{
+    if (ArqSchema.isEmpty())
+        throw EKarvoDFeException(u"Arquivo de Schema não especificado"_s);
+    if (!QFileInfo::exists(ArqSchema))
+        throw EKarvoDFeException(u"Arquivo \r\n"_s + ArqSchema + u"\r\nNão encontrado"_s);
+    return FSSLXmlSignClass->Validar(ConteudoXML, ArqSchema, MsgErro);
+}
+
+bool TDFeSSL::VerificarAssinatura(const QByteArray& ConteudoXML, QString& MsgErro, const QString& infElement,
+                                  const QString& SignatureNode, const QString& SelectionNamespaces,
+                                  const QString& IdSignature, const QString& IdAttr)
+{
+    return FSSLXmlSignClass->VerificarAssinatura(ConteudoXML, MsgErro, infElement, SignatureNode,
+                                                 SelectionNamespaces, IdSignature, IdAttr);
+}
+
+QByteArray TDFeSSL::Enviar(const QByteArray& ConteudoXML, const QString& AURL, const QString& ASoapAction,
+                           const QString& AMimeType)
+{
+    if (FUseCertificateHTTP)
+        CarregarCertificadoSeNecessario();
+    const QString mime = AMimeType.isEmpty() ? u"application/soap+xml; charset=utf-8"_s : AMimeType;
+    FHTTPResultCode = 0;
+    FInternalErrorCode = 0;
+
+    if (!FTimeOutPorThread) {
+        std::lock_guard<std::mutex> trava(TravaEnvioHTTP());
+        try {
+            QByteArray r = FSSLHttpClass->Enviar(ConteudoXML, AURL, ASoapAction, mime);
+            FHTTPResultCode = FSSLHttpClass->HTTPResultCode();
+            FInternalErrorCode = FSSLHttpClass->InternalErrorCode();
+            return r;
+        } catch (...) {
+            FHTTPResultCode = FSSLHttpClass->HTTPResultCode();
+            FInternalErrorCode = FSSLHttpClass->InternalErrorCode();
+            throw;
+        }
+    }
+
+    // Timed send: the worker owns a configured copy of the back-end, and the
+    // caller polls it without holding the lock.
+    std::unique_ptr<TDFeSSLHttpClass> backEnd = FSSLHttpClass->NovaInstancia();
+    backEnd->ConfigurarHTTP(AURL, ASoapAction, mime);
+    backEnd->SetTimeOutDoEnvio(0);
+    std::shared_ptr<TDFeSendThread> envio = TDFeSendThread::Iniciar(std::move(backEnd), ConteudoXML);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTimeOut);
+    while (!envio->Done() && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    const QByteArray resposta = envio->Response();
+    FHTTPResultCode = envio->HTTPResultCode();
+    FInternalErrorCode = envio->InternalErrorCode();
+    envio->Abortar();
+    // A failure of the exchange itself is reported as it is, not as a time-out.
+    if (envio->Done() && !envio->Erro().isEmpty())
+        throw EKarvoDFeException(envio->Erro());
+    if (resposta.isEmpty() && !envio->Done())
+        throw EKarvoDFeException(u"Timeout - Não foi possível obter a resposta do servidor"_s);
+    return resposta;
 }
 
 void TDFeSSL::CarregarCertificado()
 {
-  try {
-    FSSLCryptClass->CarregarCertificado();
-  } catch (const EKarvoDFeException &) {
-    FSSLCryptClass->DescarregarCertificado();
-    throw;
-  }
+    try {
+        FSSLCryptClass->CarregarCertificado();
+    } catch (const EKarvoDFeException&) {
+        FSSLCryptClass->DescarregarCertificado();
+        throw;
+    }
 }
 
 void TDFeSSL::CarregarCertificadoSeNecessario()
 {
-  if (!CertificadoLido())
-    CarregarCertificado();
+    if (!CertificadoLido())
+        CarregarCertificado();
 }
 
 void TDFeSSL::DescarregarCertificado()
 {
-  if (FSSLCryptClass)
-    FSSLCryptClass->DescarregarCertificado();
+    if (FSSLCryptClass)
+        FSSLCryptClass->DescarregarCertificado();
 }
 
 QString TDFeSSL::SelecionarCertificado()
 {
-  const QString serie = FSSLCryptClass->SelecionarCertificado();
-  if (!serie.isEmpty())
-    CarregarCertificado();
-  return serie;
+    const QString serie = FSSLCryptClass->SelecionarCertificado();
+    if (!serie.isEmpty())
+        CarregarCertificado();
+    return serie;
 }
 
 void TDFeSSL::LerCertificadosStore()
 {
-  FSSLCryptClass->LerCertificadosStore();
+    FSSLCryptClass->LerCertificadosStore();
 }
 
-bool TDFeSSL::CarregarCertificadoPublico(const QString &DadosX509Base64)
+bool TDFeSSL::CarregarCertificadoPublico(const QString& DadosX509Base64)
 {
-  return FSSLCryptClass->CarregarCertificadoPublico(DadosX509Base64);
+    return FSSLCryptClass->CarregarCertificadoPublico(DadosX509Base64);
 }
 
-void TDFeSSL::ValidarCNPJCertificado(const QString &CNPJDocumento)
+void TDFeSSL::ValidarCNPJCertificado(const QString& CNPJDocumento)
 {
-  const QString doc = DocumentosFiscais::SomenteNumeros(CNPJDocumento);
-  if (doc.size() != 14)
-    return;
-  const QString cert = DocumentosFiscais::SomenteNumeros(CertCNPJ());
-  if (cert.size() != 14)
-    return;
-  if (const QString erro = ConferirCNPJ(doc); !erro.isEmpty())
-    throw EKarvoDFeException(u"Erro CNPJ Documento: "_s + erro);
-  if (doc.left(8) != cert.left(8))
-    throw EKarvoDFeException(u"O CNPJ do Documento é diferente do CNPJ do Certificado Digital"_s);
+    const QString doc = DocumentosFiscais::SomenteNumeros(CNPJDocumento);
+    if (doc.size() != 14)
+        return;
+    const QString cert = DocumentosFiscais::SomenteNumeros(CertCNPJ());
+    if (cert.size() != 14)
+        return;
+    if (const QString erro = ConferirCNPJ(doc); !erro.isEmpty())
+        throw EKarvoDFeException(u"Erro CNPJ Documento: "_s + erro);
+    if (doc.left(8) != cert.left(8))
+        throw EKarvoDFeException(u"O CNPJ do Documento é diferente do CNPJ do Certificado Digital"_s);
 }
 
-QByteArray TDFeSSL::LerStream(QIODevice *AStream) const
+QByteArray TDFeSSL::LerStream(QIODevice* AStream) const
 {
-  if (!AStream)
-    throw EKarvoDFeException(u"Stream inválido"_s);
-  if (!AStream->isOpen() && !AStream->open(QIODevice::ReadOnly))
-    throw EKarvoDFeException(u"Stream inválido"_s);
-  AStream->seek(0);
-  return AStream->readAll();
+    if (!AStream)
+        throw EKarvoDFeException(u"Stream inválido"_s);
+    if (!AStream->isOpen() && !AStream->open(QIODevice::ReadOnly))
+        throw EKarvoDFeException(u"Stream inválido"_s);
+    AStream->seek(0);
+    return AStream->readAll();
 }
 
-QByteArray TDFeSSL::CalcHash(const QByteArray &AData, TSSLDgst Digest, TSSLHashOutput ModoSaida, bool Assina)
+QByteArray TDFeSSL::CalcHash(const QByteArray& AData, TSSLDgst Digest, TSSLHashOutput ModoSaida, bool Assina)
 {
-  if (AData.isEmpty())
-    throw EKarvoDFeException(u"Stream vazio"_s);
-  if (Assina)
-    CarregarCertificadoSeNecessario();
-  return FSSLCryptClass->CalcHash(AData, Digest, ModoSaida, Assina);
+    if (AData.isEmpty())
+        throw EKarvoDFeException(u"Stream vazio"_s);
+    if (Assina)
+        CarregarCertificadoSeNecessario();
+    return FSSLCryptClass->CalcHash(AData, Digest, ModoSaida, Assina);
 }
 
-QByteArray TDFeSSL::CalcHash(QIODevice *AStream, TSSLDgst Digest, TSSLHashOutput ModoSaida, bool Assina)
+QByteArray TDFeSSL::CalcHash(QIODevice* AStream, TSSLDgst Digest, TSSLHashOutput ModoSaida, bool Assina)
 {
-  return CalcHash(LerStream(AStream), Digest, ModoSaida, Assina);
+    return CalcHash(LerStream(AStream), Digest, ModoSaida, Assina);
 }
 
-QByteArray TDFeSSL::CalcHash(const QStringList &ALinhas, TSSLDgst Digest, TSSLHashOutput ModoSaida, bool Assina)
+QByteArray TDFeSSL::CalcHash(const QStringList& ALinhas, TSSLDgst Digest, TSSLHashOutput ModoSaida,
+                             bool Assina)
 {
-  return CalcHash(LinhasParaBytes(ALinhas), Digest, ModoSaida, Assina);
+    return CalcHash(LinhasParaBytes(ALinhas), Digest, ModoSaida, Assina);
 }
 
-QByteArray TDFeSSL::CalcHashArquivo(const QString &AArquivo, TSSLDgst Digest, TSSLHashOutput ModoSaida, bool Assina)
+QByteArray TDFeSSL::CalcHashArquivo(const QString& AArquivo, TSSLDgst Digest, TSSLHashOutput ModoSaida,
+                                    bool Assina)
 {
-  QFile f(AArquivo);
-  if (!f.open(QIODevice::ReadOnly))
-    throw EKarvoDFeException(u"Arquivo: "_s + AArquivo + u" não encontrado"_s);
-  return CalcHash(&f, Digest, ModoSaida, Assina);
+    QFile f(AArquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EKarvoDFeException(u"Arquivo: "_s + AArquivo + u" não encontrado"_s);
+    return CalcHash(&f, Digest, ModoSaida, Assina);
 }
 
-bool TDFeSSL::ValidarHash(const QByteArray &AData, TSSLDgst Digest, const QByteArray &Hash, bool Assinado)
+bool TDFeSSL::ValidarHash(const QByteArray& AData, TSSLDgst Digest, const QByteArray& Hash, bool Assinado)
 {
-  if (AData.isEmpty())
-    throw EKarvoDFeException(u"Stream vazio"_s);
-  if (Hash.isEmpty())
-    throw EKarvoDFeException(u"Hash vazio"_s);
-  if (Assinado)
-    CarregarCertificadoSeNecessario();
-  return FSSLCryptClass->ValidarHash(AData, Digest, Hash, Assinado);
+    if (AData.isEmpty())
+        throw EKarvoDFeException(u"Stream vazio"_s);
+    if (Hash.isEmpty())
+        throw EKarvoDFeException(u"Hash vazio"_s);
+    if (Assinado)
+        CarregarCertificadoSeNecessario();
+    return FSSLCryptClass->ValidarHash(AData, Digest, Hash, Assinado);
 }
 
-bool TDFeSSL::ValidarHash(QIODevice *AStream, TSSLDgst Digest, const QByteArray &Hash, bool Assinado)
+bool TDFeSSL::ValidarHash(QIODevice* AStream, TSSLDgst Digest, const QByteArray& Hash, bool Assinado)
 {
-  return ValidarHash(LerStream(AStream), Digest, Hash, Assinado);
+    return ValidarHash(LerStream(AStream), Digest, Hash, Assinado);
 }
 
-bool TDFeSSL::ValidarHash(const QStringList &ALinhas, TSSLDgst Digest, const QByteArray &Hash, bool Assinado)
+bool TDFeSSL::ValidarHash(const QStringList& ALinhas, TSSLDgst Digest, const QByteArray& Hash, bool Assinado)
 {
-  return ValidarHash(LinhasParaBytes(ALinhas), Digest, Hash, Assinado);
+    return ValidarHash(LinhasParaBytes(ALinhas), Digest, Hash, Assinado);
 }
 
-QByteArray TDFeSSL::CalcHMAC(const QByteArray &BinaryString, const QByteArray &AKey, TSSLDgst ADigest)
+QByteArray TDFeSSL::CalcHMAC(const QByteArray& BinaryString, const QByteArray& AKey, TSSLDgst ADigest)
 {
-  constexpr int bloco = 64;
-  QByteArray chave = AKey.size() > bloco ? Digest(AKey, ADigest) : AKey;
-  QByteArray ipad(bloco, '\x36');
-  QByteArray opad(bloco, '\x5C');
-  for (qsizetype i = 0; i < chave.size(); ++i) {
-    ipad[i] = static_cast<char>(ipad.at(i) ^ chave.at(i));
-    opad[i] = static_cast<char>(opad.at(i) ^ chave.at(i));
-  }
-  return Digest(opad + Digest(ipad + BinaryString, ADigest), ADigest);
+    constexpr int bloco = 64;
+    QByteArray chave = AKey.size() > bloco ? Digest(AKey, ADigest) : AKey;
+    QByteArray ipad(bloco, '\x36');
+    QByteArray opad(bloco, '\x5C');
+    for (qsizetype i = 0; i < chave.size(); ++i) {
+        ipad[i] = static_cast<char>(ipad.at(i) ^ chave.at(i));
+        opad[i] = static_cast<char>(opad.at(i) ^ chave.at(i));
+    }
+    return Digest(opad + Digest(ipad + BinaryString, ADigest), ADigest);
 }

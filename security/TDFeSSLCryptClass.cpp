@@ -6,73 +6,73 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TDFeSSLCryptClass::TDFeSSLCryptClass(TDFeSSL &AOwner) : FpDFeSSL(AOwner) {}
+TDFeSSLCryptClass::TDFeSSLCryptClass(TDFeSSL& AOwner) : FpDFeSSL(AOwner) {}
 
 TDFeSSLCryptClass::~TDFeSSLCryptClass() = default;
 
 QString TDFeSSLCryptClass::NomeClasse() const
 {
-  return u"TDFeSSLCryptClass"_s;
+    return u"TDFeSSLCryptClass"_s;
 }
 
-void *TDFeSSLCryptClass::GetCertContextWinApi()
+void* TDFeSSLCryptClass::GetCertContextWinApi()
 {
-  return nullptr;
+    return nullptr;
 }
 
 QByteArray TDFeSSLCryptClass::GetCertPFXData()
 {
-  return FpDFeSSL.DadosPFX();
+    return FpDFeSSL.DadosPFX();
 }
 
 std::shared_ptr<const TCertificadoCarregado> TDFeSSLCryptClass::CertificadoCarregado() const
 {
-  return nullptr;
+    return nullptr;
 }
 
 void TDFeSSLCryptClass::Clear()
 {
-  FDadosCertificado.Clear();
-  FListaCertificados.Clear();
+    FDadosCertificado.Clear();
+    FListaCertificados.Clear();
 }
 
-void TDFeSSLCryptClass::NaoSuportado(const QString &AOperacao) const
+void TDFeSSLCryptClass::NaoSuportado(const QString& AOperacao) const
 {
-  throw EKarvoDFeException(u"\""_s + AOperacao + u"\" não suportado em: "_s + NomeClasse());
+    throw EKarvoDFeException(u"\""_s + AOperacao + u"\" não suportado em: "_s + NomeClasse());
 }
 
-QByteArray TDFeSSLCryptClass::CalcHash(const QByteArray &, TSSLDgst, TSSLHashOutput, bool)
+QByteArray TDFeSSLCryptClass::CalcHash(const QByteArray&, TSSLDgst, TSSLHashOutput, bool)
 {
-  NaoSuportado(u"CalcHash"_s);
+    NaoSuportado(u"CalcHash"_s);
 }
 
-bool TDFeSSLCryptClass::ValidarHash(const QByteArray &, TSSLDgst, const QByteArray &, bool)
+bool TDFeSSLCryptClass::ValidarHash(const QByteArray&, TSSLDgst, const QByteArray&, bool)
 {
-  NaoSuportado(u"ValidarHash"_s);
+    NaoSuportado(u"ValidarHash"_s);
 }
 
 void TDFeSSLCryptClass::CarregarCertificado()
 {
-  FCertificadoLido = true;
+    FCertificadoLido = true;
 }
 
 void TDFeSSLCryptClass::DescarregarCertificado()
 {
-  Clear();
-  FCertificadoLido = false;
+    Clear();
+    FCertificadoLido = false;
 }
 
 QString TDFeSSLCryptClass::SelecionarCertificado()
 {
-  NaoSuportado(u"SelecionarCertificado"_s);
+    NaoSuportado(u"SelecionarCertificado"_s);
 }
 
 void TDFeSSLCryptClass::LerCertificadosStore()
 {
-  NaoSuportado(u"LerCertificadosStore"_s);
+    NaoSuportado(u"LerCertificadosStore"_s);
 }
 
-bool TDFeSSLCryptClass::CarregarCertificadoPublico(const QString &)
+bool TDFeSSLCryptClass::CarregarCertificadoPublico(const QString&)
 {
-  NaoSuportado(u"CarregarCertificadoPublico"_s);
+    NaoSuportado(u"CarregarCertificadoPublico"_s);
 }

@@ -23,264 +23,267 @@ namespace {
 // read-only once compiled, so validations may share it.
 struct TSchemaCompilado
 {
-  xmlSchema *Schema = nullptr;
-  QDateTime Modificado;
-  qint64 Tamanho = 0;
+    xmlSchema* Schema = nullptr;
+    QDateTime Modificado;
+    qint64 Tamanho = 0;
 };
 
-std::mutex &MutexSchemas()
+std::mutex& MutexSchemas()
 {
-  static std::mutex m;
-  return m;
+    static std::mutex m;
+    return m;
 }
 
-std::map<QString, TSchemaCompilado> &Schemas()
+std::map<QString, TSchemaCompilado>& Schemas()
 {
-  static auto *s = new std::map<QString, TSchemaCompilado>(); // NOLINT: kept until the process ends
-  return *s;
+    static auto* s = new std::map<QString, TSchemaCompilado>(); // NOLINT: kept until the process ends
+    return *s;
 }
 
 // The compiled schema of AArquivo, or null with AMsgErro filled.
-xmlSchema *SchemaCompilado(const QString &AArquivo, QString &AMsgErro)
+xmlSchema* SchemaCompilado(const QString& AArquivo, QString& AMsgErro)
 {
-  const QFileInfo fi(AArquivo);
-  const QString chave = fi.absoluteFilePath();
-  std::lock_guard<std::mutex> g(MutexSchemas());
-  auto it = Schemas().find(chave);
-  if (it != Schemas().end() && it->second.Modificado == fi.lastModified() && it->second.Tamanho == fi.size())
-    return it->second.Schema;
+    const QFileInfo fi(AArquivo);
+    const QString chave = fi.absoluteFilePath();
+    std::lock_guard<std::mutex> g(MutexSchemas());
+    auto it = Schemas().find(chave);
+    if (it != Schemas().end() && it->second.Modificado == fi.lastModified() &&
+        it->second.Tamanho == fi.size())
+        return it->second.Schema;
 
-  if (!fi.isReadable()) {
-    AMsgErro = u"Erro: Schema não pode ser carregado ou está corrompido"_s;
-    return nullptr;
-  }
-  TCapturaErrosXml captura;
-  xmlSchemaParserCtxt *pctx = xmlSchemaNewParserCtxt(QFile::encodeName(chave).constData());
-  if (!pctx) {
-    AMsgErro = u"Erro: unable to create a parser context for the schema"_s;
-    return nullptr;
-  }
-  xmlSchema *schema = xmlSchemaParse(pctx);
-  xmlSchemaFreeParserCtxt(pctx);
-  if (!schema) {
-    AMsgErro = u"Error: the schema itself is not valid"_s;
-    if (captura.Houve())
-      AMsgErro += u"\r\n"_s + captura.Mensagem();
-    return nullptr;
-  }
-  if (it != Schemas().end()) {
-    // A validation of another thread may still use the old schema; it is
-    // kept rather than freed under it.
-    it->second = {schema, fi.lastModified(), fi.size()};
-  } else {
-    Schemas()[chave] = {schema, fi.lastModified(), fi.size()};
-  }
-  return schema;
+    if (!fi.isReadable()) {
+        AMsgErro = u"Erro: Schema não pode ser carregado ou está corrompido"_s;
+        return nullptr;
+    }
+    TCapturaErrosXml captura;
+    xmlSchemaParserCtxt* pctx = xmlSchemaNewParserCtxt(QFile::encodeName(chave).constData());
+    if (!pctx) {
+        AMsgErro = u"Erro: unable to create a parser context for the schema"_s;
+        return nullptr;
+    }
+    xmlSchema* schema = xmlSchemaParse(pctx);
+    xmlSchemaFreeParserCtxt(pctx);
+    if (!schema) {
+        AMsgErro = u"Error: the schema itself is not valid"_s;
+        if (captura.Houve())
+            AMsgErro += u"\r\n"_s + captura.Mensagem();
+        return nullptr;
+    }
+    if (it != Schemas().end()) {
+        // A validation of another thread may still use the old schema; it is
+        // kept rather than freed under it.
+        it->second = {schema, fi.lastModified(), fi.size()};
+    } else {
+        Schemas()[chave] = {schema, fi.lastModified(), fi.size()};
+    }
+    return schema;
 }
 
 struct TVisibilidade
 {
-  xmlNode *Referencia;
-  xmlNode *Excluido;
+    xmlNode* Referencia;
+    xmlNode* Excluido;
 };
 
 // The node set of a same-document reference: the referenced element's
 // subtree with its attributes and namespace nodes (the signature itself left
 // out when it sits inside). Namespace nodes come with their element as parent.
-int Visivel(void *AVisibilidade, xmlNode *ANo, xmlNode *APai)
+int Visivel(void* AVisibilidade, xmlNode* ANo, xmlNode* APai)
 {
-  const auto *v = static_cast<const TVisibilidade *>(AVisibilidade);
-  for (xmlNode *n = (ANo && ANo->type != XML_NAMESPACE_DECL) ? ANo : APai; n; n = n->parent) {
-    if (n == v->Excluido)
-      return 0;
-    if (n == v->Referencia)
-      return 1;
-  }
-  return 0;
+    const auto* v = static_cast<const TVisibilidade*>(AVisibilidade);
+    for (xmlNode* n = (ANo && ANo->type != XML_NAMESPACE_DECL) ? ANo : APai; n; n = n->parent) {
+        if (n == v->Excluido)
+            return 0;
+        if (n == v->Referencia)
+            return 1;
+    }
+    return 0;
 }
 
 // Canonical form (Canonical XML 1.0 without comments) of AContexto's subtree,
 // without AExcluido's.
-QByteArray C14N(xmlDoc *ADoc, xmlNode *AContexto, xmlNode *AExcluido)
+QByteArray C14N(xmlDoc* ADoc, xmlNode* AContexto, xmlNode* AExcluido)
 {
-  TVisibilidade v{AContexto, AExcluido};
-  xmlOutputBuffer *saida = xmlAllocOutputBuffer(nullptr);
-  if (!saida)
-    throw EKarvoDFeException(u"Erro ao aplicar transformação C14N"_s);
-  const int r = xmlC14NExecute(ADoc, Visivel, &v, XML_C14N_1_0, nullptr, 0, saida);
-  QByteArray texto;
-  if (r >= 0)
-    texto = QByteArray(reinterpret_cast<const char *>(xmlOutputBufferGetContent(saida)),
-                       static_cast<qsizetype>(xmlOutputBufferGetSize(saida)));
-  xmlOutputBufferClose(saida);
-  if (r < 0)
-    throw EKarvoDFeException(u"Erro ao aplicar transformação C14N"_s);
-  if (texto.isEmpty())
-    throw EKarvoDFeException(u"Nenhum elemento encontrado"_s);
-  return texto;
+    TVisibilidade v{AContexto, AExcluido};
+    xmlOutputBuffer* saida = xmlAllocOutputBuffer(nullptr);
+    if (!saida)
+        throw EKarvoDFeException(u"Erro ao aplicar transformação C14N"_s);
+    const int r = xmlC14NExecute(ADoc, Visivel, &v, XML_C14N_1_0, nullptr, 0, saida);
+    QByteArray texto;
+    if (r >= 0)
+        texto = QByteArray(reinterpret_cast<const char*>(xmlOutputBufferGetContent(saida)),
+                           static_cast<qsizetype>(xmlOutputBufferGetSize(saida)));
+    xmlOutputBufferClose(saida);
+    if (r < 0)
+        throw EKarvoDFeException(u"Erro ao aplicar transformação C14N"_s);
+    if (texto.isEmpty())
+        throw EKarvoDFeException(u"Nenhum elemento encontrado"_s);
+    return texto;
 }
 
 // The element whose attribute ANome has the value AValor.
-xmlNode *ElementoComId(xmlNode *ANo, const QByteArray &ANome, const QByteArray &AValor)
+xmlNode* ElementoComId(xmlNode* ANo, const QByteArray& ANome, const QByteArray& AValor)
 {
-  for (xmlNode *n = ANo; n; n = n->next) {
-    if (n->type != XML_ELEMENT_NODE)
-      continue;
-    if (xmlChar *v = xmlGetProp(n, reinterpret_cast<const xmlChar *>(ANome.constData()))) {
-      const bool igual = xmlStrEqual(v, reinterpret_cast<const xmlChar *>(AValor.constData()));
-      xmlFree(v);
-      if (igual)
-        return n;
+    for (xmlNode* n = ANo; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(ANome.constData()))) {
+            const bool igual = xmlStrEqual(v, reinterpret_cast<const xmlChar*>(AValor.constData()));
+            xmlFree(v);
+            if (igual)
+                return n;
+        }
+        if (xmlNode* f = ElementoComId(n->children, ANome, AValor))
+            return f;
     }
-    if (xmlNode *f = ElementoComId(n->children, ANome, AValor))
-      return f;
-  }
-  return nullptr;
+    return nullptr;
 }
 
-xmlNode *Filho(xmlNode *ANo, const char *ANome)
+xmlNode* Filho(xmlNode* ANo, const char* ANome)
 {
-  for (xmlNode *c = ANo ? ANo->children : nullptr; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, BAD_CAST ANome))
-      return c;
-  return nullptr;
+    for (xmlNode* c = ANo ? ANo->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, BAD_CAST ANome))
+            return c;
+    return nullptr;
 }
 
-xmlNode *Descendente(xmlNode *ANo, const char *ANome)
+xmlNode* Descendente(xmlNode* ANo, const char* ANome)
 {
-  for (xmlNode *c = ANo ? ANo->children : nullptr; c; c = c->next) {
-    if (c->type != XML_ELEMENT_NODE)
-      continue;
-    if (xmlStrEqual(c->name, BAD_CAST ANome))
-      return c;
-    if (xmlNode *d = Descendente(c, ANome))
-      return d;
-  }
-  return nullptr;
+    for (xmlNode* c = ANo ? ANo->children : nullptr; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlStrEqual(c->name, BAD_CAST ANome))
+            return c;
+        if (xmlNode* d = Descendente(c, ANome))
+            return d;
+    }
+    return nullptr;
 }
 
 } // namespace
 
-TDFeSSLXmlSignLibXml2::TDFeSSLXmlSignLibXml2(TDFeSSL &AOwner) : TDFeSSLXmlSignClass(AOwner) {}
+TDFeSSLXmlSignLibXml2::TDFeSSLXmlSignLibXml2(TDFeSSL& AOwner) : TDFeSSLXmlSignClass(AOwner) {}
 
 QString TDFeSSLXmlSignLibXml2::NomeClasse() const
 {
-  return u"TDFeSSLXmlSignLibXml2"_s;
+    return u"TDFeSSLXmlSignLibXml2"_s;
 }
 
-QByteArray TDFeSSLXmlSignLibXml2::Assinar(const QByteArray &ConteudoXML, const QString &docElement,
-                                          const QString &infElement, const QString &SignatureNode,
-                                          const QString &, const QString &IdSignature, const QString &IdAttr)
+QByteArray TDFeSSLXmlSignLibXml2::Assinar(const QByteArray& ConteudoXML, const QString& docElement,
+                                          const QString& infElement, const QString& SignatureNode,
+                                          const QString&, const QString& IdSignature, const QString& IdAttr)
 {
-  return AssinarComLibXml2(ConteudoXML, docElement, infElement, SignatureNode, IdSignature, IdAttr);
+    return AssinarComLibXml2(ConteudoXML, docElement, infElement, SignatureNode, IdSignature, IdAttr);
 }
 
-QByteArray TDFeSSLXmlSignLibXml2::AssinarComLibXml2(const QByteArray &ConteudoXML, const QString &docElement,
-                                                    const QString &infElement, const QString &SignatureNode,
-                                                    const QString &IdSignature, const QString &IdAttr)
+QByteArray TDFeSSLXmlSignLibXml2::AssinarComLibXml2(const QByteArray& ConteudoXML, const QString& docElement,
+                                                    const QString& infElement, const QString& SignatureNode,
+                                                    const QString& IdSignature, const QString& IdAttr)
 {
-  InicializarLibXml2();
-  FpDFeSSL.CarregarCertificadoSeNecessario();
-  TDFeSSLCryptClass &crypt = FpDFeSSL.SSLCryptClass();
+    InicializarLibXml2();
+    FpDFeSSL.CarregarCertificadoSeNecessario();
+    TDFeSSLCryptClass& crypt = FpDFeSSL.SSLCryptClass();
 
-  bool declaracaoAdicionada = false;
-  QByteArray xml = PrepararTexto(ConteudoXML, declaracaoAdicionada);
-  const bool jaAssinado = TemAssinatura(xml, SignatureNode);
-  if (!jaAssinado)
-    xml = InserirModeloAssinatura(xml, docElement, IdSignature, IdAttr, true, FpDFeSSL.SSLDgst());
+    bool declaracaoAdicionada = false;
+    QByteArray xml = PrepararTexto(ConteudoXML, declaracaoAdicionada);
+    const bool jaAssinado = TemAssinatura(xml, SignatureNode);
+    if (!jaAssinado)
+        xml = InserirModeloAssinatura(xml, docElement, IdSignature, IdAttr, true, FpDFeSSL.SSLDgst());
 
-  TCapturaErrosXml captura;
-  TDocXml doc = LerXml(xml, captura);
-  if (!doc)
-    throw EKarvoDFeException(u"Erro: Falha ao interpretar o XML \"xmlParseDoc\""_s);
+    TCapturaErrosXml captura;
+    TDocXml doc = LerXml(xml, captura);
+    if (!doc)
+        throw EKarvoDFeException(u"Erro: Falha ao interpretar o XML \"xmlParseDoc\""_s);
 
-  xmlNode *assinatura = nullptr;
-  if (jaAssinado) {
-    // The old signature goes; a new template takes its place.
-    xmlNode *velha = LocalizarNoAssinatura(doc.get(), infElement, SignatureNode);
-    xmlNode *pai = velha->parent;
-    xmlUnlinkNode(velha);
-    xmlFreeNode(velha);
+    xmlNode* assinatura = nullptr;
+    if (jaAssinado) {
+        // The old signature goes; a new template takes its place.
+        xmlNode* velha = LocalizarNoAssinatura(doc.get(), infElement, SignatureNode);
+        xmlNode* pai = velha->parent;
+        xmlUnlinkNode(velha);
+        xmlFreeNode(velha);
+        const QString uri = ExtrairUriReferencia(xml, IdAttr);
+        const QByteArray modelo = MontarElementoAssinatura(uri, true, IdSignature, FpDFeSSL.SSLDgst());
+        xmlNode* lista = nullptr;
+        if (xmlParseInNodeContext(pai, modelo.constData(), static_cast<int>(modelo.size()), 0, &lista) !=
+                XML_ERR_OK ||
+            !lista)
+            throw EKarvoDFeException(u"Erro ao criar Elemento para Assinatura"_s);
+        assinatura = xmlAddChild(pai, lista);
+    } else {
+        assinatura = LocalizarNoAssinatura(doc.get(), infElement, SignatureNode);
+    }
+
     const QString uri = ExtrairUriReferencia(xml, IdAttr);
-    const QByteArray modelo = MontarElementoAssinatura(uri, true, IdSignature, FpDFeSSL.SSLDgst());
-    xmlNode *lista = nullptr;
-    if (xmlParseInNodeContext(pai, modelo.constData(), static_cast<int>(modelo.size()), 0, &lista) != XML_ERR_OK
-        || !lista)
-      throw EKarvoDFeException(u"Erro ao criar Elemento para Assinatura"_s);
-    assinatura = xmlAddChild(pai, lista);
-  } else {
-    assinatura = LocalizarNoAssinatura(doc.get(), infElement, SignatureNode);
-  }
+    xmlNode* referencia = uri.isEmpty()
+                              ? xmlDocGetRootElement(doc.get())
+                              : ElementoComId(xmlDocGetRootElement(doc.get()),
+                                              (IdAttr.isEmpty() ? u"Id"_s : IdAttr).toUtf8(), uri.toUtf8());
+    if (!referencia)
+        throw EKarvoDFeException(u"Nenhum elemento encontrado"_s);
+    // With an empty URI the whole document is signed; the enveloped transform
+    // then leaves the signature itself out.
+    const QByteArray canonico = C14N(doc.get(), referencia, uri.isEmpty() ? assinatura : nullptr);
 
-  const QString uri = ExtrairUriReferencia(xml, IdAttr);
-  xmlNode *referencia = uri.isEmpty()
-      ? xmlDocGetRootElement(doc.get())
-      : ElementoComId(xmlDocGetRootElement(doc.get()), (IdAttr.isEmpty() ? u"Id"_s : IdAttr).toUtf8(), uri.toUtf8());
-  if (!referencia)
-    throw EKarvoDFeException(u"Nenhum elemento encontrado"_s);
-  // With an empty URI the whole document is signed; the enveloped transform
-  // then leaves the signature itself out.
-  const QByteArray canonico = C14N(doc.get(), referencia, uri.isEmpty() ? assinatura : nullptr);
+    xmlNode* digestValue = Descendente(assinatura, "DigestValue");
+    if (!digestValue)
+        throw EKarvoDFeException(u"Node DigestValue não encontrado"_s);
+    const QByteArray digest = crypt.CalcHash(canonico, FpDFeSSL.SSLDgst(), TSSLHashOutput::outBase64, false);
+    xmlNodeSetContent(digestValue, reinterpret_cast<const xmlChar*>(digest.constData()));
 
-  xmlNode *digestValue = Descendente(assinatura, "DigestValue");
-  if (!digestValue)
-    throw EKarvoDFeException(u"Node DigestValue não encontrado"_s);
-  const QByteArray digest = crypt.CalcHash(canonico, FpDFeSSL.SSLDgst(), TSSLHashOutput::outBase64, false);
-  xmlNodeSetContent(digestValue, reinterpret_cast<const xmlChar *>(digest.constData()));
+    xmlNode* signedInfo = Filho(assinatura, "SignedInfo");
+    if (!signedInfo)
+        throw EKarvoDFeException(u"Erro ao encontrar nó para Assinatura"_s);
+    const QByteArray infoCanonica = C14N(doc.get(), signedInfo, nullptr);
 
-  xmlNode *signedInfo = Filho(assinatura, "SignedInfo");
-  if (!signedInfo)
-    throw EKarvoDFeException(u"Erro ao encontrar nó para Assinatura"_s);
-  const QByteArray infoCanonica = C14N(doc.get(), signedInfo, nullptr);
+    xmlNode* signatureValue = Filho(assinatura, "SignatureValue");
+    if (!signatureValue)
+        throw EKarvoDFeException(u"Node SignatureValue não encontrado"_s);
+    const QByteArray valor =
+        crypt.CalcHash(infoCanonica, FpDFeSSL.SSLDgst(), TSSLHashOutput::outBase64, true);
+    xmlNodeSetContent(signatureValue, reinterpret_cast<const xmlChar*>(valor.constData()));
 
-  xmlNode *signatureValue = Filho(assinatura, "SignatureValue");
-  if (!signatureValue)
-    throw EKarvoDFeException(u"Node SignatureValue não encontrado"_s);
-  const QByteArray valor = crypt.CalcHash(infoCanonica, FpDFeSSL.SSLDgst(), TSSLHashOutput::outBase64, true);
-  xmlNodeSetContent(signatureValue, reinterpret_cast<const xmlChar *>(valor.constData()));
+    xmlNode* x509 = Descendente(assinatura, "X509Certificate");
+    if (!x509)
+        throw EKarvoDFeException(u"X509Certificate não encontrado"_s);
+    const QByteArray der = crypt.DadosCertificado().DERBase64().toLatin1();
+    xmlNodeSetContent(x509, reinterpret_cast<const xmlChar*>(der.constData()));
 
-  xmlNode *x509 = Descendente(assinatura, "X509Certificate");
-  if (!x509)
-    throw EKarvoDFeException(u"X509Certificate não encontrado"_s);
-  const QByteArray der = crypt.DadosCertificado().DERBase64().toLatin1();
-  xmlNodeSetContent(x509, reinterpret_cast<const xmlChar *>(der.constData()));
-
-  const QByteArray saida = SalvarXml(doc.get(), declaracaoAdicionada);
-  return NormalizarXmlAssinado(saida, crypt.DadosCertificado().DERBase64());
+    const QByteArray saida = SalvarXml(doc.get(), declaracaoAdicionada);
+    return NormalizarXmlAssinado(saida, crypt.DadosCertificado().DERBase64());
 }
 
-bool TDFeSSLXmlSignLibXml2::Validar(const QByteArray &ConteudoXML, const QString &ArqSchema, QString &MsgErro)
+bool TDFeSSLXmlSignLibXml2::Validar(const QByteArray& ConteudoXML, const QString& ArqSchema, QString& MsgErro)
 {
-  InicializarLibXml2();
-  MsgErro.clear();
-  TCapturaErrosXml capturaDoc;
-  TDocXml doc = LerXml(ConteudoXML, capturaDoc);
-  if (!doc) {
-    MsgErro = u"Não foi possível carregar o arquivo.\r\nErr: "_s + QString::number(capturaDoc.Codigo())
-        + u", Lin: "_s + QString::number(capturaDoc.Linha()) + u", Pos: "_s
-        + QString::number(capturaDoc.Coluna()) + u" - "_s + capturaDoc.Mensagem();
+    InicializarLibXml2();
+    MsgErro.clear();
+    TCapturaErrosXml capturaDoc;
+    TDocXml doc = LerXml(ConteudoXML, capturaDoc);
+    if (!doc) {
+        MsgErro = u"Não foi possível carregar o arquivo.\r\nErr: "_s + QString::number(capturaDoc.Codigo()) +
+                  u", Lin: "_s + QString::number(capturaDoc.Linha()) + u", Pos: "_s +
+                  QString::number(capturaDoc.Coluna()) + u" - "_s + capturaDoc.Mensagem();
+        return false;
+    }
+    if (!xmlDocGetRootElement(doc.get())) {
+        MsgErro = u"Erro: unable to parse"_s;
+        return false;
+    }
+    xmlSchema* schema = SchemaCompilado(ArqSchema, MsgErro);
+    if (!schema)
+        return false;
+    xmlSchemaValidCtxt* vctx = xmlSchemaNewValidCtxt(schema);
+    if (!vctx) {
+        MsgErro = u"Error: unable to create a validation context for the schema"_s;
+        return false;
+    }
+    TCapturaErrosXml captura;
+    xmlSchemaSetValidStructuredErrors(
+        vctx, [](void* c, xmlError* e) { static_cast<TCapturaErrosXml*>(c)->Registrar(e); }, &captura);
+    const int r = xmlSchemaValidateDoc(vctx, doc.get());
+    xmlSchemaFreeValidCtxt(vctx);
+    if (r == 0)
+        return true;
+    MsgErro = QString::number(captura.Codigo()) + u" - "_s + captura.Mensagem();
     return false;
-  }
-  if (!xmlDocGetRootElement(doc.get())) {
-    MsgErro = u"Erro: unable to parse"_s;
-    return false;
-  }
-  xmlSchema *schema = SchemaCompilado(ArqSchema, MsgErro);
-  if (!schema)
-    return false;
-  xmlSchemaValidCtxt *vctx = xmlSchemaNewValidCtxt(schema);
-  if (!vctx) {
-    MsgErro = u"Error: unable to create a validation context for the schema"_s;
-    return false;
-  }
-  TCapturaErrosXml captura;
-  xmlSchemaSetValidStructuredErrors(vctx, [](void *c, xmlError *e) {
-    static_cast<TCapturaErrosXml *>(c)->Registrar(e);
-  }, &captura);
-  const int r = xmlSchemaValidateDoc(vctx, doc.get());
-  xmlSchemaFreeValidCtxt(vctx);
-  if (r == 0)
-    return true;
-  MsgErro = QString::number(captura.Codigo()) + u" - "_s + captura.Mensagem();
-  return false;
 }

@@ -9,17 +9,18 @@
 class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass
 {
 public:
-  explicit TDFeSSLXmlSignLibXml2(TDFeSSL &AOwner);
+    explicit TDFeSSLXmlSignLibXml2(TDFeSSL& AOwner);
 
-  QString NomeClasse() const override;
-  QByteArray Assinar(const QByteArray &ConteudoXML, const QString &docElement, const QString &infElement,
-                     const QString &SignatureNode, const QString &SelectionNamespaces, const QString &IdSignature,
-                     const QString &IdAttr) override;
-  // Validates with a compiled schema kept per file for the whole process (it
-  // is compiled again when the file changes).
-  bool Validar(const QByteArray &ConteudoXML, const QString &ArqSchema, QString &MsgErro) override;
+    QString NomeClasse() const override;
+    QByteArray Assinar(const QByteArray& ConteudoXML, const QString& docElement, const QString& infElement,
+                       const QString& SignatureNode, const QString& SelectionNamespaces,
+                       const QString& IdSignature, const QString& IdAttr) override;
+    // Validates with a compiled schema kept per file for the whole process (it
+    // is compiled again when the file changes).
+    bool Validar(const QByteArray& ConteudoXML, const QString& ArqSchema, QString& MsgErro) override;
 
 protected:
-  QByteArray AssinarComLibXml2(const QByteArray &ConteudoXML, const QString &docElement, const QString &infElement,
-                               const QString &SignatureNode, const QString &IdSignature, const QString &IdAttr);
+    QByteArray AssinarComLibXml2(const QByteArray& ConteudoXML, const QString& docElement,
+                                 const QString& infElement, const QString& SignatureNode,
+                                 const QString& IdSignature, const QString& IdAttr);
 };

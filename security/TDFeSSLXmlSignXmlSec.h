@@ -9,16 +9,16 @@
 class TDFeSSLXmlSignXmlSec : public TDFeSSLXmlSignLibXml2
 {
 public:
-  explicit TDFeSSLXmlSignXmlSec(TDFeSSL &AOwner);
+    explicit TDFeSSLXmlSignXmlSec(TDFeSSL& AOwner);
 
-  QString NomeClasse() const override;
-  QByteArray Assinar(const QByteArray &ConteudoXML, const QString &docElement, const QString &infElement,
-                     const QString &SignatureNode, const QString &SelectionNamespaces, const QString &IdSignature,
-                     const QString &IdAttr) override;
-  bool VerificarAssinatura(const QByteArray &ConteudoXML, QString &MsgErro, const QString &infElement,
-                           const QString &SignatureNode, const QString &SelectionNamespaces,
-                           const QString &IdSignature, const QString &IdAttr) override;
+    QString NomeClasse() const override;
+    QByteArray Assinar(const QByteArray& ConteudoXML, const QString& docElement, const QString& infElement,
+                       const QString& SignatureNode, const QString& SelectionNamespaces,
+                       const QString& IdSignature, const QString& IdAttr) override;
+    bool VerificarAssinatura(const QByteArray& ConteudoXML, QString& MsgErro, const QString& infElement,
+                             const QString& SignatureNode, const QString& SelectionNamespaces,
+                             const QString& IdSignature, const QString& IdAttr) override;
 
-  // Name of the engine xmlsec was initialised with; empty before the first use.
-  static QString MotorCriptografico();
+    // Name of the engine xmlsec was initialised with; empty before the first use.
+    static QString MotorCriptografico();
 };

@@ -1,7 +1,7 @@
 #include "security/TListaCertificados.h"
 
-TDadosCertificado &TListaCertificados::New()
+TDadosCertificado& TListaCertificados::New()
 {
-  FItems.push_back(std::make_unique<TDadosCertificado>());
-  return *FItems.back();
+    FItems.push_back(std::make_unique<TDadosCertificado>());
+    return *FItems.back();
 }

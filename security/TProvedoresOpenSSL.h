@@ -8,6 +8,6 @@
 class TProvedoresOpenSSL
 {
 public:
-  // Later calls do nothing. Returns false when the legacy provider is missing.
-  static bool Carregar();
+    // Later calls do nothing. Returns false when the legacy provider is missing.
+    static bool Carregar();
 };

@@ -9,11 +9,11 @@
 class TSenhaEmbaralhada
 {
 public:
-  QByteArray Valor() const;
-  // Setting the value already held changes nothing; returns whether it changed.
-  bool SetValor(const QByteArray &AValor);
+    QByteArray Valor() const;
+    // Setting the value already held changes nothing; returns whether it changed.
+    bool SetValor(const QByteArray& AValor);
 
 private:
-  QByteArray FEmbaralhada;
-  QByteArray FChave;
+    QByteArray FEmbaralhada;
+    QByteArray FChave;
 };

@@ -21,56 +21,56 @@ void InicializarLibXml2();
 class TCapturaErrosXml
 {
 public:
-  TCapturaErrosXml();
-  ~TCapturaErrosXml();
-  TCapturaErrosXml(const TCapturaErrosXml &) = delete;
-  TCapturaErrosXml &operator=(const TCapturaErrosXml &) = delete;
+    TCapturaErrosXml();
+    ~TCapturaErrosXml();
+    TCapturaErrosXml(const TCapturaErrosXml&) = delete;
+    TCapturaErrosXml& operator=(const TCapturaErrosXml&) = delete;
 
-  bool Houve() const { return FHouve; }
-  int Codigo() const { return FCodigo; }
-  int Linha() const { return FLinha; }
-  int Coluna() const { return FColuna; }
-  const QString &Mensagem() const { return FMensagem; }
-  void Registrar(const xmlError *AErro);
+    bool Houve() const { return FHouve; }
+    int Codigo() const { return FCodigo; }
+    int Linha() const { return FLinha; }
+    int Coluna() const { return FColuna; }
+    const QString& Mensagem() const { return FMensagem; }
+    void Registrar(const xmlError* AErro);
 
 private:
-  xmlStructuredErrorFunc FAnterior;
-  void *FAnteriorCtx;
-  bool FHouve = false;
-  int FCodigo = 0;
-  int FLinha = 0;
-  int FColuna = 0;
-  QString FMensagem;
+    xmlStructuredErrorFunc FAnterior;
+    void* FAnteriorCtx;
+    bool FHouve = false;
+    int FCodigo = 0;
+    int FLinha = 0;
+    int FColuna = 0;
+    QString FMensagem;
 };
 
 struct TLiberarDoc
 {
-  void operator()(xmlDoc *ADoc) const { xmlFreeDoc(ADoc); }
+    void operator()(xmlDoc* ADoc) const { xmlFreeDoc(ADoc); }
 };
 using TDocXml = std::unique_ptr<xmlDoc, TLiberarDoc>;
 
 // Parses UTF-8 text without any network access; null on failure (the reason
 // is in ACaptura).
-TDocXml LerXml(const QByteArray &AXml, TCapturaErrosXml &ACaptura);
+TDocXml LerXml(const QByteArray& AXml, TCapturaErrosXml& ACaptura);
 
 // The text prepared for signing: line breaks removed (they would otherwise be
 // removed after signing, breaking the digest) and, when the text does not
 // declare UTF-8, its declaration replaced by a UTF-8 one (ADeclaracaoAdicionada).
-QByteArray PrepararTexto(const QByteArray &AXml, bool &ADeclaracaoAdicionada);
+QByteArray PrepararTexto(const QByteArray& AXml, bool& ADeclaracaoAdicionada);
 
 // Declares IdAttr ("Id" when empty) of infElement as an ID attribute through
 // an internal DTD placed right after the XML declaration.
-QByteArray DeclararAtributoId(const QByteArray &AXml, const QString &infElement, const QString &IdAttr);
+QByteArray DeclararAtributoId(const QByteArray& AXml, const QString& infElement, const QString& IdAttr);
 
 // True when the text holds a signature element named by SignatureNode.
-bool TemAssinatura(const QByteArray &AXml, const QString &SignatureNode);
+bool TemAssinatura(const QByteArray& AXml, const QString& SignatureNode);
 
 // The signature node: last child of infElement's parent (or a following
 // sibling), else of the root. Raises EKarvoDFeException when absent.
-xmlNode *LocalizarNoAssinatura(xmlDoc *ADoc, const QString &infElement, const QString &SignatureNode);
+xmlNode* LocalizarNoAssinatura(xmlDoc* ADoc, const QString& infElement, const QString& SignatureNode);
 
 // Serialises without the internal DTD (and without the XML declaration when
 // ASemDeclaracao); empty elements as start and end tags.
-QByteArray SalvarXml(xmlDoc *ADoc, bool ASemDeclaracao);
+QByteArray SalvarXml(xmlDoc* ADoc, bool ASemDeclaracao);
 
 } // namespace XmlSignInterno

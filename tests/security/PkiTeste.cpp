@@ -5,8 +5,6 @@
 #include <map>
 #include <memory>
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,134 +13,136 @@
 
 #include "security/TProvedoresOpenSSL.h"
 
+#include <gtest/gtest.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 struct TEstado
 {
-  std::unique_ptr<QTemporaryDir> Raiz;
-  QString Pki;
-  QString Tmp;
-  QByteArray Senha;
-  QByteArray Pin;
-  std::map<QString, QString> Dados;
+    std::unique_ptr<QTemporaryDir> Raiz;
+    QString Pki;
+    QString Tmp;
+    QByteArray Senha;
+    QByteArray Pin;
+    std::map<QString, QString> Dados;
 };
 
-TEstado &Estado()
+TEstado& Estado()
 {
-  static TEstado e;
-  return e;
+    static TEstado e;
+    return e;
 }
 
 class TAmbientePki : public testing::Environment
 {
 public:
-  void SetUp() override
-  {
-    TEstado &e = Estado();
-    e.Raiz = std::make_unique<QTemporaryDir>();
-    ASSERT_TRUE(e.Raiz->isValid());
-    e.Pki = e.Raiz->filePath(u"pki"_s);
-    e.Tmp = e.Raiz->filePath(u"tmp"_s);
-    QDir().mkpath(e.Tmp);
-    QString saida;
-    const int rc = PkiTeste::Executar(u"bash"_s,
-                                      {QStringLiteral(KARVO_SOURCE_DIR) + u"/tools/test-pki/make-pki.sh"_s, e.Pki,
-                                       u"--token"_s},
-                                      &saida);
-    if (rc != 0) {
-      // Without the PKI every test would be skipped and the run would pass.
-      std::fprintf(stderr, "make-pki.sh falhou (%d):\n%s\n", rc, qPrintable(saida));
-      std::exit(1);
+    void SetUp() override
+    {
+        TEstado& e = Estado();
+        e.Raiz = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(e.Raiz->isValid());
+        e.Pki = e.Raiz->filePath(u"pki"_s);
+        e.Tmp = e.Raiz->filePath(u"tmp"_s);
+        QDir().mkpath(e.Tmp);
+        QString saida;
+        const int rc = PkiTeste::Executar(
+            u"bash"_s,
+            {QStringLiteral(KARVO_SOURCE_DIR) + u"/tools/test-pki/make-pki.sh"_s, e.Pki, u"--token"_s},
+            &saida);
+        if (rc != 0) {
+            // Without the PKI every test would be skipped and the run would pass.
+            std::fprintf(stderr, "make-pki.sh falhou (%d):\n%s\n", rc, qPrintable(saida));
+            std::exit(1);
+        }
+        // Every temporary file of the code under test lands where the tests look.
+        qputenv("TMPDIR", QFile::encodeName(e.Tmp));
+        qputenv("SOFTHSM2_CONF", QFile::encodeName(e.Pki + u"/token/softhsm2.conf"_s));
+        e.Senha = PkiTeste::LerArquivo(e.Pki + u"/senha.txt"_s).trimmed();
+        e.Pin = PkiTeste::LerArquivo(e.Pki + u"/pin.txt"_s).trimmed();
+        const QList<QByteArray> linhas = PkiTeste::LerArquivo(e.Pki + u"/dados.env"_s).split('\n');
+        for (const QByteArray& l : linhas) {
+            const qsizetype p = l.indexOf('=');
+            if (p > 0)
+                e.Dados[QString::fromUtf8(l.left(p))] = QString::fromUtf8(l.mid(p + 1)).remove(u'"');
+        }
+        TProvedoresOpenSSL::Carregar();
     }
-    // Every temporary file of the code under test lands where the tests look.
-    qputenv("TMPDIR", QFile::encodeName(e.Tmp));
-    qputenv("SOFTHSM2_CONF", QFile::encodeName(e.Pki + u"/token/softhsm2.conf"_s));
-    e.Senha = PkiTeste::LerArquivo(e.Pki + u"/senha.txt"_s).trimmed();
-    e.Pin = PkiTeste::LerArquivo(e.Pki + u"/pin.txt"_s).trimmed();
-    const QList<QByteArray> linhas = PkiTeste::LerArquivo(e.Pki + u"/dados.env"_s).split('\n');
-    for (const QByteArray &l : linhas) {
-      const qsizetype p = l.indexOf('=');
-      if (p > 0)
-        e.Dados[QString::fromUtf8(l.left(p))] = QString::fromUtf8(l.mid(p + 1)).remove(u'"');
-    }
-    TProvedoresOpenSSL::Carregar();
-  }
 
-  void TearDown() override
-  {
-    // No password, PIN or key may reach a temporary file.
-    TEstado &e = Estado();
-    QDirIterator it(e.Tmp, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString arquivo = it.next();
-      const QByteArray conteudo = PkiTeste::LerArquivo(arquivo);
-      EXPECT_FALSE(conteudo.contains(e.Senha)) << qPrintable(arquivo);
-      EXPECT_FALSE(conteudo.contains(e.Pin)) << qPrintable(arquivo);
-      EXPECT_FALSE(conteudo.contains("PRIVATE KEY")) << qPrintable(arquivo);
+    void TearDown() override
+    {
+        // No password, PIN or key may reach a temporary file.
+        TEstado& e = Estado();
+        QDirIterator it(e.Tmp, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString arquivo = it.next();
+            const QByteArray conteudo = PkiTeste::LerArquivo(arquivo);
+            EXPECT_FALSE(conteudo.contains(e.Senha)) << qPrintable(arquivo);
+            EXPECT_FALSE(conteudo.contains(e.Pin)) << qPrintable(arquivo);
+            EXPECT_FALSE(conteudo.contains("PRIVATE KEY")) << qPrintable(arquivo);
+        }
     }
-  }
 };
 
-const auto *gAmbiente = testing::AddGlobalTestEnvironment(new TAmbientePki); // NOLINT: gtest owns it
+const auto* gAmbiente = testing::AddGlobalTestEnvironment(new TAmbientePki); // NOLINT: gtest owns it
 } // namespace
 
 namespace PkiTeste {
 QString Pasta()
 {
-  return Estado().Pki;
+    return Estado().Pki;
 }
 
-QString Arquivo(const QString &ANome)
+QString Arquivo(const QString& ANome)
 {
-  return Estado().Pki + u'/' + ANome;
+    return Estado().Pki + u'/' + ANome;
 }
 
 QByteArray Senha()
 {
-  return Estado().Senha;
+    return Estado().Senha;
 }
 
 QByteArray Pin()
 {
-  return Estado().Pin;
+    return Estado().Pin;
 }
 
-QString Dado(const QString &AChave)
+QString Dado(const QString& AChave)
 {
-  const auto it = Estado().Dados.find(AChave);
-  return it == Estado().Dados.end() ? QString() : it->second;
+    const auto it = Estado().Dados.find(AChave);
+    return it == Estado().Dados.end() ? QString() : it->second;
 }
 
 QString PastaTemporaria()
 {
-  return Estado().Tmp;
+    return Estado().Tmp;
 }
 
-QByteArray LerArquivo(const QString &ACaminho)
+QByteArray LerArquivo(const QString& ACaminho)
 {
-  QFile f(ACaminho);
-  if (!f.open(QIODevice::ReadOnly))
-    return {};
-  return f.readAll();
+    QFile f(ACaminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
 }
 
-QString DadosTeste(const QString &ANome)
+QString DadosTeste(const QString& ANome)
 {
-  return QStringLiteral(KARVO_TEST_DATA_DIR) + u'/' + ANome;
+    return QStringLiteral(KARVO_TEST_DATA_DIR) + u'/' + ANome;
 }
 
-int Executar(const QString &APrograma, const QStringList &AArgumentos, QString *ASaida)
+int Executar(const QString& APrograma, const QStringList& AArgumentos, QString* ASaida)
 {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(APrograma, AArgumentos);
-  if (!p.waitForStarted(10000))
-    return -1;
-  p.closeWriteChannel();
-  p.waitForFinished(120000);
-  if (ASaida)
-    *ASaida = QString::fromUtf8(p.readAll());
-  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(APrograma, AArgumentos);
+    if (!p.waitForStarted(10000))
+        return -1;
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    if (ASaida)
+        *ASaida = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 } // namespace PkiTeste
