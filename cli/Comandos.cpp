@@ -3,11 +3,23 @@
 using namespace Qt::Literals::StringLiterals;
 
 int CmdBanco(TContextoCli& aContexto);
+int CmdLer(TContextoCli& aContexto);
+int CmdGerar(TContextoCli& aContexto);
+int CmdAssinar(TContextoCli& aContexto);
+int CmdVerificar(TContextoCli& aContexto);
+int CmdValidar(TContextoCli& aContexto);
+int CmdDamdfe(TContextoCli& aContexto);
 
 const QList<TComandoCli>& ComandosCli()
 {
     static const QList<TComandoCli> comandos = {
         {u"banco"_s, u"Banco de dados: criar | proteger-senha"_s, &CmdBanco},
+        {u"ler"_s, u"Lê um MDF-e e mostra o modelo em JSON"_s, &CmdLer},
+        {u"gerar"_s, u"Gera o XML do MDF-e a partir do JSON [--assinar]"_s, &CmdGerar},
+        {u"assinar"_s, u"Assina um MDF-e ou evento"_s, &CmdAssinar},
+        {u"verificar"_s, u"Verifica a assinatura de um MDF-e ou evento"_s, &CmdVerificar},
+        {u"validar"_s, u"Valida um MDF-e ou evento pelos schemas"_s, &CmdValidar},
+        {u"damdfe"_s, u"Gera o DAMDFE em PDF"_s, &CmdDamdfe},
     };
     return comandos;
 }

@@ -1,6 +1,8 @@
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -31,21 +33,41 @@ void Erro(const QString& aMensagem, bool aJson)
     }
 }
 
+bool PrecisaGraficos(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "damdfe") == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Only the printed documents need the graphics side of Qt; they are drawn
+    // for PDF on the offscreen platform, so no display is ever needed.
+    std::unique_ptr<QCoreApplication> app;
+    if (PrecisaGraficos(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(u"karvo-mdfe"_s);
     CarregarProvedoresOpenSSL();
 
     const QStringList argumentos = QCoreApplication::arguments();
-    // The command is the first argument that is neither an option nor the value of --home.
+    // The command is the first argument that is neither an option nor the value of one.
+    static const QStringList comValor = {u"--home"_s,        u"--empresa"_s,       u"-o"_s,       u"--pfx"_s,
+                                         u"--certificado"_s, u"--senha-arquivo"_s, u"--schemas"_s};
     QString nome;
     bool json = false;
     for (qsizetype i = 1; i < argumentos.size(); ++i) {
         const QString& a = argumentos[i];
-        if (a == u"--home"_s) {
+        if (comValor.contains(a)) {
             ++i;
             continue;
         }

@@ -1,0 +1,148 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include "cli/DocumentosCli.h"
+#include "cli/TComandoCli.h"
+#include "data/EKarvoDataException.h"
+#include "security/TDFeSSL.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString NamespaceMDFe = u"http://www.portalfiscal.inf.br/mdfe"_s;
+
+// One schema check: the part of the document and the schema file it is checked against.
+struct TParteValidada
+{
+    QString Descricao;
+    QByteArray Xml;
+    QString Schema;
+};
+
+// The first child element of aGrupo (for example the modal inside infModal or
+// the detail inside detEvento) as a document of its own, carrying the
+// namespace it inherits in the whole document. Empty when absent.
+QByteArray PrimeiroFilho(const QByteArray& aXml, const QByteArray& aGrupo, QString* aNome)
+{
+    const QRegularExpression abertura(u"<(?:\\w+:)?%1\\b[^>]*>"_s.arg(QString::fromLatin1(aGrupo)));
+    const QString texto = QString::fromUtf8(aXml);
+    const QRegularExpressionMatch grupo = abertura.match(texto);
+    if (!grupo.hasMatch())
+        return {};
+    const QRegularExpression filho(u"<((?:\\w+:)?(\\w+))\\b"_s);
+    const QRegularExpressionMatch inicio = filho.match(texto, grupo.capturedEnd());
+    if (!inicio.hasMatch())
+        return {};
+    const QString fim = u"</"_s + inicio.captured(1) + u'>';
+    const qsizetype posFim = texto.indexOf(fim, inicio.capturedEnd());
+    if (posFim < 0)
+        return {};
+    *aNome = inicio.captured(2);
+    QString parte = texto.mid(inicio.capturedStart(), posFim + fim.size() - inicio.capturedStart());
+    const qsizetype fimTag = parte.indexOf(u'>');
+    if (!parte.left(fimTag).contains(u"xmlns"_s))
+        parte.insert(inicio.capturedLength(), u" xmlns=\""_s + NamespaceMDFe + u'"');
+    return parte.toUtf8();
+}
+
+// The value of the version attribute aAtributo of the first aGrupo element.
+QString Versao(const QByteArray& aXml, const QByteArray& aGrupo, const QByteArray& aAtributo)
+{
+    const QRegularExpression versao(u"<(?:\\w+:)?%1\\b[^>]*\\b%2=\"([^\"]+)\""_s.arg(
+        QString::fromLatin1(aGrupo), QString::fromLatin1(aAtributo)));
+    return versao.match(QString::fromUtf8(aXml)).captured(1);
+}
+
+// The parts of the document and their schemas, by the document kind: a
+// manifest and its modal, or an event and its detail.
+QList<TParteValidada> Partes(const QByteArray& aXml, const QString& aCaminho, const QDir& aSchemas)
+{
+    const QString raiz = DocumentosCli::ElementoRaiz(aXml, aCaminho);
+    static const QList<std::pair<QString, QString>> principais = {
+        {u"MDFe"_s, u"mdfe"_s},
+        {u"mdfeProc"_s, u"procMDFe"_s},
+        {u"eventoMDFe"_s, u"eventoMDFe"_s},
+        {u"procEventoMDFe"_s, u"procEventoMDFe"_s},
+    };
+    QString principal;
+    for (const auto& [elemento, schema] : principais) {
+        if (elemento == raiz)
+            principal = schema;
+    }
+    if (principal.isEmpty())
+        throw EKarvoOperacaoRecusada(
+            u"O arquivo %1 não é um MDF-e nem um evento de MDF-e (documento %2)."_s.arg(aCaminho, raiz));
+
+    const bool evento = raiz.contains(u"vento"_s);
+    const QString versao = Versao(aXml, evento ? "eventoMDFe" : "infMDFe", "versao");
+    const QString sufixo = u"_v"_s + versao + u".xsd"_s;
+    QList<TParteValidada> partes{{raiz, aXml, aSchemas.filePath(principal + sufixo)}};
+
+    QString nome;
+    const QByteArray detalhe = PrimeiroFilho(aXml, evento ? "detEvento" : "infModal", &nome);
+    if (detalhe.isEmpty())
+        return partes; // the main schema reports the missing group
+    if (evento) {
+        const QString versaoEvento = Versao(aXml, "detEvento", "versaoEvento");
+        partes.append({nome, detalhe, aSchemas.filePath(nome + u"_v"_s + versaoEvento + u".xsd"_s)});
+    } else {
+        static const QList<std::pair<QString, QString>> modais = {
+            {u"rodo"_s, u"mdfeModalRodoviario"_s},
+            {u"aereo"_s, u"mdfeModalAereo"_s},
+            {u"aquav"_s, u"mdfeModalAquaviario"_s},
+            {u"ferrov"_s, u"mdfeModalFerroviario"_s},
+        };
+        const QString versaoModal = Versao(aXml, "infModal", "versaoModal");
+        for (const auto& [elemento, schema] : modais) {
+            if (elemento == nome)
+                partes.append({nome, detalhe, aSchemas.filePath(schema + u"_v"_s + versaoModal + u".xsd"_s)});
+        }
+        if (partes.size() == 1)
+            throw EKarvoOperacaoRecusada(u"Modal desconhecido em %1: %2"_s.arg(aCaminho, nome));
+    }
+    return partes;
+}
+
+} // namespace
+
+// validar ARQUIVO.xml: the document against the schemas of its kind, printing the first error.
+int CmdValidar(TContextoCli& aContexto)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"Valida um MDF-e (com o seu modal) ou um evento (com o seu detalhe) pelos schemas."_s);
+    TContextoCli::AdicionarOpcoesGlobais(parser);
+    parser.addOption(
+        {u"schemas"_s, u"Pasta dos schemas (padrão: SCHEMAS/MDFE/3.0 da pasta da aplicação)."_s, u"DIR"_s});
+    parser.addPositionalArgument(u"validar"_s, u"O comando."_s);
+    parser.addPositionalArgument(u"ARQUIVO.xml"_s, u"O documento."_s);
+    if (!aContexto.Analisar(parser))
+        return 2;
+    const QStringList posicionais = parser.positionalArguments();
+    if (posicionais.size() != 2)
+        return DocumentosCli::ErroUso(parser, u"Uso: karvo-mdfe validar ARQUIVO.xml [--schemas DIR]"_s);
+    const QString caminho = posicionais.at(1);
+    const QByteArray xml = DocumentosCli::LerArquivo(caminho);
+    const QDir schemas(parser.isSet(u"schemas"_s)
+                           ? parser.value(u"schemas"_s)
+                           : QDir(aContexto.PastaAplicacao()).filePath(u"SCHEMAS/MDFE/3.0"_s));
+
+    TDFeSSL ssl;
+    ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+    ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsXmlSec);
+    QStringList validados;
+    for (const TParteValidada& parte : Partes(xml, caminho, schemas)) {
+        if (!QFileInfo(parte.Schema).isFile())
+            throw EKarvoDataException(u"Schema não encontrado: %1"_s.arg(parte.Schema));
+        QString erro;
+        if (!ssl.Validar(parte.Xml, parte.Schema, erro))
+            throw EKarvoOperacaoRecusada(u"%1 inválido (%2): %3"_s.arg(caminho, parte.Descricao, erro));
+        validados.append(QFileInfo(parte.Schema).fileName());
+    }
+    aContexto.Sucesso(u"Documento válido: %1 (%2)"_s.arg(caminho, validados.join(u", "_s)),
+                      {{u"arquivo"_s, caminho}, {u"schemas"_s, QJsonArray::fromStringList(validados)}});
+    return 0;
+}

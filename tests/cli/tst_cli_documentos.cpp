@@ -1,0 +1,364 @@
+// karvo-mdfe document commands (ler, gerar, assinar, verificar, validar,
+// damdfe), run as a user would run them: on the sample manifests, with the
+// throw-away test PKI, with xmlsec1 as the independent signature oracle.
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct TResultado
+{
+    int Codigo = -1;
+    QByteArray Saida;
+    QString Erro;
+};
+
+TResultado Rodar(const QStringList& aArgumentos)
+{
+    QProcess p;
+    p.start(QString::fromUtf8(KARVO_CLI), aArgumentos);
+    EXPECT_TRUE(p.waitForStarted(10000));
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString Amostra(const QString& aNome)
+{
+    return QString::fromUtf8(KARVO_SOURCE_DIR) + u"/tests/mdfe/io/data/amostras/"_s + aNome;
+}
+
+QString Dados(const QString& aNome)
+{
+    return QString::fromUtf8(KARVO_TEST_DATA_DIR) + u'/' + aNome;
+}
+
+// The model's complete JSON example.
+QString Exemplo()
+{
+    return QString::fromUtf8(KARVO_SOURCE_DIR) + u"/tests/mdfe/model/data/manifesto-rodoviario.json"_s;
+}
+
+QString Schemas()
+{
+    return QString::fromUtf8(KARVO_SOURCE_DIR) + u"/schemas/MDFe/3.00"_s;
+}
+
+QByteArray Ler(const QString& aCaminho)
+{
+    QFile f(aCaminho);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << aCaminho.toStdString();
+    return f.readAll();
+}
+
+void Gravar(const QString& aCaminho, const QByteArray& aDados)
+{
+    QFile f(aCaminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(aDados);
+}
+
+const QString NaoAssinado = u"mdfe-nao-assinado-rodo-nfe.xml"_s;
+const QString Processado = u"mdfeproc-indentado-rodo-nfe.xml"_s;
+
+// The test PKI and a scratch folder, made once for the whole module.
+class CliDocumentos : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        FPki = new QTemporaryDir;
+        QProcess p;
+        p.start(u"bash"_s,
+                {QString::fromUtf8(KARVO_SOURCE_DIR) + u"/tools/test-pki/make-pki.sh"_s, FPki->path()});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    }
+    static void TearDownTestSuite()
+    {
+        delete FPki;
+        FPki = nullptr;
+    }
+    static QString Pki(const QString& aNome) { return FPki->path() + u'/' + aNome; }
+    static QStringList Certificado()
+    {
+        return {u"--pfx"_s, Pki(u"empresa.p12"_s), u"--senha-arquivo"_s, Pki(u"senha.txt"_s)};
+    }
+    QString Temp(const QString& aNome) const { return FTemp.filePath(aNome); }
+
+    // xmlsec1 checks the signature against the test root only.
+    static int XmlSec1(const QString& aArquivo, const QString& aElemento)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(u"xmlsec1"_s, {u"--verify"_s, u"--id-attr:Id"_s, aElemento, u"--trusted-pem"_s,
+                               Pki(u"ca.pem"_s), aArquivo});
+        if (!p.waitForFinished(60000))
+            return -1;
+        return p.exitCode();
+    }
+
+    QTemporaryDir FTemp;
+    static QTemporaryDir* FPki;
+};
+
+QTemporaryDir* CliDocumentos::FPki = nullptr;
+
+// ler then gerar gives back the same model: the JSON of the generated document
+// is the JSON read, plus the QR code the writer adds when the manifest has none.
+TEST_F(CliDocumentos, LerThenGerarReproducesTheManifest)
+{
+    const TResultado lido = Rodar({u"ler"_s, Amostra(NaoAssinado)});
+    ASSERT_EQ(lido.Codigo, 0) << lido.Erro.toStdString();
+    const QJsonObject modelo = QJsonDocument::fromJson(lido.Saida).object();
+    ASSERT_FALSE(modelo.isEmpty()) << lido.Saida.constData();
+    EXPECT_EQ(modelo[u"infMDFe"_s][u"Id"_s].toString(),
+              u"MDFe41190876676436000167580010000500001000437558"_s);
+    EXPECT_EQ(modelo[u"Ide"_s][u"UFIni"_s].toString(), u"PR"_s);
+
+    Gravar(Temp(u"lido.json"_s), lido.Saida);
+    const TResultado gerado =
+        Rodar({u"gerar"_s, Temp(u"lido.json"_s), u"-o"_s, Temp(u"gerado.xml"_s), u"--json"_s});
+    ASSERT_EQ(gerado.Codigo, 0) << gerado.Erro.toStdString();
+    const QJsonObject resposta = QJsonDocument::fromJson(gerado.Saida).object();
+    EXPECT_TRUE(resposta[u"ok"_s].toBool());
+    EXPECT_EQ(resposta[u"chave"_s].toString(), u"41190876676436000167580010000500001000437558"_s);
+
+    const TResultado relido = Rodar({u"ler"_s, Temp(u"gerado.xml"_s)});
+    ASSERT_EQ(relido.Codigo, 0) << relido.Erro.toStdString();
+    QJsonObject segundo = QJsonDocument::fromJson(relido.Saida).object();
+    EXPECT_TRUE(segundo[u"infMDFeSupl"_s][u"qrCodMDFe"_s].toString().contains(
+        u"chMDFe=41190876676436000167580010000500001000437558&tpAmb=2"_s));
+    segundo.remove(u"infMDFeSupl"_s);
+    EXPECT_EQ(segundo, modelo);
+
+    // Without -o the XML goes to standard output.
+    const TResultado padrao = Rodar({u"gerar"_s, Temp(u"lido.json"_s)});
+    ASSERT_EQ(padrao.Codigo, 0);
+    EXPECT_EQ(padrao.Saida.trimmed(), Ler(Temp(u"gerado.xml"_s)).trimmed());
+}
+
+TEST_F(CliDocumentos, LerShowsTheProtocolOfAProcessedManifest)
+{
+    const TResultado lido = Rodar({u"ler"_s, Amostra(Processado)});
+    ASSERT_EQ(lido.Codigo, 0) << lido.Erro.toStdString();
+    const QJsonObject modelo = QJsonDocument::fromJson(lido.Saida).object();
+    EXPECT_EQ(modelo[u"procMDFe"_s][u"nProt"_s].toString(), u"943250017424744"_s) << lido.Saida.constData();
+    EXPECT_EQ(modelo[u"procMDFe"_s][u"chMDFe"_s].toString(),
+              u"43250509231542000139580010000050701307347338"_s);
+    EXPECT_EQ(modelo[u"procMDFe"_s][u"cStat"_s].toInt(), 100);
+}
+
+// gerar --assinar and assinar sign what xmlsec1, verificar and the schemas accept;
+// one changed value after signing is caught by both verifiers.
+TEST_F(CliDocumentos, SignedManifestsVerifyAndValidate)
+{
+    const TResultado lido = Rodar({u"ler"_s, Amostra(NaoAssinado)});
+    ASSERT_EQ(lido.Codigo, 0);
+    Gravar(Temp(u"m.json"_s), lido.Saida);
+
+    QStringList gerar{u"gerar"_s, Temp(u"m.json"_s), u"--assinar"_s, u"-o"_s, Temp(u"gerado.xml"_s)};
+    const TResultado gerado = Rodar(gerar + Certificado());
+    ASSERT_EQ(gerado.Codigo, 0) << gerado.Erro.toStdString();
+    const TResultado assinado = Rodar(
+        QStringList{u"assinar"_s, Amostra(NaoAssinado), u"-o"_s, Temp(u"assinado.xml"_s)} + Certificado());
+    ASSERT_EQ(assinado.Codigo, 0) << assinado.Erro.toStdString();
+
+    for (const QString& arquivo : {Temp(u"gerado.xml"_s), Temp(u"assinado.xml"_s)}) {
+        SCOPED_TRACE(arquivo.toStdString());
+        EXPECT_EQ(XmlSec1(arquivo, u"infMDFe"_s), 0);
+        const TResultado verificado = Rodar({u"verificar"_s, arquivo});
+        EXPECT_EQ(verificado.Codigo, 0) << verificado.Erro.toStdString();
+        const TResultado validado = Rodar({u"validar"_s, arquivo, u"--schemas"_s, Schemas(), u"--json"_s});
+        EXPECT_EQ(validado.Codigo, 0) << validado.Erro.toStdString();
+        const QJsonObject json = QJsonDocument::fromJson(validado.Saida).object();
+        EXPECT_EQ(json[u"schemas"_s].toVariant().toStringList(),
+                  (QStringList{u"mdfe_v3.00.xsd"_s, u"mdfeModalRodoviario_v3.00.xsd"_s}));
+    }
+
+    QByteArray alterado = Ler(Temp(u"assinado.xml"_s));
+    ASSERT_TRUE(alterado.contains("<UFFim>SC</UFFim>"));
+    alterado.replace("<UFFim>SC</UFFim>", "<UFFim>SP</UFFim>");
+    Gravar(Temp(u"alterado.xml"_s), alterado);
+    const TResultado recusado = Rodar({u"verificar"_s, Temp(u"alterado.xml"_s)});
+    EXPECT_EQ(recusado.Codigo, 1);
+    EXPECT_TRUE(recusado.Erro.contains(u"Assinatura inválida"_s)) << recusado.Erro.toStdString();
+    EXPECT_NE(XmlSec1(Temp(u"alterado.xml"_s), u"infMDFe"_s), 0);
+}
+
+// An event is checked against the event schema and the schema of its detail.
+TEST_F(CliDocumentos, EventsAreSignedAndValidatedWithTheirDetail)
+{
+    const QString evento = Dados(u"evento-cancelamento.xml"_s);
+    const TResultado semAssinatura = Rodar({u"validar"_s, evento, u"--schemas"_s, Schemas()});
+    EXPECT_EQ(semAssinatura.Codigo, 1);
+    EXPECT_TRUE(semAssinatura.Erro.contains(u"Signature"_s)) << semAssinatura.Erro.toStdString();
+
+    const TResultado assinado =
+        Rodar(QStringList{u"assinar"_s, evento, u"-o"_s, Temp(u"evento.xml"_s)} + Certificado());
+    ASSERT_EQ(assinado.Codigo, 0) << assinado.Erro.toStdString();
+    EXPECT_EQ(XmlSec1(Temp(u"evento.xml"_s), u"infEvento"_s), 0);
+    EXPECT_EQ(Rodar({u"verificar"_s, Temp(u"evento.xml"_s)}).Codigo, 0);
+    const TResultado valido = Rodar({u"validar"_s, Temp(u"evento.xml"_s), u"--schemas"_s, Schemas()});
+    EXPECT_EQ(valido.Codigo, 0) << valido.Erro.toStdString();
+    EXPECT_TRUE(valido.Saida.contains("evCancMDFe_v3.00.xsd")) << valido.Saida.constData();
+
+    // A justification shorter than the detail schema allows is reported for the detail.
+    QByteArray curta = Ler(evento);
+    curta.replace("<xJust>Justificativa do cancelamento</xJust>", "<xJust>curta</xJust>");
+    Gravar(Temp(u"curta.xml"_s), curta);
+    ASSERT_EQ(Rodar(QStringList{u"assinar"_s, Temp(u"curta.xml"_s), u"-o"_s, Temp(u"curta-assinada.xml"_s)} +
+                    Certificado())
+                  .Codigo,
+              0);
+    const TResultado invalido =
+        Rodar({u"validar"_s, Temp(u"curta-assinada.xml"_s), u"--schemas"_s, Schemas()});
+    EXPECT_EQ(invalido.Codigo, 1);
+    EXPECT_TRUE(invalido.Erro.contains(u"(evCancMDFe)"_s) && invalido.Erro.contains(u"xJust"_s))
+        << invalido.Erro.toStdString();
+}
+
+// A fault inside the modal is found by the modal's schema and named as such.
+TEST_F(CliDocumentos, ValidarChecksTheModal)
+{
+    QByteArray xml = Ler(Amostra(u"mdfe-assinado-rodo-cte.xml"_s));
+    ASSERT_TRUE(xml.contains("<placa>JAZ7G43</placa>"));
+    xml.replace("<placa>JAZ7G43</placa>", "<placa>J</placa>");
+    Gravar(Temp(u"modal.xml"_s), xml);
+    const TResultado r = Rodar({u"validar"_s, Temp(u"modal.xml"_s), u"--schemas"_s, Schemas()});
+    EXPECT_EQ(r.Codigo, 1);
+    EXPECT_TRUE(r.Erro.contains(u"(rodo)"_s) && r.Erro.contains(u"placa"_s)) << r.Erro.toStdString();
+}
+
+TEST_F(CliDocumentos, DamdfeWritesThePdf)
+{
+    for (const QStringList& extra :
+         {QStringList{}, QStringList{u"--cancelado"_s}, QStringList{u"--encerrado"_s}}) {
+        SCOPED_TRACE(extra.join(u' ').toStdString());
+        const QString pdf = Temp(u"damdfe%1.pdf"_s.arg(extra.join(QString())));
+        const TResultado r = Rodar(QStringList{u"damdfe"_s, Amostra(Processado), u"-o"_s, pdf} + extra);
+        ASSERT_EQ(r.Codigo, 0) << r.Erro.toStdString();
+        const QByteArray dados = Ler(pdf);
+        EXPECT_TRUE(dados.startsWith("%PDF-"));
+        EXPECT_GT(dados.size(), 10000);
+    }
+    // Nothing else is left beside the output.
+    EXPECT_EQ(QDir(FTemp.path()).entryList(QDir::Files).size(), 3);
+}
+
+// Bad input: the exit code, the message, and no output file.
+struct TCasoErro
+{
+    const char* Nome;
+    QStringList Argumentos; // %T scratch folder, %P PKI, %A samples, %D data, %M JSON example
+    int Codigo;
+    QString Mensagem;
+};
+
+class CliErros : public CliDocumentos, public ::testing::WithParamInterface<TCasoErro>
+{
+};
+
+TEST_P(CliErros, RefusedWithItsCodeAndWritesNothing)
+{
+    Gravar(Temp(u"nao-json.json"_s), "{\"Ide\": {\"cUF\": 41,");
+    Gravar(Temp(u"tipo.json"_s), R"({"Ide": {"cUF": "41"}})");
+    Gravar(Temp(u"desconhecido.json"_s), R"({"Ide": {"cUF": 41, "placa": "X"}})");
+    Gravar(Temp(u"texto.xml"_s), "isto nao e XML");
+    Gravar(Temp(u"senha-errada.txt"_s), "errada\n");
+    QStringList argumentos;
+    for (QString a : GetParam().Argumentos) {
+        a.replace(u"%T"_s, FTemp.path());
+        a.replace(u"%P"_s, Pki(QString()));
+        a.replace(u"%A"_s, Amostra(QString()));
+        a.replace(u"%D"_s, Dados(QString()));
+        a.replace(u"%M"_s, Exemplo());
+        argumentos.append(a);
+    }
+    const TResultado r = Rodar(argumentos + QStringList{u"--json"_s});
+    EXPECT_EQ(r.Codigo, GetParam().Codigo) << r.Erro.toStdString();
+    EXPECT_TRUE(r.Erro.contains(GetParam().Mensagem)) << r.Erro.toStdString();
+    EXPECT_FALSE(QFile::exists(Temp(u"saida"_s)));
+    if (r.Codigo == 1) {
+        const QJsonObject json = QJsonDocument::fromJson(r.Saida).object();
+        EXPECT_FALSE(json[u"ok"_s].toBool(true));
+        EXPECT_TRUE(json[u"mensagem"_s].toString().contains(GetParam().Mensagem));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documentos, CliErros,
+    ::testing::Values(
+        TCasoErro{"JsonQueNaoAnalisa",
+                  {u"gerar"_s, u"%T/nao-json.json"_s, u"-o"_s, u"%T/saida"_s},
+                  1,
+                  u"JSON inválido"_s},
+        TCasoErro{"TipoErradoNomeiaOCampo",
+                  {u"gerar"_s, u"%T/tipo.json"_s, u"-o"_s, u"%T/saida"_s},
+                  1,
+                  u"Campo \"Ide.cUF\": esperado número inteiro"_s},
+        TCasoErro{"CampoDesconhecido",
+                  {u"gerar"_s, u"%T/desconhecido.json"_s, u"-o"_s, u"%T/saida"_s},
+                  1,
+                  u"\"Ide.placa\": campo desconhecido"_s},
+        TCasoErro{"AlertasDoGerador",
+                  {u"gerar"_s, u"%M"_s, u"-o"_s, u"%T/saida"_s},
+                  1,
+                  u"alerta(s) e não foi gravado"_s},
+        TCasoErro{"JsonAusente",
+                  {u"gerar"_s, u"%T/nada.json"_s, u"-o"_s, u"%T/saida"_s},
+                  2,
+                  u"Arquivo não encontrado"_s},
+        TCasoErro{"AssinarSemCertificado",
+                  {u"gerar"_s, u"%M"_s, u"--assinar"_s, u"-o"_s, u"%T/saida"_s},
+                  2,
+                  u"Informe o certificado"_s},
+        TCasoErro{"SenhaErrada",
+                  {u"assinar"_s, u"%A/mdfe-nao-assinado-rodo-nfe.xml"_s, u"--pfx"_s, u"%P/empresa.p12"_s,
+                   u"--senha-arquivo"_s, u"%T/senha-errada.txt"_s, u"-o"_s, u"%T/saida"_s},
+                  2,
+                  u"senha"_s},
+        TCasoErro{"ArquivoDeSenhaAusente",
+                  {u"assinar"_s, u"%A/mdfe-nao-assinado-rodo-nfe.xml"_s, u"--pfx"_s, u"%P/empresa.p12"_s,
+                   u"--senha-arquivo"_s, u"%T/nada.txt"_s, u"-o"_s, u"%T/saida"_s},
+                  2,
+                  u"Arquivo não encontrado"_s},
+        TCasoErro{"LerUmEvento", {u"ler"_s, u"%D/evento-cancelamento.xml"_s}, 1, u"não é um MDF-e"_s},
+        TCasoErro{"LerTextoQueNaoEXml", {u"ler"_s, u"%T/texto.xml"_s}, 1, u"não é um XML válido"_s},
+        TCasoErro{"LerArquivoAusente", {u"ler"_s, u"%T/nada.xml"_s}, 2, u"Arquivo não encontrado"_s},
+        TCasoErro{"AssinarUmProcessado",
+                  {u"assinar"_s, u"%A/mdfeproc-indentado-rodo-nfe.xml"_s, u"--pfx"_s, u"%P/empresa.p12"_s,
+                   u"--senha-arquivo"_s, u"%P/senha.txt"_s, u"-o"_s, u"%T/saida"_s},
+                  1,
+                  u"não pode ser assinado"_s},
+        TCasoErro{"VerificarSemAssinatura",
+                  {u"verificar"_s, u"%A/mdfe-nao-assinado-rodo-nfe.xml"_s},
+                  1,
+                  u"Assinatura inválida"_s},
+        TCasoErro{"ValidarOutroDocumento", {u"validar"_s, u"%M"_s}, 1, u"não é um XML válido"_s},
+        TCasoErro{"ValidarSemSchemas",
+                  {u"validar"_s, u"%A/mdfe-assinado-rodo-cte.xml"_s, u"--schemas"_s, u"%T/nada"_s},
+                  2,
+                  u"Schema não encontrado"_s},
+        TCasoErro{"DamdfeSemSaida", {u"damdfe"_s, u"%A/mdfeproc-indentado-rodo-nfe.xml"_s}, 2, u"Uso:"_s},
+        TCasoErro{"DamdfeDeUmEvento",
+                  {u"damdfe"_s, u"%D/evento-cancelamento.xml"_s, u"-o"_s, u"%T/saida"_s},
+                  1,
+                  u"não é um MDF-e"_s},
+        TCasoErro{"OpcaoDesconhecida",
+                  {u"ler"_s, u"%A/mdfe-nao-assinado-rodo-nfe.xml"_s, u"--nada"_s},
+                  2,
+                  u"nada"_s},
+        TCasoErro{"ComandoDesconhecido", {u"imprimir"_s}, 2, u"Comando desconhecido"_s}),
+    [](const ::testing::TestParamInfo<TCasoErro>& aInfo) { return std::string(aInfo.param.Nome); });
+
+} // namespace
