@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "fiscal/TConfiguracoesMDFe.h"
 #include "mdfe/model/TMDFe.h"
 #include "mdfe/xml/EKarvoDFeException.h"
-#include "printing/IManifestosImpressao.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -40,8 +40,8 @@ TKarvoMDFeDAMDFeClass::TKarvoMDFeDAMDFeClass() = default;
 
 TKarvoMDFeDAMDFeClass::~TKarvoMDFeDAMDFeClass()
 {
-  if (auto *c = Componente())
-    c->DefinirDAMDFe(nullptr);
+  if (FKarvoMDFe && FKarvoMDFe->DAMDFE() == this)
+    FKarvoMDFe->SetDAMDFE(nullptr);
 }
 
 void TKarvoMDFeDAMDFeClass::ImprimirDAMDFe(const TMDFe *)
@@ -54,31 +54,26 @@ void TKarvoMDFeDAMDFeClass::ImprimirDAMDFePDF(const TMDFe *)
   throw EKarvoDFeException(u"ImprimirPDF"_s);
 }
 
-QObject *TKarvoMDFeDAMDFeClass::KarvoMDFe() const
+TKarvoMDFe *TKarvoMDFeDAMDFeClass::KarvoMDFe() const
 {
   return FKarvoMDFe.data();
-}
-
-IManifestosImpressao *TKarvoMDFeDAMDFeClass::Componente() const
-{
-  return FKarvoMDFe ? qobject_cast<IManifestosImpressao *>(FKarvoMDFe.data()) : nullptr;
 }
 
 void TKarvoMDFeDAMDFeClass::SetKarvoMDFe(QObject *componente)
 {
   if (componente == FKarvoMDFe.data())
     return;
-  IManifestosImpressao *novo = nullptr;
+  TKarvoMDFe *novo = nullptr;
   if (componente) {
-    novo = qobject_cast<IManifestosImpressao *>(componente);
+    novo = qobject_cast<TKarvoMDFe *>(componente);
     if (!novo)
       throw EKarvoDFeException(u"DAMDFe deve ser do tipo TKarvoMDFe"_s);
   }
-  if (auto *antigo = Componente())
-    antigo->DefinirDAMDFe(nullptr);
-  FKarvoMDFe = componente;
+  if (FKarvoMDFe && FKarvoMDFe->DAMDFE() == this)
+    FKarvoMDFe->SetDAMDFE(nullptr);
+  FKarvoMDFe = novo;
   if (novo)
-    novo->DefinirDAMDFe(this);
+    novo->SetDAMDFE(this);
 }
 
 QString TKarvoMDFeDAMDFeClass::GetPathPDF() const
@@ -86,11 +81,12 @@ QString TKarvoMDFeDAMDFeClass::GetPathPDF() const
   QString path = FPathPDF.trimmed();
   if (path.isEmpty())
     path = QDir(PastaAplicacao()).filePath(u"pdf"_s);
-  const IManifestosImpressao *c = Componente();
-  if (UsarSeparadorPathPDF && c && c->QuantidadeManifestos() > 0) {
-    const TMDFe &primeiro = c->ManifestoImpressao(0);
-    const QDateTime data = c->PathPorDataEmissao() ? primeiro.Ide.dhEmi : QDateTime::currentDateTime();
-    path = c->PathPorRegras(path, u"MDFe"_s, primeiro.emit.CNPJCPF, data);
+  TKarvoMDFe *c = FKarvoMDFe.data();
+  if (UsarSeparadorPathPDF && c && c->Manifestos().Count() > 0) {
+    const TMDFe &primeiro = c->Manifestos().Items(0).MDFe();
+    TArquivosConfMDFe &arquivos = c->Configuracoes().Arquivos();
+    const QDateTime data = arquivos.EmissaoPathMDFe() ? primeiro.Ide.dhEmi : QDateTime::currentDateTime();
+    path = arquivos.GetPath(path, u"MDFe"_s, primeiro.emit.CNPJCPF, data, c->GetNomeModeloDFe());
   }
   return ComSeparador(path);
 }
@@ -115,9 +111,9 @@ std::vector<const TMDFe *> TKarvoMDFeDAMDFeClass::Selecionar(const TMDFe *MDFe) 
   if (MDFe)
     return {MDFe};
   std::vector<const TMDFe *> lista;
-  if (const IManifestosImpressao *c = Componente()) {
-    for (int i = 0; i < c->QuantidadeManifestos(); ++i)
-      lista.push_back(&c->ManifestoImpressao(i));
+  if (TKarvoMDFe *c = FKarvoMDFe.data()) {
+    for (int i = 0; i < c->Manifestos().Count(); ++i)
+      lista.push_back(&c->Manifestos().Items(i).MDFe());
   }
   return lista;
 }

@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <QString>
 
-class IManifestosImpressao;
+#include "fiscal/TKarvoMDFe.h"
+
 class QObject;
-struct TMDFe;
 
 enum class TTipoDAMDFe : std::uint8_t { tiRetrato, tiPaisagem };
 enum class TTamanhoPapel : std::uint8_t { tpA4, tpA5 };
@@ -43,28 +43,27 @@ struct TOpcoesDAMDFe
 // Base of every DAMDFE printing component: the settings, the link to the
 // manifest component and the PDF folder. Its print operations only raise
 // EKarvoDFeException with the operation's name ("Imprimir", "ImprimirPDF"):
-// derived components print.
-class TKarvoMDFeDAMDFeClass : public TOpcoesDAMDFe
+// derived components print. The manifest component calls it as its IDAMDFe.
+class TKarvoMDFeDAMDFeClass : public TOpcoesDAMDFe, public IDAMDFe
 {
 public:
   TKarvoMDFeDAMDFeClass();
-  virtual ~TKarvoMDFeDAMDFeClass();
+  ~TKarvoMDFeDAMDFeClass() override;
   TKarvoMDFeDAMDFeClass(const TKarvoMDFeDAMDFeClass &) = delete;
   TKarvoMDFeDAMDFeClass &operator=(const TKarvoMDFeDAMDFeClass &) = delete;
 
   // Prints the given manifest, or, when none is given, every manifest of the
   // linked component's list in order.
-  virtual void ImprimirDAMDFe(const TMDFe *MDFe = nullptr);
+  void ImprimirDAMDFe(const TMDFe *MDFe = nullptr) override;
   // Exports as ImprimirDAMDFe prints, one PDF file per manifest.
-  virtual void ImprimirDAMDFePDF(const TMDFe *MDFe = nullptr);
+  void ImprimirDAMDFePDF(const TMDFe *MDFe = nullptr) override;
 
   // The manifest component. Linking registers this printing component in it
   // (and unregisters it from the previous one); anything that is not a
   // manifest component raises "DAMDFe deve ser do tipo TKarvoMDFe". The link
   // clears itself when the component is destroyed.
-  QObject *KarvoMDFe() const;
+  TKarvoMDFe *KarvoMDFe() const;
   void SetKarvoMDFe(QObject *componente);
-  IManifestosImpressao *Componente() const;
 
   // Folder of the PDF files, always with a trailing separator: the setting,
   // or "pdf" in the application folder when empty, extended by the
@@ -83,6 +82,6 @@ protected:
   std::vector<const TMDFe *> Selecionar(const TMDFe *MDFe) const;
 
 private:
-  QPointer<QObject> FKarvoMDFe;
+  QPointer<TKarvoMDFe> FKarvoMDFe;
   QString FPathPDF;
 };

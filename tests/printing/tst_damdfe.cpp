@@ -11,10 +11,11 @@
 #include <QTemporaryDir>
 
 #include "FerramentasPDF.h"
+#include "fiscal/TConfiguracoesMDFe.h"
+#include "fiscal/TKarvoMDFe.h"
 #include "ManifestosExemplo.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "printing/FormatacaoDAMDFe.h"
-#include "printing/IManifestosImpressao.h"
 #include "printing/IVisualizadorImpressao.h"
 #include "printing/TKarvoMDFeDAMDFeRL.h"
 #include "printing/TRelatorio.h"
@@ -131,31 +132,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- the printing component ----------------------------------------------------
 
-// The manifest component as the printing component sees it: a list of
-// manifests and the folder rule (CNPJ, then year and month, then the literal).
-class TComponenteTeste : public QObject, public IManifestosImpressao
-{
-  Q_OBJECT
-  Q_INTERFACES(IManifestosImpressao)
-
-public:
-  std::vector<std::unique_ptr<TMDFe>> Lista;
-  bool PorEmissao = false;
-  TKarvoMDFeDAMDFeClass *DAMDFE = nullptr;
-
-  int QuantidadeManifestos() const override { return int(Lista.size()); }
-  const TMDFe &ManifestoImpressao(int i) const override { return *Lista.at(size_t(i)); }
-  QString PathPorRegras(const QString &base, const QString &literal, const QString &cnpj,
-                        const QDateTime &data) const override
-  {
-    const QString path = QDir(base).filePath(cnpj + u"/"_s + data.toString(u"yyyyMM"_s) + u"/"_s + literal);
-    QDir().mkpath(path);
-    return path;
-  }
-  bool PathPorDataEmissao() const override { return PorEmissao; }
-  void DefinirDAMDFe(TKarvoMDFeDAMDFeClass *damdfe) override { DAMDFE = damdfe; }
-};
-
 // A preview that writes what it is shown into a PDF file, as the desktop
 // preview hands its printer to the report.
 class TVisualizadorArquivo : public IVisualizadorImpressao
@@ -269,24 +245,25 @@ TEST(DAMDFeClass, LinkAcceptsOnlyTheManifestComponentAndIsMutual)
   }
   EXPECT_EQ(d.KarvoMDFe(), nullptr);
 
-  TComponenteTeste primeiro;
+  TKarvoMDFe primeiro;
   d.SetKarvoMDFe(&primeiro);
-  EXPECT_EQ(primeiro.DAMDFE, &d);
+  EXPECT_EQ(d.KarvoMDFe(), &primeiro);
+  EXPECT_EQ(primeiro.DAMDFE(), &d);
   {
-    TComponenteTeste segundo;
+    TKarvoMDFe segundo;
     d.SetKarvoMDFe(&segundo);
-    EXPECT_EQ(primeiro.DAMDFE, nullptr); // the replaced component forgets it
-    EXPECT_EQ(segundo.DAMDFE, &d);
+    EXPECT_EQ(primeiro.DAMDFE(), nullptr); // the replaced component forgets it
+    EXPECT_EQ(segundo.DAMDFE(), &d);
   }
   EXPECT_EQ(d.KarvoMDFe(), nullptr); // the component went away
   {
-    TComponenteTeste terceiro;
+    TKarvoMDFe terceiro;
     {
       TKarvoMDFeDAMDFeRL curto;
       curto.SetKarvoMDFe(&terceiro);
-      EXPECT_EQ(terceiro.DAMDFE, &curto);
+      EXPECT_EQ(terceiro.DAMDFE(), &curto);
     }
-    EXPECT_EQ(terceiro.DAMDFE, nullptr); // the printing component went away
+    EXPECT_EQ(terceiro.DAMDFE(), nullptr); // the printing component went away
   }
 }
 
@@ -300,15 +277,19 @@ TEST(DAMDFeClass, PdfFolder)
   EXPECT_EQ(d.GetPathPDF(), u"/tmp/karvo-pdf/"_s); // trimmed, with its separator
   d.SetPathPDF(home.path());
 
-  TComponenteTeste componente;
-  componente.Lista.push_back(std::make_unique<TMDFe>());
-  Ex::PreencherBase(*componente.Lista[0], TModalMDFe::moRodoviario);
+  TKarvoMDFe componente;
+  Ex::PreencherBase(componente.Manifestos().Add().MDFe(), TModalMDFe::moRodoviario);
+  auto &arquivos = componente.Configuracoes().Arquivos();
+  arquivos.SetSepararPorCNPJ(true);
+  arquivos.SetSepararPorMes(true);
+  arquivos.SetAdicionarLiteral(true);
   d.SetKarvoMDFe(&componente);
   EXPECT_EQ(d.GetPathPDF(), home.path() + u"/"_s); // rules only on request
   d.UsarSeparadorPathPDF = true;
-  componente.PorEmissao = true;
+  arquivos.SetEmissaoPathMDFe(true);
   EXPECT_EQ(d.GetPathPDF(), home.path() + u"/11222333000181/201903/MDFe/"_s);
-  componente.PorEmissao = false;
+  EXPECT_TRUE(QDir(home.path() + u"/11222333000181/201903/MDFe"_s).exists());
+  arquivos.SetEmissaoPathMDFe(false);
   EXPECT_EQ(d.GetPathPDF(),
             home.path() + u"/11222333000181/"_s + QDate::currentDate().toString(u"yyyyMM"_s) + u"/MDFe/"_s);
   qunsetenv("KARVO_HOME");
@@ -549,20 +530,26 @@ TEST_F(DAMDFeTest, LogoFromFileFromDataOrNone)
 
 TEST_F(DAMDFeTest, ComponentListPrintsEveryManifestToItsOwnFile)
 {
-  TComponenteTeste componente;
-  for (int i = 0; i < 2; ++i) {
-    componente.Lista.push_back(std::make_unique<TMDFe>());
-    Ex::PreencherRodoviario(*componente.Lista.back(), 1, 3);
-  }
+  TKarvoMDFe componente;
+  for (int i = 0; i < 2; ++i)
+    Ex::PreencherRodoviario(componente.Manifestos().Add().MDFe(), 1, 3);
   const QString segunda = u"35190311222333000181580010000001241000005678"_s;
-  componente.Lista[1]->infMDFe.Id = u"MDFe"_s + segunda;
-  componente.Lista[1]->Ide.nMDF = 124;
+  componente.Manifestos().Items(1).MDFe().infMDFe.Id = u"MDFe"_s + segunda;
+  componente.Manifestos().Items(1).MDFe().Ide.nMDF = 124;
   damdfe.SetKarvoMDFe(&componente);
-  damdfe.ImprimirDAMDFePDF();
+  // The component hands its whole list to its printing component.
+  componente.Manifestos().ImprimirPDF();
   EXPECT_EQ(FerramentasPDF::CampoInfo(dir.filePath(Ex::kChave + u"-mdfe.pdf"_s), u"Title"_s),
             u"DAMDFe - MDFe nº 000.000.123"_s);
   EXPECT_EQ(FerramentasPDF::CampoInfo(dir.filePath(segunda + u"-mdfe.pdf"_s), u"Title"_s),
             u"DAMDFe - MDFe nº 000.000.124"_s);
+
+  // And one item hands only its own manifest.
+  QFile::remove(dir.filePath(Ex::kChave + u"-mdfe.pdf"_s));
+  QFile::remove(dir.filePath(segunda + u"-mdfe.pdf"_s));
+  componente.Manifestos().Items(1).ImprimirPDF();
+  EXPECT_FALSE(QFile::exists(dir.filePath(Ex::kChave + u"-mdfe.pdf"_s)));
+  EXPECT_TRUE(QFile::exists(dir.filePath(segunda + u"-mdfe.pdf"_s)));
 }
 
 TEST_F(DAMDFeTest, MissingPdfFolderIsCreated)
@@ -624,4 +611,3 @@ TEST_F(DAMDFeTest, TollVoucherPayerKeepsTheMaskOfItsNumber)
   EXPECT_FALSE(t2.contains(u"000123456"_s));
 }
 
-#include "tst_damdfe.moc"
