@@ -5,6 +5,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QMetaType>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include "companies/TEmitenteClass.h"
 #include "data/EKarvoDataException.h"
@@ -12,11 +15,18 @@
 #include "data/TProtecaoDados.h"
 #include "data/TSchemaAdapter.h"
 #include "data/TdtmDefault.h"
+#include "fiscal/EKarvoMDFeException.h"
 #include "fiscal/TCertificadosConf.h"
 #include "fiscal/TConfiguracoesMDFe.h"
+#include "fiscal/TEventoMDFe.h"
+#include "fiscal/TKarvoMDFe.h"
+#include "fiscal/TMDFeWebService.h"
 #include "fiscal/TWebServicesConf.h"
 #include "mdfe/model/TMDFe.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TKarvoValidador.h"
+#include "security/TDFeSSL.h"
+#include "workflows/IInteracaoMDFe.h"
 #include "workflows/TMDFEclass.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -87,6 +97,54 @@ void ObrigatoriosSemJanela(const RecordSet& aRs)
     }
 }
 
+QString TextoErro(const std::exception& e)
+{
+    if (const auto* dfe = dynamic_cast<const EKarvoDFeException*>(&e))
+        return dfe->Message();
+    if (const auto* dados = dynamic_cast<const EKarvoDataException*>(&e))
+        return dados->Mensagem();
+    return QString::fromUtf8(e.what());
+}
+
+// Runs one statement with bound values inside the caller's transaction.
+void Executar(QSqlDatabase& aBanco, const QString& aSQL, const QVariantList& aValores)
+{
+    QSqlQuery q(aBanco);
+    if (!q.prepare(aSQL))
+        throw EKarvoDataException(q.lastError().text());
+    for (int i = 0; i < aValores.size(); ++i)
+        q.bindValue(i, aValores.at(i));
+    if (!q.exec())
+        throw EKarvoDataException(q.lastError().text());
+    if (q.numRowsAffected() == 0 && aSQL.startsWith(u"UPDATE"_s))
+        throw EKarvoDataException(u"O MDF-e não foi encontrado na base de dados."_s);
+}
+
+// Runs aAcao in one transaction of its own: committed when it returns,
+// rolled back when it throws.
+void EmTransacao(QSqlDatabase aBanco, const std::function<void(QSqlDatabase&)>& aAcao)
+{
+    if (!aBanco.transaction())
+        throw EKarvoDataException(aBanco.lastError().text());
+    try {
+        aAcao(aBanco);
+    } catch (...) {
+        aBanco.rollback();
+        throw;
+    }
+    if (!aBanco.commit()) {
+        const QString erro = aBanco.lastError().text();
+        aBanco.rollback();
+        throw EKarvoDataException(erro);
+    }
+}
+
+// Variant of a date-time column: null when not informed.
+QVariant DataHora(const QDateTime& aValor)
+{
+    return aValor.isValid() ? QVariant(aValor) : QVariant(QMetaType(QMetaType::QDateTime));
+}
+
 } // namespace
 
 TdtmMDFE::TdtmMDFE(TdtmDefault* aDtmDefault, TEmitenteClass* aEmitente, const TProtecaoDados* aProtecao,
@@ -96,6 +154,9 @@ TdtmMDFE::TdtmMDFE(TdtmDefault* aDtmDefault, TEmitenteClass* aEmitente, const TP
       FMDFEclass(std::make_unique<TMDFEclass>(aDtmDefault, aEmitente)),
       FschMDFE(std::make_unique<TSchemaAdapter>(aDtmDefault))
 {
+    FKarvoMDFe = new TKarvoMDFe(this);
+    FKarvoMDFe->Configuracoes().WebServices().SetQuebradeLinha(u"|"_s);
+    FKarvoMDFe->OnStatusChange = [this](TKarvoMDFe&) { KarvoMDFeStatusChange(); };
     CriarEdicao();
     CriarLeitura();
 }
@@ -709,4 +770,300 @@ void TdtmMDFE::Configurar(TConfiguracoesMDFe& aConfiguracoes)
     FEmail.Usuario = Texto(c, u"EMAIL_USUARIO"_s);
     FEmail.Senha = senha(u"EMAIL_SENHA"_s);
     FEmail.SSL = Texto(c, u"EMAIL_SENHA_SEGURA"_s) == u"S"_s;
+}
+
+// --- the component and the transactions with the tax administration ---
+
+void TdtmMDFE::Mensagem(const QString& aTitulo, const QString& aTexto, int aTipo) const
+{
+    if (FInteracao)
+        FInteracao->Mensagem(aTitulo, aTexto, static_cast<IInteracaoMDFe::TTipoMensagem>(aTipo));
+}
+
+void TdtmMDFE::Configurar()
+{
+    FKarvoMDFe->SSL().SetPathCertificados(QDir(FPastaAplicacao).filePath(u"CERTIFICADOS"_s));
+    Configurar(FKarvoMDFe->Configuracoes());
+}
+
+void TdtmMDFE::GerarMDFE(int vID, int vID_SERIE)
+{
+    if (!AbrirLeitura(vID, vID_SERIE))
+        throw EKarvoDataException(u"MDF-e não encontrado na base de dados, por favor tente novamente!"_s);
+    Manifesto& item = FKarvoMDFe->Manifestos().Add();
+    PreencherMDFe(item.MDFe());
+    FKarvoMDFe->Manifestos().GerarMDFe();
+}
+
+int TdtmMDFE::cStatRecibo() const
+{
+    TWebServices& ws = FKarvoMDFe->WebServices();
+    return FKarvoMDFe->EnvioSincrono() ? ws.EnviarSinc().cStat : ws.Retorno().cStat;
+}
+
+void TdtmMDFE::GravarAutorizacao(Manifesto& aItem)
+{
+    const TProcMDFe& p = aItem.MDFe().procMDFe;
+    const QString chave = p.chMDFe.isEmpty() ? aItem.NumID() : p.chMDFe;
+    const QByteArray processado = aItem.XMLAssinado();
+    EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) {
+        Executar(
+            b,
+            u"UPDATE MDFE SET ID_SITUACAO = ?, XML_CHAVE = ?, XML_PROTOCOLO = ?, XML_STRING_PROTOCOLO = ?, "
+            u"XML_PROCOCOLO_DATAHORA = ?, XML_STATUS_CODIGO = ?, XML_XMOTIVO = ? "
+            u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s,
+            {u"E"_s, chave, p.nProt, QString::fromUtf8(processado), DataHora(p.dhRecbto), p.cStat,
+             p.xMotivo.left(255), FEmitente->ID(), FqryMDFE->Valor(u"ID_MDFE"_s),
+             FqryMDFE->Valor(u"ID_SERIE"_s)});
+    });
+}
+
+void TdtmMDFE::Enviar()
+{
+    TManifestos& lista = FKarvoMDFe->Manifestos();
+    if (lista.Count() != 1)
+        throw EKarvoMDFeException(u"ERRO: Nenhum MDF-e adicionado ao Lote"_s);
+    Manifesto& item = lista.Items(0);
+
+    // Signing errors (no certificate, another company's certificate) stop
+    // here, before anything is written.
+    lista.Assinar();
+    try {
+        lista.Validar();
+    } catch (const EKarvoDFeException& e) {
+        throw EKarvoMDFeException(u"Erro ao enviar !  cStat: \r\n"_s + QString::number(cStatRecibo()) +
+                                  u";  \r\n"_s + e.Message());
+    }
+
+    // The signed attempt is kept, so the row always shows what was sent last.
+    EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) {
+        Executar(b,
+                 u"UPDATE MDFE SET XML_CHAVE = ?, XML_STRING = ? WHERE ID_EMPRESA = ? AND ID_MDFE = ? "
+                 u"AND ID_SERIE = ?"_s,
+                 {item.MDFe().infMDFe.Id.mid(4, 44), QString::fromUtf8(item.XMLOriginal()), FEmitente->ID(),
+                  FqryMDFE->Valor(u"ID_MDFE"_s), FqryMDFE->Valor(u"ID_SERIE"_s)});
+    });
+
+    const QString lote = QDateTime::currentDateTime().toString(u"yyyyMMddhhmmss"_s);
+    QString falha;
+    bool enviado = false;
+    try {
+        enviado = FKarvoMDFe->Enviar(lote, true);
+    } catch (const std::exception& e) {
+        falha = TextoErro(e);
+    }
+    if (falha.isEmpty() && !enviado && item.MDFe().procMDFe.cStat == 0) {
+        // No status came back at all: the reply was lost or unreadable.
+        TWebServices& ws = FKarvoMDFe->WebServices();
+        falha = FKarvoMDFe->EnvioSincrono() ? ws.EnviarSinc().Msg : ws.Retorno().Msg;
+        if (falha.isEmpty())
+            falha = u"A SEFAZ não devolveu uma resposta válida."_s;
+    }
+
+    bool consultado = false;
+    const int cStatEnvio = item.MDFe().procMDFe.cStat;
+    if (!TKarvoMDFe::cStatConfirmado(cStatEnvio) && (!falha.isEmpty() || cStatEnvio == 204)) {
+        // The manifest may be registered although no approval came back (a
+        // lost reply), or it was registered by an earlier attempt (204,
+        // duplicate): the tax administration's own record decides.
+        try {
+            FKarvoMDFe->Consultar();
+            consultado = TKarvoMDFe::cStatConfirmado(item.MDFe().procMDFe.cStat) &&
+                         !item.MDFe().procMDFe.nProt.isEmpty();
+        } catch (const std::exception&) {
+            consultado = false; // the failure of the sending is what the user sees
+        }
+    }
+
+    try {
+        const TProcMDFe& p = item.MDFe().procMDFe;
+        if (!consultado) {
+            if (!falha.isEmpty())
+                throw EKarvoMDFeException(falha);
+            // 150 is an approval out of time: as valid as 100.
+            if (!TKarvoMDFe::cStatConfirmado(p.cStat))
+                throw EKarvoMDFeException(
+                    u"Código de retorno não esperado: %1 - %2"_s.arg(p.cStat).arg(p.xMotivo));
+        }
+        GravarAutorizacao(item);
+        if (consultado)
+            Mensagem(
+                u"Aviso!"_s,
+                u"MDF-e enviado com sucesso!\r\n\r\nA resposta do envio não chegou, mas a consulta à SEFAZ "
+                u"confirmou a autorização do MDF-e.\r\nProtocolo: "_s +
+                    p.nProt,
+                int(IInteracaoMDFe::TTipoMensagem::Aviso));
+        else
+            Mensagem(u"Aviso!"_s, u"MDF-e enviado com sucesso!"_s, int(IInteracaoMDFe::TTipoMensagem::Aviso));
+    } catch (const std::exception& e) {
+        Mensagem(u"Erro"_s,
+                 u"Erro ao enviar !  cStat: "_s + QString::number(cStatRecibo()) + u";  "_s + TextoErro(e),
+                 int(IInteracaoMDFe::TTipoMensagem::Erro));
+    }
+}
+
+int TdtmMDFE::SalvarEvento(int vID, int vID_SERIE, const QString& vTipo, const QString& vJustificativa,
+                           const QDateTime& vDataHoraEvento, int vNumeroLote)
+{
+    const TRetEventoMDFe& retorno = FKarvoMDFe->WebServices().EnvEvento().EventoRetorno();
+    TRetInfEvento r;
+    if (retorno.retEvento.Count() > 0)
+        r = retorno.retEvento[0].RetInfEvento;
+    QSqlQuery q(FDtmDefault->Banco());
+    if (!q.prepare(u"INSERT INTO MDFE_EVENTO (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_MDFE_EVENTO, TIPO, "
+                   u"DTHR_EVENTO, LOTE, "
+                   u"DTHR_PROTOCOLO, NUMERO_PROTOCOLO, STATUS, MOTIVO, OBSERVACAO, XML, SEQUENCIA) "
+                   u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
+        throw EKarvoDataException(q.lastError().text());
+    const QVariantList valores = {FEmitente->ID(),
+                                  vID,
+                                  vID_SERIE,
+                                  FMDFEclass->GetNEW_ID_MDFE_EVENTO(vID, vID_SERIE),
+                                  vTipo,
+                                  DataHora(vDataHoraEvento),
+                                  vNumeroLote,
+                                  DataHora(r.dhRegEvento),
+                                  r.nProt,
+                                  r.cStat,
+                                  r.xMotivo.left(300),
+                                  vJustificativa,
+                                  QString::fromUtf8(r.XML),
+                                  FMDFEclass->GetNEW_ID_MDFE_EVENTO_SEQUENCIA(vID, vID_SERIE, vTipo)};
+    for (int i = 0; i < valores.size(); ++i)
+        q.bindValue(i, valores.at(i));
+    if (!q.exec())
+        throw EKarvoDataException(q.lastError().text());
+    return 0;
+}
+
+int TdtmMDFE::NumeroLoteEvento()
+{
+    // Seconds since the start of the year with the year's last digit in
+    // front: positive, below 2^31 and different at each second.
+    const QDateTime agora = QDateTime::currentDateTime();
+    const QDateTime inicio(QDate(agora.date().year(), 1, 1), QTime(0, 0));
+    return (agora.date().year() % 10) * 100000000 + int(inicio.secsTo(agora)) + 1;
+}
+
+void TdtmMDFE::EnviarEvento(const QByteArray& aXmlMDFe, bool aCancelamento, const QString& aJustificativa)
+{
+    Configurar();
+    const QDateTime dataHoraEvento = QDateTime::currentDateTime();
+    const int lote = NumeroLoteEvento();
+
+    TManifestos& lista = FKarvoMDFe->Manifestos();
+    lista.Clear();
+    lista.LoadFromString(aXmlMDFe, false);
+    if (lista.Count() == 0)
+        throw EKarvoMDFeException(u"XML da Manifesto Eletrônico não foi encontrado."_s);
+    const TMDFe& m = lista.Items(0).MDFe();
+    const int vID = m.Ide.nMDF;
+    const int vID_SERIE = m.Ide.serie;
+
+    TEventoMDFe& eventos = FKarvoMDFe->EventoMDFe();
+    eventos.Evento.Clear();
+    eventos.idLote = lote;
+    TInfEvento& ev = eventos.Evento.Add().InfEvento;
+    ev.CNPJCPF = FEmitente->CNPJ();
+    ev.dhEvento = dataHoraEvento;
+    ev.chMDFe = m.procMDFe.chMDFe;
+    ev.detEvento.nProt = m.procMDFe.nProt;
+    if (aCancelamento) {
+        ev.tpEvento = TpcnTpEvento::teCancelamento;
+        ev.detEvento.xJust = aJustificativa;
+    } else {
+        ev.tpEvento = TpcnTpEvento::teEncerramento;
+        ev.detEvento.dtEnc = QDate::currentDate();
+        const int cMun = m.infDoc.infMunDescarga.Count() > 0 ? m.infDoc.infMunDescarga[0].cMunDescarga : 0;
+        ev.detEvento.cMun = cMun;
+        ev.detEvento.cUF = QString::number(cMun).left(2).toInt();
+    }
+
+    FKarvoMDFe->EnviarEvento(lote);
+
+    const TRetEventoMDFe& retorno = FKarvoMDFe->WebServices().EnvEvento().EventoRetorno();
+    const TRetInfEvento r =
+        retorno.retEvento.Count() > 0 ? retorno.retEvento[0].RetInfEvento : TRetInfEvento();
+    if (r.cStat != 135)
+        throw EKarvoMDFeException(
+            (aCancelamento ? u"Ocorreu o seguinte erro ao cancelar o MDF-e:\r\nCódigo:%1\r\nMotivo: %2"_s
+                           : u"Ocorreu o seguinte erro ao encerrar o MDF-e:\r\nCódigo:%1\r\nMotivo: %2"_s)
+                .arg(r.cStat)
+                .arg(r.xMotivo));
+
+    // The manifest's new state and its event row are one write: both or
+    // neither. When it fails the registered event stays at the tax
+    // administration and the row keeps its processed XML, from which the
+    // next consultation finds the key and brings the row up to date.
+    try {
+        EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) {
+            if (aCancelamento)
+                Executar(b,
+                         u"UPDATE MDFE SET ID_SITUACAO = ?, XML_CANC_DATAHORA = ?, XML_CANC_PROTOCOLO = ?, "
+                         u"XML_CANC_STRING = ?, XML_STATUS_CODIGO = ?, XML_XMOTIVO = ? "
+                         u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s,
+                         {u"C"_s, DataHora(r.dhRegEvento), r.nProt, QString::fromUtf8(r.XML), r.cStat,
+                          u"101 - MDF-e canceladoa"_s, FEmitente->ID(), vID, vID_SERIE});
+            else
+                Executar(b,
+                         u"UPDATE MDFE SET ID_SITUACAO = ?, XML_STATUS_CODIGO = ?, XML_XMOTIVO = ? "
+                         u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s,
+                         {u"F"_s, 101, u"101 - MDF-e Encerrada"_s, FEmitente->ID(), vID, vID_SERIE});
+            SalvarEvento(vID, vID_SERIE, aCancelamento ? u"CANC"_s : u"ENC"_s,
+                         aCancelamento ? aJustificativa : u"Encerramento"_s, r.dhRegEvento, lote);
+        });
+    } catch (const std::exception& e) {
+        throw EKarvoMDFeException(u"Ocorreram erros ao gravar o evento no banco de dados\r\n"_s +
+                                  TextoErro(e));
+    }
+}
+
+void TdtmMDFE::CancelarMDFe(const QByteArray& aXmlMDFe, const QString& aJustificativa)
+{
+    EnviarEvento(aXmlMDFe, true, aJustificativa);
+}
+
+void TdtmMDFE::EncerrarMDFe(const QByteArray& aXmlMDFe)
+{
+    EnviarEvento(aXmlMDFe, false, QString());
+}
+
+void TdtmMDFE::KarvoMDFeStatusChange()
+{
+    if (!FInteracao)
+        return;
+    QString texto;
+    switch (FKarvoMDFe->Status()) {
+    case TStatusKarvoMDFe::stMDFeIdle:
+        FInteracao->FecharEspera();
+        return;
+    case TStatusKarvoMDFe::stMDFeStatusServico:
+        texto = u"Verificando Status do servico..."_s;
+        break;
+    case TStatusKarvoMDFe::stMDFeRecepcao:
+        texto = u"Enviando dados da MDF-e..."_s;
+        break;
+    case TStatusKarvoMDFe::stMDFeRetRecepcao:
+        texto = u"Recebendo dados da MDF-e..."_s;
+        break;
+    case TStatusKarvoMDFe::stMDFeConsulta:
+        texto = u"Consultando MDF-e..."_s;
+        break;
+    case TStatusKarvoMDFe::stMDFeRecibo:
+        texto = u"Consultando recibo de lote..."_s;
+        break;
+    case TStatusKarvoMDFe::stMDFeEmail:
+        texto = u"Enviando Manifesto Eletrônico por e-mail..."_s;
+        break;
+    case TStatusKarvoMDFe::stMDFeEvento:
+        texto = u"Enviando evento..."_s;
+        break;
+    default:
+        return;
+    }
+    const QString ambiente =
+        FKarvoMDFe->Configuracoes().WebServices().Ambiente() == TpcnTipoAmbiente::taProducao
+            ? u"Ambiente de Produção"_s
+            : u"Ambiente de Homologação"_s;
+    FInteracao->MostrarEspera(ambiente + u"\r"_s + texto);
 }

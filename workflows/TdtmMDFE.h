@@ -3,11 +3,16 @@
 #include <functional>
 #include <memory>
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
+class IInteracaoMDFe;
+class Manifesto;
 class RecordSet;
 class TConfiguracoesMDFe;
+class TKarvoMDFe;
 class TEmitenteClass;
 class TProtecaoDados;
 class TMDFe;
@@ -80,6 +85,50 @@ public:
     // error or a password that cannot be read back.
     void Configurar(TConfiguracoesMDFe& aConfiguracoes);
     const TConfiguracaoEmail& EmailConfig() const { return FEmail; }
+
+    // --- the manifest component and the transactions with the tax administration ---
+    TKarvoMDFe& KarvoMDFe() const { return *FKarvoMDFe; }
+    // Where messages, questions and progress go; not owned. Without one,
+    // messages are dropped and every question is answered Yes.
+    void SetInteracao(IInteracaoMDFe* aInteracao) { FInteracao = aInteracao; }
+
+    // Configurar on the component's own configuration; the application's
+    // certificate store is the CERTIFICADOS folder of the application folder.
+    void Configurar();
+    // Reads manifest vID of series vID_SERIE of the current company and
+    // appends it to the component's list, then generates the XML of the list.
+    // Throws EKarvoDataException "MDF-e não encontrado na base de dados, por
+    // favor tente novamente!" (list unchanged) when there is no such row;
+    // errors of the XML generation propagate.
+    void GerarMDFE(int vID, int vID_SERIE);
+    // Issues the single manifest of the list (after Configurar, an emptied
+    // list and GerarMDFE). Signing and validation errors propagate before
+    // anything is written; afterwards the key and the signed XML are stored
+    // and every outcome of the transmission is shown to the user. An approval
+    // (100, or 150 out of time) is stored as state "E"; when the transmission
+    // failed in a way that may have reached the tax administration, or was
+    // refused as a duplicate, the key is consulted first and an approval found
+    // there is stored the same way.
+    void Enviar();
+    // Inserts the event row of the last event sending (the first result of
+    // its reply) for manifest vID / vID_SERIE. Returns 0; database errors
+    // throw EKarvoDataException.
+    int SalvarEvento(int vID, int vID_SERIE, const QString& vTipo, const QString& vJustificativa,
+                     const QDateTime& vDataHoraEvento, int vNumeroLote);
+    // Cancels / closes the approved manifest whose processed XML is
+    // aXmlMDFe: the event is signed, sent and, once registered (135), the
+    // manifest row and its event row are written in one transaction. Throws
+    // with the message to show: the service's message when the sending
+    // fails, "Ocorreu o seguinte erro ao cancelar o MDF-e:..." (or the closing
+    // one) for another status, "Ocorreram erros ao gravar o evento no banco
+    // de dados\r\n..." when the write fails (nothing of it is kept; the
+    // stored processed XML stays, so a consultation can bring it up to date).
+    void CancelarMDFe(const QByteArray& aXmlMDFe, const QString& aJustificativa);
+    void EncerrarMDFe(const QByteArray& aXmlMDFe);
+    // A positive 32-bit batch number for an event sending, from the clock.
+    static int NumeroLoteEvento();
+    // Progress of the component in the wait window.
+    void KarvoMDFeStatusChange();
     // The PDF folder of the printed document, as the last Configurar set it.
     const QString& PathPDF() const { return FPathPDF; }
 
@@ -183,6 +232,13 @@ private:
     void CriarEdicao();
     void CriarLeitura();
     void AntesDeGravarPadrao(RecordSet& aRs);
+    void Mensagem(const QString& aTitulo, const QString& aTexto, int aTipo) const;
+    int cStatRecibo() const;
+    // Stores the approval held by the item (state "E").
+    void GravarAutorizacao(Manifesto& aItem);
+    // The event sending shared by cancellation and closing; returns the
+    // loaded manifest's number and series.
+    void EnviarEvento(const QByteArray& aXmlMDFe, bool aCancelamento, const QString& aJustificativa);
 
     TdtmDefault* FDtmDefault;
     TEmitenteClass* FEmitente;
@@ -190,6 +246,9 @@ private:
     QString FPastaAplicacao;
     TConfiguracaoEmail FEmail;
     QString FPathPDF;
+    IInteracaoMDFe* FInteracao = nullptr;
+    TKarvoMDFe* FKarvoMDFe = nullptr; // child QObject
+
     std::unique_ptr<TMDFEclass> FMDFEclass;
     std::unique_ptr<TSchemaAdapter> FschMDFE;
 

@@ -1,0 +1,364 @@
+// Issuing, cancelling and closing stored manifests against the local
+// simulator over mutual TLS, on a real embedded database: every outcome,
+// including the faults of the transmission, ends with the database telling
+// what the tax administration holds.
+#include <functional>
+#include <memory>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "MDFeTeste.h"
+#include "Simulador.h"
+#include "companies/TEmitenteClass.h"
+#include "data/EKarvoDataException.h"
+#include "fiscal/TConfiguracoesMDFe.h"
+#include "fiscal/TKarvoMDFe.h"
+#include "fiscal/TWebServicesConf.h"
+#include "mdfe/xml/EKarvoDFeException.h"
+#include "security/TArmazemCertificados.h"
+#include "security/TDFeSSL.h"
+#include "security/TDadosCertificado.h"
+#include "tests/data/BancoTeste.h"
+#include "workflows/IInteracaoMDFe.h"
+#include "workflows/TdtmMDFE.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using simulador::Controle;
+using simulador::Sim;
+
+namespace {
+
+// What the person would have seen: every message, and the wait window's texts.
+class TInteracaoGravada : public IInteracaoMDFe
+{
+public:
+    void Mensagem(const QString& aTitulo, const QString& aTexto, TTipoMensagem aTipo) override
+    {
+        Mensagens << aTitulo + u": "_s + aTexto;
+        Tipos << aTipo;
+    }
+    bool Perguntar(const QString&, const QString&) override { return true; }
+    void MostrarEspera(const QString& aTexto) override
+    {
+        Espera << aTexto;
+        Aberta = true;
+    }
+    void FecharEspera() override { Aberta = false; }
+
+    QStringList Mensagens;
+    QList<TTipoMensagem> Tipos;
+    QStringList Espera;
+    bool Aberta = false;
+};
+
+QString Erro(const std::function<void()>& aAcao)
+{
+    try {
+        aAcao();
+    } catch (const EKarvoDFeException& e) {
+        return e.Message();
+    } catch (const EKarvoDataException& e) {
+        return e.Mensagem();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TEmissao : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Sim();
+        sBanco = std::make_unique<TBancoTeste>(TMotor::Embarcado);
+    }
+    static void TearDownTestSuite() { sBanco.reset(); }
+
+    void SetUp() override
+    {
+        Controle(u"/reset"_s);
+        sBanco->Exec(u"DELETE FROM MDFE"_s);
+        sBanco->Exec(u"DELETE FROM CERTIFICADO_CONFIG"_s);
+        InserirEmpresa(*sBanco, 1, 1);
+        Emitente.SetConexao(&sBanco->Dtm());
+        Emitente.IniciarEmitente(1);
+        ASSERT_EQ(Emitente.ID(), 1);
+
+        // An installed application folder: the schemas and the company
+        // certificate in the application's store.
+        const QString schemas = QDir(Pasta.path()).filePath(u"SCHEMAS/MDFE/3.0"_s);
+        QDir().mkpath(schemas);
+        QDirIterator it(QStringLiteral(KARVO_SOURCE_DIR) + u"/schemas/MDFe/3.00"_s, {u"*.xsd"_s},
+                        QDir::Files);
+        while (it.hasNext()) {
+            it.next();
+            QFile::copy(it.filePath(), QDir(schemas).filePath(it.fileName()));
+        }
+        TArmazemCertificados armazem(QDir(Pasta.path()).filePath(u"CERTIFICADOS"_s));
+        SerieEmpresa = armazem.ImportarArquivoPFX(Sim().Pki + u"/empresa.p12"_s, Sim().Senha).NumeroSerie();
+        SerieOutra = armazem.ImportarArquivoPFX(Sim().Pki + u"/outra.p12"_s, Sim().Senha).NumeroSerie();
+        InserirConfiguracao(SerieEmpresa);
+
+        Dtm = std::make_unique<TdtmMDFE>(&sBanco->Dtm(), &Emitente, &sBanco->Protecao(), Pasta.path());
+        Dtm->SetInteracao(&Interacao);
+        Dtm->KarvoMDFe().SSL().SetArquivoCA(Sim().Pki + u"/ca.pem"_s);
+        Dtm->KarvoMDFe().Configuracoes().Arquivos().SetIniServicos(simulador::ArquivoServicos(Pasta.path()));
+    }
+
+    void InserirConfiguracao(const QString& aSerie)
+    {
+        sBanco->Exec(u"DELETE FROM CERTIFICADO_CONFIG"_s);
+        sBanco->Exec(u"INSERT INTO CERTIFICADO_CONFIG (ID_EMPRESA, ID_MODELO, ID_CERTIFICADOCONFIG, "
+                     u"CERTIFICADO_NUMERO, CERTIFICADO_SENHA, WS_UF_DESTINO, ID_TIPO_AMBIENTE) "
+                     u"VALUES (1, 58, 1, ?, ?, 'MG', 1)"_s,
+                     {aSerie.isEmpty() ? QVariant() : QVariant(aSerie),
+                      sBanco->Protecao().Proteger(QString::fromUtf8(Sim().Senha))});
+    }
+
+    // What the management window does on "Enviar MDF-e".
+    void Emitir(int aID, int aTimeOut = 18000)
+    {
+        Dtm->Configurar();
+        Dtm->KarvoMDFe().Configuracoes().WebServices().SetTimeOut(aTimeOut);
+        Dtm->KarvoMDFe().Manifestos().Clear();
+        Dtm->GerarMDFE(aID, 1);
+        Dtm->Enviar();
+    }
+
+    QSqlRecord Linha(int aID)
+    {
+        QSqlQuery q(sBanco->Dtm().Banco());
+        q.prepare(u"SELECT * FROM MDFE WHERE ID_EMPRESA = 1 AND ID_SERIE = 1 AND ID_MDFE = ?"_s);
+        q.addBindValue(aID);
+        EXPECT_TRUE(q.exec());
+        EXPECT_TRUE(q.next());
+        return q.record();
+    }
+
+    void EsperarAutorizado(int aID)
+    {
+        const QSqlRecord r = Linha(aID);
+        EXPECT_EQ(r.value(u"ID_SITUACAO"_s).toString().trimmed(), u"E"_s)
+            << qPrintable(Interacao.Mensagens.join(u'\n'));
+        EXPECT_EQ(r.value(u"XML_CHAVE"_s).toString().trimmed().size(), 44);
+        EXPECT_FALSE(r.value(u"XML_PROTOCOLO"_s).toString().isEmpty());
+        EXPECT_TRUE(r.value(u"XML_PROCOCOLO_DATAHORA"_s).toDateTime().isValid());
+        EXPECT_EQ(r.value(u"XML_STATUS_CODIGO"_s).toInt(), 100);
+        const QByteArray proc = r.value(u"XML_STRING_PROTOCOLO"_s).toString().toUtf8();
+        ASSERT_TRUE(proc.contains("<mdfeProc")) << proc.left(200).constData();
+        QFile f(QDir(Pasta.path()).filePath(u"proc-%1.xml"_s.arg(aID)));
+        f.open(QIODevice::WriteOnly);
+        f.write(proc);
+        f.close();
+        QString saida;
+        EXPECT_EQ(
+            simulador::Executar(
+                u"xmllint"_s,
+                {u"--noout"_s, u"--schema"_s,
+                 QStringLiteral(KARVO_SOURCE_DIR) + u"/schemas/MDFe/3.00/procMDFe_v3.00.xsd"_s, f.fileName()},
+                &saida),
+            0)
+            << qPrintable(saida);
+        EXPECT_EQ(simulador::Executar(u"xmlsec1"_s,
+                                      {u"--verify"_s, u"--id-attr:Id"_s,
+                                       u"http://www.portalfiscal.inf.br/mdfe:infMDFe"_s, u"--trusted-pem"_s,
+                                       Sim().Pki + u"/ca.pem"_s, f.fileName()},
+                                      &saida),
+                  0)
+            << qPrintable(saida);
+    }
+
+    int Eventos(int aID)
+    {
+        return sBanco->Contar(u"SELECT COUNT(*) FROM MDFE_EVENTO WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s,
+                              {aID});
+    }
+
+    static std::unique_ptr<TBancoTeste> sBanco;
+    QTemporaryDir Pasta;
+    TEmitenteClass Emitente;
+    TInteracaoGravada Interacao;
+    std::unique_ptr<TdtmMDFE> Dtm;
+    QString SerieEmpresa;
+    QString SerieOutra;
+};
+
+std::unique_ptr<TBancoTeste> TEmissao::sBanco;
+
+TEST_F(TEmissao, IssueCancelAndCloseWriteEveryColumn)
+{
+    const int a = ComporManifesto(*Dtm);
+    const int b = ComporManifesto(*Dtm);
+    ASSERT_EQ(a, 1);
+    ASSERT_EQ(b, 2);
+
+    Emitir(a);
+    EsperarAutorizado(a);
+    EXPECT_EQ(Interacao.Mensagens.last(), u"Aviso!: MDF-e enviado com sucesso!"_s);
+    EXPECT_EQ(Linha(a).value(u"XML_STRING"_s).toString().contains(u"<Signature"_s), true);
+    EXPECT_TRUE(Interacao.Espera.contains(u"Ambiente de Homologação\rEnviando dados da MDF-e..."_s))
+        << qPrintable(Interacao.Espera.join(u" | "_s));
+    EXPECT_FALSE(Interacao.Aberta) << "the wait window closes when the component is idle";
+
+    // Cancellation from the stored processed manifest.
+    const QByteArray procA = Linha(a).value(u"XML_STRING_PROTOCOLO"_s).toString().toUtf8();
+    EXPECT_TRUE(Erro([&] { Dtm->CancelarMDFe(procA, u"Erro na digitação da placa"_s); }).isEmpty());
+    QSqlRecord r = Linha(a);
+    EXPECT_EQ(r.value(u"ID_SITUACAO"_s).toString().trimmed(), u"C"_s);
+    EXPECT_EQ(r.value(u"XML_STATUS_CODIGO"_s).toInt(), 135);
+    EXPECT_EQ(r.value(u"XML_XMOTIVO"_s).toString(), u"101 - MDF-e canceladoa"_s);
+    EXPECT_FALSE(r.value(u"XML_CANC_PROTOCOLO"_s).toString().isEmpty());
+    EXPECT_TRUE(r.value(u"XML_CANC_DATAHORA"_s).toDateTime().isValid());
+    QSqlQuery q(sBanco->Dtm().Banco());
+    ASSERT_TRUE(q.exec(u"SELECT ID_MDFE_EVENTO, SEQUENCIA, TIPO, STATUS, OBSERVACAO, LOTE, NUMERO_PROTOCOLO "
+                       u"FROM MDFE_EVENTO WHERE ID_MDFE = 1"_s));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(q.value(1).toInt(), 1);
+    EXPECT_EQ(q.value(2).toString(), u"CANC"_s);
+    EXPECT_EQ(q.value(3).toInt(), 135);
+    EXPECT_EQ(q.value(4).toString(), u"Erro na digitação da placa"_s);
+    EXPECT_GT(q.value(5).toInt(), 0);
+    EXPECT_EQ(q.value(6).toString(), r.value(u"XML_CANC_PROTOCOLO"_s).toString());
+    bool arquivo = false;
+    QDirIterator arquivos(Dtm->PastaArquivos(), {u"*-procEventoMDFe.xml"_s}, QDir::Files,
+                          QDirIterator::Subdirectories);
+    while (arquivos.hasNext()) {
+        arquivos.next();
+        arquivo = true;
+    }
+    EXPECT_TRUE(arquivo) << "the processed event is kept in the ARQUIVOS folder";
+
+    // A second cancellation is refused by the tax administration: no new row.
+    const QString recusa = Erro([&] { Dtm->CancelarMDFe(procA, u"Erro na digitação da placa"_s); });
+    EXPECT_FALSE(recusa.isEmpty());
+    EXPECT_EQ(Eventos(a), 1);
+    EXPECT_EQ(Linha(a).value(u"ID_SITUACAO"_s).toString().trimmed(), u"C"_s);
+
+    // Closing.
+    Emitir(b);
+    EsperarAutorizado(b);
+    const QByteArray procB = Linha(b).value(u"XML_STRING_PROTOCOLO"_s).toString().toUtf8();
+    EXPECT_TRUE(Erro([&] { Dtm->EncerrarMDFe(procB); }).isEmpty());
+    r = Linha(b);
+    EXPECT_EQ(r.value(u"ID_SITUACAO"_s).toString().trimmed(), u"F"_s);
+    EXPECT_EQ(r.value(u"XML_STATUS_CODIGO"_s).toInt(), 101);
+    EXPECT_EQ(r.value(u"XML_XMOTIVO"_s).toString(), u"101 - MDF-e Encerrada"_s);
+    ASSERT_TRUE(q.exec(u"SELECT TIPO, OBSERVACAO, SEQUENCIA FROM MDFE_EVENTO WHERE ID_MDFE = 2"_s));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), u"ENC"_s);
+    EXPECT_EQ(q.value(1).toString(), u"Encerramento"_s);
+    EXPECT_EQ(q.value(2).toInt(), 1);
+    EXPECT_TRUE(Interacao.Espera.contains(u"Ambiente de Homologação\rEnviando evento..."_s));
+}
+
+TEST_F(TEmissao, RejectionKeepsTheLastSignedAttempt)
+{
+    const int a = ComporManifesto(*Dtm);
+    // Issued more than 24 hours ago: refused.
+    sBanco->Exec(u"UPDATE MDFE SET DATAHORA_EMISSAO = ? WHERE ID_MDFE = ?"_s,
+                 {QDateTime::currentDateTime().addDays(-2), a});
+    Emitir(a);
+    const QSqlRecord r = Linha(a);
+    EXPECT_EQ(r.value(u"ID_SITUACAO"_s).toString().trimmed(), u"A"_s);
+    EXPECT_EQ(r.value(u"XML_CHAVE"_s).toString().trimmed().size(), 44);
+    EXPECT_TRUE(r.value(u"XML_STRING"_s).toString().contains(u"<Signature"_s));
+    EXPECT_TRUE(r.value(u"XML_PROTOCOLO"_s).isNull());
+    ASSERT_FALSE(Interacao.Mensagens.isEmpty());
+    EXPECT_TRUE(Interacao.Mensagens.last().startsWith(u"Erro: Erro ao enviar !  cStat: 228;  "_s))
+        << qPrintable(Interacao.Mensagens.last());
+}
+
+// Faults of the transmission: the database ends with what the simulator holds.
+struct TCasoFalha
+{
+    const char* Nome;
+    const char* Falha;
+    bool Registrado; // the simulator processed the manifest before failing
+};
+
+class TFalhas : public TEmissao, public ::testing::WithParamInterface<TCasoFalha>
+{
+};
+
+TEST_P(TFalhas, DatabaseTellsTheTruth)
+{
+    const TCasoFalha& caso = GetParam();
+    const int a = ComporManifesto(*Dtm);
+    Controle(u"/fault?service=MDFeRecepcaoSinc&"_s + QString::fromLatin1(caso.Falha));
+    Emitir(a, 4000);
+    ASSERT_FALSE(Interacao.Mensagens.isEmpty());
+    if (caso.Registrado) {
+        EsperarAutorizado(a);
+        EXPECT_TRUE(Interacao.Mensagens.last().contains(u"confirmou a autorização"_s))
+            << qPrintable(Interacao.Mensagens.last());
+    } else {
+        EXPECT_EQ(Linha(a).value(u"ID_SITUACAO"_s).toString().trimmed(), u"A"_s);
+        EXPECT_TRUE(Interacao.Mensagens.last().startsWith(u"Erro: Erro ao enviar !"_s))
+            << qPrintable(Interacao.Mensagens.last());
+        // Sent again once the service is back: approved.
+        Emitir(a);
+        EsperarAutorizado(a);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulador, TFalhas,
+                         ::testing::Values(TCasoFalha{"timeout", "kind=delay&seconds=12", true},
+                                           TCasoFalha{"drop", "kind=drop", true},
+                                           TCasoFalha{"http500", "kind=http500", false},
+                                           TCasoFalha{"http500_processed", "kind=http500&process=1", true},
+                                           TCasoFalha{"malformed", "kind=malformed&process=1", true},
+                                           TCasoFalha{"malformed_unprocessed", "kind=malformed", false}),
+                         [](const auto& aInfo) { return std::string(aInfo.param.Nome); });
+
+TEST_F(TEmissao, DuplicateOfAnApprovedManifestIsRepairedFromTheConsultation)
+{
+    const int a = ComporManifesto(*Dtm);
+    Emitir(a);
+    EsperarAutorizado(a);
+    // The row lost its approval (say, the write failed): sending again gets a
+    // duplicate refusal, and the consultation restores the approval.
+    sBanco->Exec(u"UPDATE MDFE SET ID_SITUACAO = 'A', XML_PROTOCOLO = NULL, XML_STRING_PROTOCOLO = NULL, "
+                 u"XML_STATUS_CODIGO = NULL WHERE ID_MDFE = ?"_s,
+                 {a});
+    Emitir(a);
+    EsperarAutorizado(a);
+}
+
+TEST_F(TEmissao, BadInputStopsBeforeAnythingIsSent)
+{
+    const int a = ComporManifesto(*Dtm);
+    const auto nadaGravado = [&] {
+        const QSqlRecord r = Linha(a);
+        EXPECT_EQ(r.value(u"ID_SITUACAO"_s).toString().trimmed(), u"A"_s);
+        EXPECT_TRUE(r.value(u"XML_CHAVE"_s).isNull());
+        EXPECT_TRUE(r.value(u"XML_STRING"_s).isNull());
+    };
+
+    InserirConfiguracao(SerieOutra);
+    EXPECT_FALSE(Erro([&] { Emitir(a); }).isEmpty()) << "another company's certificate";
+    nadaGravado();
+
+    InserirConfiguracao(QString());
+    EXPECT_FALSE(Erro([&] { Emitir(a); }).isEmpty()) << "no certificate configured";
+    nadaGravado();
+
+    InserirConfiguracao(SerieEmpresa);
+    Dtm->KarvoMDFe().Manifestos().Clear();
+    EXPECT_EQ(Erro([&] { Dtm->GerarMDFE(99, 1); }),
+              u"MDF-e não encontrado na base de dados, por favor tente novamente!"_s);
+    EXPECT_EQ(Dtm->KarvoMDFe().Manifestos().Count(), 0);
+
+    // A required value missing in the stored row: the document does not pass
+    // its validation and nothing is written.
+    sBanco->Exec(u"UPDATE MDFE SET VEICULO_PLACA = NULL WHERE ID_MDFE = ?"_s, {a});
+    EXPECT_FALSE(Erro([&] { Emitir(a); }).isEmpty());
+    nadaGravado();
+}
