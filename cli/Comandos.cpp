@@ -9,6 +9,7 @@ int CmdAssinar(TContextoCli& aContexto);
 int CmdVerificar(TContextoCli& aContexto);
 int CmdValidar(TContextoCli& aContexto);
 int CmdDamdfe(TContextoCli& aContexto);
+int CmdListar(TContextoCli& aContexto);
 
 const QList<TComandoCli>& ComandosCli()
 {
@@ -20,6 +21,7 @@ const QList<TComandoCli>& ComandosCli()
         {u"verificar"_s, u"Verifica a assinatura de um MDF-e ou evento"_s, &CmdVerificar},
         {u"validar"_s, u"Valida um MDF-e ou evento pelos schemas"_s, &CmdValidar},
         {u"damdfe"_s, u"Gera o DAMDFE em PDF"_s, &CmdDamdfe},
+        {u"listar"_s, u"Lista os MDF-e da empresa [--situacao A|E|C|D|F]"_s, &CmdListar},
     };
     return comandos;
 }
