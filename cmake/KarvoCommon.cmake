@@ -4,6 +4,9 @@ target_compile_features(karvo_common_cfg INTERFACE cxx_std_20)
 target_include_directories(karvo_common_cfg INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(karvo_common_cfg INTERFACE
   -Wall -Wextra -pedantic -Wnon-virtual-dtor -Woverloaded-virtual
+  # GCC 12 at -O2 reports QStringBuilder's copy into QString's shared empty
+  # buffer as an overflow; the code path never runs (the size is checked first)
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow>
   $<$<BOOL:${KARVO_WERROR}>:-Werror>)
 target_compile_definitions(karvo_common_cfg INTERFACE
   QT_NO_CAST_FROM_ASCII
