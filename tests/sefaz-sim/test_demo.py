@@ -24,9 +24,10 @@ def test_demo_writes_a_working_services_address_file(tmp_path):
         ini.read(folder / "servicos-simulador.ini", encoding="utf-8")
         assert ini["MDFe_SP_H"]["Usar"] == "SVRS-H"
         keys = {k.lower() for k in ini["SVRS-H"]}
-        assert keys == {s.lower() + "_3.00" for s in ("MDFeRecepcaoSinc", "MDFeStatusServico", "MDFeConsulta",
-                                                      "MDFeRecepcaoEvento", "MDFeConsNaoEnc", "MDFeRecepcao",
-                                                      "MDFeRetRecepcao")}
+        # the key names of the application's services address resource
+        assert keys == {s.lower() + "_3.00" for s in ("MDFeRecepcaoSinc", "MDFeStatusServico",
+                                                      "MDFeConsultaProtocolo", "RecepcaoEvento",
+                                                      "MDFeConsNaoEnc", "MDFeRecepcao", "MDFeRetRecepcao")}
         url = urllib.parse.urlsplit(ini["SVRS-H"]["MDFeStatusServico_3.00"])
         client = Sim.__new__(Sim)
         client.pki = Pki(str(folder / "pki"))

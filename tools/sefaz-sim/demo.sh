@@ -38,10 +38,12 @@ INI="$DIR/servicos-simulador.ini"
     printf '[MDFe_%s_H]\nUsar=SVRS-H\n\n' "$uf"
   done
   echo "[SVRS-H]"
-  for svc in MDFeRecepcaoSinc MDFeStatusServico MDFeConsulta MDFeRecepcaoEvento MDFeConsNaoEnc \
-             MDFeRecepcao MDFeRetRecepcao; do
+  # key names as the application's services address resource spells them
+  for svc in MDFeRecepcaoSinc MDFeStatusServico MDFeConsNaoEnc MDFeRecepcao MDFeRetRecepcao; do
     echo "${svc}_3.00=https://localhost:${PORT}/ws/${svc}/${svc}.asmx"
   done
+  echo "MDFeConsultaProtocolo_3.00=https://localhost:${PORT}/ws/MDFeConsulta/MDFeConsulta.asmx"
+  echo "RecepcaoEvento_3.00=https://localhost:${PORT}/ws/MDFeRecepcaoEvento/MDFeRecepcaoEvento.asmx"
 } > "$INI"
 
 cat <<EOF
