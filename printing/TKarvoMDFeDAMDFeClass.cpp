@@ -4,6 +4,8 @@
 #include <QDir>
 
 #include "fiscal/TConfiguracoesMDFe.h"
+#include "fiscal/TEventoMDFe.h"
+#include "printing/FormatacaoDAMDFe.h"
 #include "mdfe/model/TMDFe.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 
@@ -52,6 +54,16 @@ void TKarvoMDFeDAMDFeClass::ImprimirDAMDFe(const TMDFe *)
 void TKarvoMDFeDAMDFeClass::ImprimirDAMDFePDF(const TMDFe *)
 {
   throw EKarvoDFeException(u"ImprimirPDF"_s);
+}
+
+void TKarvoMDFeDAMDFeClass::ImprimirEVENTO(const TMDFe *)
+{
+  throw EKarvoDFeException(u"ImprimirEVENTO"_s);
+}
+
+void TKarvoMDFeDAMDFeClass::ImprimirEVENTOPDF(const TMDFe *)
+{
+  throw EKarvoDFeException(u"ImprimirEVENTOPDF"_s);
 }
 
 TKarvoMDFe *TKarvoMDFeDAMDFeClass::KarvoMDFe() const
@@ -114,6 +126,28 @@ std::vector<const TMDFe *> TKarvoMDFeDAMDFeClass::Selecionar(const TMDFe *MDFe) 
   if (TKarvoMDFe *c = FKarvoMDFe.data()) {
     for (int i = 0; i < c->Manifestos().Count(); ++i)
       lista.push_back(&c->Manifestos().Items(i).MDFe());
+  }
+  return lista;
+}
+
+std::vector<std::pair<const TInfEventoCollectionItem *, const TMDFe *>>
+TKarvoMDFeDAMDFeClass::SelecionarEventos(const TMDFe *MDFe) const
+{
+  std::vector<std::pair<const TInfEventoCollectionItem *, const TMDFe *>> lista;
+  TKarvoMDFe *c = FKarvoMDFe.data();
+  if (!c)
+    return lista;
+  for (const TInfEventoCollectionItem &evento : c->EventoMDFe().Evento) {
+    const QString chave = evento.InfEvento.chMDFe.trimmed();
+    const TMDFe *manifesto = nullptr;
+    if (MDFe && FormatacaoDAMDFe::ChaveDoId(MDFe->infMDFe.Id) == chave)
+      manifesto = MDFe;
+    for (int i = 0; !manifesto && i < c->Manifestos().Count(); ++i) {
+      const TMDFe &m = c->Manifestos().Items(i).MDFe();
+      if (FormatacaoDAMDFe::ChaveDoId(m.infMDFe.Id) == chave)
+        manifesto = &m;
+    }
+    lista.emplace_back(&evento, manifesto);
   }
   return lista;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include "fiscal/TKarvoMDFe.h"
 
 class QObject;
+struct TInfEventoCollectionItem;
 
 enum class TTipoDAMDFe : std::uint8_t { tiRetrato, tiPaisagem };
 enum class TTamanhoPapel : std::uint8_t { tpA4, tpA5 };
@@ -58,6 +60,13 @@ public:
   // Exports as ImprimirDAMDFe prints, one PDF file per manifest.
   void ImprimirDAMDFePDF(const TMDFe *MDFe = nullptr) override;
 
+  // Prints every event of the linked component's event list, each with the
+  // first manifest of its list whose key is the event's (or none); the
+  // given manifest, when it has that key, takes precedence.
+  virtual void ImprimirEVENTO(const TMDFe *MDFe = nullptr);
+  // Exports as ImprimirEVENTO prints, one PDF file per event.
+  virtual void ImprimirEVENTOPDF(const TMDFe *MDFe = nullptr);
+
   // The manifest component. Linking registers this printing component in it
   // (and unregisters it from the previous one); anything that is not a
   // manifest component raises "DAMDFe deve ser do tipo TKarvoMDFe". The link
@@ -80,6 +89,8 @@ public:
 protected:
   // The manifests a print covers: the one given, or the component's list.
   std::vector<const TMDFe *> Selecionar(const TMDFe *MDFe) const;
+  // The events to print, each with its manifest (nullptr when unknown).
+  std::vector<std::pair<const TInfEventoCollectionItem *, const TMDFe *>> SelecionarEventos(const TMDFe *MDFe) const;
 
 private:
   QPointer<TKarvoMDFe> FKarvoMDFe;

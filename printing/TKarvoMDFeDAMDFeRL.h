@@ -26,4 +26,10 @@ public:
 
   // The file ImprimirDAMDFePDF writes for a manifest.
   QString ArquivoPDF(const TMDFe &MDFe) const;
+
+  void ImprimirEVENTO(const TMDFe *MDFe = nullptr) override;
+  // Writes GetPathPDF() + the digits of the event's Id +
+  // "-procEventoMDFe.pdf" for each event.
+  void ImprimirEVENTOPDF(const TMDFe *MDFe = nullptr) override;
+  QString ArquivoPDFEvento(const TInfEventoCollectionItem &evento) const;
 };
