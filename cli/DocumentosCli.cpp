@@ -8,13 +8,18 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 
+#include "cli/EmpresaCli.h"
 #include "cli/TComandoCli.h"
 #include "data/EKarvoDataException.h"
+#include "fiscal/TCertificadosConf.h"
+#include "fiscal/TConfiguracoesMDFe.h"
+#include "fiscal/TKarvoMDFe.h"
 #include "mdfe/io/TMDFeR.h"
 #include "mdfe/model/TMDFe.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TLeitor.h"
 #include "security/TDFeSSL.h"
+#include "workflows/TdtmMDFE.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -75,6 +80,27 @@ void AdicionarOpcoesCertificado(QCommandLineParser& aParser)
         {u"certificado"_s, u"Número de série do certificado no armazém da aplicação."_s, u"SERIE"_s});
     aParser.addOption(
         {u"senha-arquivo"_s, u"Arquivo com a senha do PKCS#12 ou o PIN do certificado."_s, u"ARQUIVO"_s});
+    TEmpresaCli::AdicionarOpcoes(aParser);
+}
+
+// The certificate of the company's configuration row, as the application
+// prepares it for the manifest component.
+static void CertificadoDaEmpresa(TDFeSSL& aSSL, const QCommandLineParser& aParser,
+                                 const TContextoCli& aContexto)
+{
+    TEmpresaCli empresa(aContexto, aParser);
+    TdtmMDFE dtm(&empresa.Dtm(), &empresa.Emitente(), &empresa.Protecao(), aContexto.PastaAplicacao());
+    dtm.Configurar();
+    const TCertificadosConf& c = dtm.KarvoMDFe().Configuracoes().Certificados();
+    if (c.ArquivoPFX().isEmpty() && c.NumeroSerie().isEmpty())
+        throw EKarvoDataException(
+            u"A empresa %1 não tem certificado configurado; informe --pfx ou --certificado."_s.arg(
+                empresa.Emitente().ID()));
+    if (!c.ArquivoPFX().isEmpty())
+        aSSL.SetArquivoPFX(c.ArquivoPFX());
+    else
+        aSSL.SetNumeroSerie(c.NumeroSerie());
+    aSSL.SetSenha(c.Senha());
 }
 
 void ConfigurarSeguranca(TDFeSSL& aSSL, const QCommandLineParser& aParser, const TContextoCli& aContexto,
@@ -88,9 +114,14 @@ void ConfigurarSeguranca(TDFeSSL& aSSL, const QCommandLineParser& aParser, const
     if (pfx && serie)
         throw EKarvoDataException(u"Informe --pfx ou --certificado, não os dois."_s);
     if (!pfx && !serie) {
+        if (aParser.isSet(u"empresa"_s)) {
+            CertificadoDaEmpresa(aSSL, aParser, aContexto);
+            aSSL.CarregarCertificado();
+            return;
+        }
         if (aCertificadoObrigatorio)
-            throw EKarvoDataException(
-                u"Informe o certificado: --pfx ARQUIVO ou --certificado SERIE, com --senha-arquivo ARQUIVO."_s);
+            throw EKarvoDataException(u"Informe o certificado: --pfx ARQUIVO ou --certificado SERIE, com "
+                                      u"--senha-arquivo ARQUIVO, ou a empresa (--empresa ID)."_s);
         return;
     }
     if (aParser.isSet(u"senha-arquivo"_s)) {

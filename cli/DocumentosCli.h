@@ -32,13 +32,14 @@ QString ElementoRaiz(const QByteArray& aXml, const QString& aCaminho);
 // Any other document is refused naming its root element.
 std::unique_ptr<TMDFe> LerManifesto(const QByteArray& aXml, const QString& aCaminho);
 
-// --pfx, --certificado and --senha-arquivo.
+// --pfx, --certificado, --senha-arquivo and --empresa.
 void AdicionarOpcoesCertificado(QCommandLineParser& aParser);
 
 // Prepares the security facade (OpenSSL and xmlsec) with the certificate the
 // options name: a PKCS#12 file or a serial number of the application's store,
 // the password or PIN read from the file of --senha-arquivo (never from the
-// command line). Throws EKarvoDataException on wrong usage.
+// command line). Without either, the certificate of the configuration row of
+// the company of --empresa. Throws EKarvoDataException on wrong usage.
 void ConfigurarSeguranca(TDFeSSL& aSSL, const QCommandLineParser& aParser, const TContextoCli& aContexto,
                          bool aCertificadoObrigatorio);
 

@@ -16,6 +16,8 @@
 #include "data/TProtecaoDados.h"
 #include "data/TconfigINI.h"
 #include "data/TdtmDefault.h"
+#include "security/TArmazemCertificados.h"
+#include "security/TDadosCertificado.h"
 
 #include <gtest/gtest.h>
 
@@ -230,10 +232,64 @@ TEST(CliEmpresaSemBanco, MissingDatabaseIsNotCreated)
     EXPECT_FALSE(QFile::exists(home.filePath(u"bd.fdb"_s)));
 }
 
+// gerar --assinar and assinar without --pfx or --certificado take the
+// certificate of the company's configuration row: a serial number of the
+// application's store and its password protected at rest.
+TEST_F(CliEmpresa, AssinarWithTheCompanysCertificate)
+{
+    QTemporaryDir pki;
+    QProcess make;
+    make.start(u"bash"_s,
+               {QString::fromUtf8(KARVO_SOURCE_DIR) + u"/tools/test-pki/make-pki.sh"_s, pki.path()});
+    ASSERT_TRUE(make.waitForFinished(120000));
+    ASSERT_EQ(make.exitCode(), 0);
+    QFile arquivoSenha(pki.filePath(u"senha.txt"_s));
+    ASSERT_TRUE(arquivoSenha.open(QIODevice::ReadOnly));
+    const QByteArray senha = arquivoSenha.readAll().trimmed();
+    TArmazemCertificados armazem(FHome->filePath(u"CERTIFICADOS"_s));
+    const QString serie = armazem.ImportarArquivoPFX(pki.filePath(u"empresa.p12"_s), senha).NumeroSerie();
+    ASSERT_FALSE(serie.isEmpty());
+
+    const QString amostra = QString::fromUtf8(KARVO_SOURCE_DIR) +
+                            u"/tests/mdfe/io/data/amostras/mdfe-nao-assinado-rodo-nfe.xml"_s;
+    const QString saida = FHome->filePath(u"assinado.xml"_s);
+    const QStringList assinar{u"assinar"_s, amostra, u"-o"_s, saida, u"--empresa"_s, u"1"_s};
+
+    // No configuration row yet: nothing to sign with.
+    const TResultado semConfiguracao = Rodar(assinar);
+    EXPECT_EQ(semConfiguracao.Codigo, 2) << semConfiguracao.Erro.toStdString();
+    EXPECT_FALSE(QFile::exists(saida));
+
+    Conectar();
+    Exec(u"INSERT INTO CERTIFICADO_CONFIG (ID_EMPRESA, ID_MODELO, ID_CERTIFICADOCONFIG, CERTIFICADO_NUMERO, "
+         u"CERTIFICADO_SENHA, WS_UF_DESTINO, ID_TIPO_AMBIENTE) VALUES (1, 58, 1, ?, ?, 'PR', 2)"_s,
+         {serie, TProtecaoDados().Proteger(QString::fromUtf8(senha))});
+    Desconectar();
+
+    const TResultado assinado = Rodar(assinar);
+    ASSERT_EQ(assinado.Codigo, 0) << assinado.Erro.toStdString();
+    QProcess xmlsec;
+    xmlsec.setProcessChannelMode(QProcess::MergedChannels);
+    xmlsec.start(u"xmlsec1"_s, {u"--verify"_s, u"--id-attr:Id"_s, u"infMDFe"_s, u"--trusted-pem"_s,
+                                pki.filePath(u"ca.pem"_s), saida});
+    ASSERT_TRUE(xmlsec.waitForFinished(60000));
+    EXPECT_EQ(xmlsec.exitCode(), 0) << xmlsec.readAll().constData();
+
+    // The company lacking its address is refused before anything is signed.
+    QFile::remove(saida);
+    const TResultado incompleta = Rodar({u"assinar"_s, amostra, u"-o"_s, saida, u"--empresa"_s, u"2"_s});
+    EXPECT_EQ(incompleta.Codigo, 1) << incompleta.Erro.toStdString();
+    EXPECT_FALSE(QFile::exists(saida));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The key that protects stored passwords is shared by this test and the
+    // program it runs, and kept away from the user's own.
+    QTemporaryDir configuracao;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configuracao.path()));
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
