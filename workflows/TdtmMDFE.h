@@ -91,6 +91,7 @@ public:
     // Where messages, questions and progress go; not owned. Without one,
     // messages are dropped and every question is answered Yes.
     void SetInteracao(IInteracaoMDFe* aInteracao) { FInteracao = aInteracao; }
+    IInteracaoMDFe* Interacao() const { return FInteracao; }
 
     // Configurar on the component's own configuration; the application's
     // certificate store is the CERTIFICADOS folder of the application folder.
