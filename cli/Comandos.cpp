@@ -10,6 +10,11 @@ int CmdVerificar(TContextoCli& aContexto);
 int CmdValidar(TContextoCli& aContexto);
 int CmdDamdfe(TContextoCli& aContexto);
 int CmdListar(TContextoCli& aContexto);
+int CmdStatus(TContextoCli& aContexto);
+int CmdEnviar(TContextoCli& aContexto);
+int CmdCancelar(TContextoCli& aContexto);
+int CmdEncerrar(TContextoCli& aContexto);
+int CmdExportar(TContextoCli& aContexto);
 
 const QList<TComandoCli>& ComandosCli()
 {
@@ -22,6 +27,11 @@ const QList<TComandoCli>& ComandosCli()
         {u"validar"_s, u"Valida um MDF-e ou evento pelos schemas"_s, &CmdValidar},
         {u"damdfe"_s, u"Gera o DAMDFE em PDF"_s, &CmdDamdfe},
         {u"listar"_s, u"Lista os MDF-e da empresa [--situacao A|E|C|D|F]"_s, &CmdListar},
+        {u"status"_s, u"Status do serviço do MDF-e"_s, &CmdStatus},
+        {u"enviar"_s, u"Envia um MDF-e da base de dados: NUMERO SERIE"_s, &CmdEnviar},
+        {u"cancelar"_s, u"Cancela um MDF-e: NUMERO SERIE --justificativa TEXTO"_s, &CmdCancelar},
+        {u"encerrar"_s, u"Encerra um MDF-e: NUMERO SERIE"_s, &CmdEncerrar},
+        {u"exportar"_s, u"Exporta XML e PDF de um MDF-e: NUMERO SERIE -o DIR"_s, &CmdExportar},
     };
     return comandos;
 }

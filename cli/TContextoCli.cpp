@@ -1,5 +1,7 @@
 #include <cstdio>
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 
 #include "cli/TComandoCli.h"
@@ -23,6 +25,10 @@ bool TContextoCli::Analisar(QCommandLineParser& aParser)
         return false;
     }
     FHome = aParser.value(u"home"_s);
+    // The components find the application folder through KARVO_HOME; --home
+    // must reach them too (the services address file, the PDF folder...).
+    if (!FHome.isEmpty())
+        qputenv("KARVO_HOME", QFile::encodeName(QDir(FHome).absolutePath()));
     FJson = aParser.isSet(u"json"_s);
     return true;
 }

@@ -36,7 +36,7 @@ void Erro(const QString& aMensagem, bool aJson)
 bool PrecisaGraficos(int argc, char* argv[])
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "damdfe") == 0)
+        if (std::strcmp(argv[i], "damdfe") == 0 || std::strcmp(argv[i], "exportar") == 0)
             return true;
     }
     return false;
@@ -61,9 +61,9 @@ int main(int argc, char* argv[])
 
     const QStringList argumentos = QCoreApplication::arguments();
     // The command is the first argument that is neither an option nor the value of one.
-    static const QStringList comValor = {u"--home"_s,    u"--empresa"_s,     u"-o"_s,
-                                         u"--pfx"_s,     u"--certificado"_s, u"--senha-arquivo"_s,
-                                         u"--schemas"_s, u"--situacao"_s};
+    static const QStringList comValor = {
+        u"--home"_s,          u"--empresa"_s, u"-o"_s,         u"--pfx"_s,           u"--certificado"_s,
+        u"--senha-arquivo"_s, u"--schemas"_s, u"--situacao"_s, u"--justificativa"_s, u"--ca"_s};
     QString nome;
     bool json = false;
     for (qsizetype i = 1; i < argumentos.size(); ++i) {

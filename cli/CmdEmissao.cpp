@@ -1,0 +1,277 @@
+#include <cstdio>
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "cli/DocumentosCli.h"
+#include "cli/EmpresaCli.h"
+#include "cli/TComandoCli.h"
+#include "data/EKarvoDataException.h"
+#include "fiscal/TConfiguracoesMDFe.h"
+#include "fiscal/TKarvoMDFe.h"
+#include "fiscal/TMDFeWebService.h"
+#include "mdfe/model/TMDFe.h"
+#include "printing/TKarvoMDFeDAMDFeRL.h"
+#include "security/TDFeSSL.h"
+#include "workflows/IInteracaoMDFe.h"
+#include "workflows/TdtmMDFE.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The person at the terminal: messages and wait-window texts as lines on
+// stderr. A command line never stops to ask: questions are answered Yes, as
+// the flows do when nobody is there, and the question is printed.
+class TInteracaoCli : public IInteracaoMDFe
+{
+public:
+    explicit TInteracaoCli(const TContextoCli& aContexto) : FContexto(aContexto) {}
+
+    void Mensagem(const QString& aTitulo, const QString& aTexto, TTipoMensagem aTipo) override
+    {
+        if (aTipo != TTipoMensagem::Informacao)
+            Recusado = true;
+        Ultima = Linha(aTexto);
+        FContexto.Progresso(aTitulo.isEmpty() ? Ultima : aTitulo + u": "_s + Ultima);
+    }
+    bool Perguntar(const QString& aTitulo, const QString& aTexto) override
+    {
+        FContexto.Progresso(aTitulo + u": "_s + Linha(aTexto) + u" Sim"_s);
+        return true;
+    }
+    void MostrarEspera(const QString& aTexto) override
+    {
+        if (aTexto != FEspera)
+            FContexto.Progresso(aTexto);
+        FEspera = aTexto;
+    }
+    void FecharEspera() override { FEspera.clear(); }
+
+    bool Recusado = false;
+    QString Ultima;
+
+private:
+    static QString Linha(QString aTexto)
+    {
+        aTexto.replace(u"\r\n"_s, u" "_s).replace(u'\r', u' ').replace(u'\n', u' ');
+        return aTexto.simplified();
+    }
+    const TContextoCli& FContexto;
+    QString FEspera;
+};
+
+// Company, data module and the interaction of one command.
+struct TSessao
+{
+    TSessao(const TContextoCli& aContexto, const QCommandLineParser& aParser)
+        : Empresa(aContexto, aParser), Interacao(aContexto),
+          Dtm(&Empresa.Dtm(), &Empresa.Emitente(), &Empresa.Protecao(), aContexto.PastaAplicacao())
+    {
+        Dtm.SetInteracao(&Interacao);
+        Dtm.Configurar();
+        if (aParser.isSet(u"ca"_s))
+            Dtm.KarvoMDFe().SSL().SetArquivoCA(aParser.value(u"ca"_s));
+    }
+
+    TEmpresaCli Empresa;
+    TInteracaoCli Interacao;
+    TdtmMDFE Dtm;
+};
+
+struct TLinhaMDFe
+{
+    QString Situacao;
+    QString Chave;
+    QByteArray Processado;
+};
+
+// The stored manifest NUMERO SERIE of the current company; throws when absent.
+TLinhaMDFe Linha(TSessao& aSessao, int aNumero, int aSerie)
+{
+    QSqlQuery q(aSessao.Empresa.Dtm().Banco());
+    q.prepare(u"SELECT ID_SITUACAO, XML_CHAVE, XML_STRING_PROTOCOLO FROM MDFE "
+              u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s);
+    q.addBindValue(aSessao.Empresa.Emitente().ID());
+    q.addBindValue(aNumero);
+    q.addBindValue(aSerie);
+    if (!q.exec())
+        throw EKarvoDataException(TdtmDefault::TextoErro(q.lastError()));
+    if (!q.next())
+        throw EKarvoDataException(u"MDF-e não encontrado na base de dados, por favor tente novamente!"_s);
+    return {q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), q.value(2).toString().toUtf8()};
+}
+
+// Parses NUMERO SERIE after the command name; false on wrong usage.
+bool NumeroSerie(const QCommandLineParser& aParser, int& aNumero, int& aSerie)
+{
+    const QStringList p = aParser.positionalArguments();
+    if (p.size() != 3)
+        return false;
+    bool ok1 = false, ok2 = false;
+    aNumero = p.at(1).toInt(&ok1);
+    aSerie = p.at(2).toInt(&ok2);
+    return ok1 && ok2 && aNumero > 0 && aSerie >= 0;
+}
+
+void Preparar(QCommandLineParser& aParser, const QString& aNome, const QString& aDescricao)
+{
+    aParser.setApplicationDescription(aDescricao);
+    TContextoCli::AdicionarOpcoesGlobais(aParser);
+    TEmpresaCli::AdicionarOpcoes(aParser);
+    aParser.addOption(
+        {u"ca"_s, u"Certificado de AC adicional (PEM) em que confiar no servidor."_s, u"ARQUIVO"_s});
+    aParser.addPositionalArgument(aNome, u"O comando."_s);
+}
+
+void PrepararNumeroSerie(QCommandLineParser& aParser, const QString& aNome, const QString& aDescricao)
+{
+    Preparar(aParser, aNome, aDescricao);
+    aParser.addPositionalArgument(u"NUMERO"_s, u"Número do MDF-e (ID_MDFE)."_s);
+    aParser.addPositionalArgument(u"SERIE"_s, u"Série do MDF-e (ID_SERIE)."_s);
+}
+
+// After an event flow: the manifest must have reached the expected state.
+int Resultado(TContextoCli& aContexto, TSessao& aSessao, int aNumero, int aSerie, const QString& aEsperada,
+              const QString& aSucesso)
+{
+    const TLinhaMDFe depois = Linha(aSessao, aNumero, aSerie);
+    if (depois.Situacao != aEsperada || aSessao.Interacao.Recusado)
+        throw EKarvoOperacaoRecusada(
+            aSessao.Interacao.Ultima.isEmpty()
+                ? u"O MDF-e %1 série %2 não foi processado."_s.arg(aNumero).arg(aSerie)
+                : aSessao.Interacao.Ultima);
+    aContexto.Sucesso(aSucesso.arg(depois.Chave), {{u"ID_MDFE"_s, aNumero},
+                                                   {u"ID_SERIE"_s, aSerie},
+                                                   {u"ID_SITUACAO"_s, depois.Situacao},
+                                                   {u"XML_CHAVE"_s, depois.Chave}});
+    return 0;
+}
+
+} // namespace
+
+// status: the service status of the company's state and environment.
+int CmdStatus(TContextoCli& aContexto)
+{
+    QCommandLineParser parser;
+    Preparar(parser, u"status"_s, u"Consulta o status do serviço do MDF-e."_s);
+    if (!aContexto.Analisar(parser))
+        return 2;
+    if (parser.positionalArguments().size() != 1)
+        return DocumentosCli::ErroUso(parser, u"Uso: karvo-mdfe status --empresa ID"_s);
+    TSessao sessao(aContexto, parser);
+    sessao.Interacao.MostrarEspera(u"Aguarde, consultando status do serviço..."_s);
+    TMDFeStatusServico& ws = sessao.Dtm.KarvoMDFe().WebServices().StatusServico();
+    ws.Executar();
+    sessao.Interacao.FecharEspera();
+    const QString texto = u"%1 - %2"_s.arg(ws.cStat).arg(ws.xMotivo);
+    if (ws.cStat != 107)
+        throw EKarvoOperacaoRecusada(texto);
+    aContexto.Sucesso(texto, {{u"cStat"_s, ws.cStat}, {u"xMotivo"_s, ws.xMotivo}});
+    return 0;
+}
+
+// enviar NUMERO SERIE: the issuing flow of the stored manifest.
+int CmdEnviar(TContextoCli& aContexto)
+{
+    QCommandLineParser parser;
+    PrepararNumeroSerie(parser, u"enviar"_s, u"Gera, assina, valida e envia um MDF-e da base de dados."_s);
+    if (!aContexto.Analisar(parser))
+        return 2;
+    int numero = 0, serie = 0;
+    if (!NumeroSerie(parser, numero, serie))
+        return DocumentosCli::ErroUso(parser, u"Uso: karvo-mdfe enviar NUMERO SERIE --empresa ID"_s);
+    TSessao sessao(aContexto, parser);
+    const TLinhaMDFe antes = Linha(sessao, numero, serie);
+    if (antes.Situacao != u"A"_s)
+        throw EKarvoOperacaoRecusada(
+            u"O MDF-e %1 série %2 não está aberto (situação %3)."_s.arg(numero).arg(serie).arg(
+                antes.Situacao));
+    sessao.Dtm.KarvoMDFe().Manifestos().Clear();
+    sessao.Dtm.GerarMDFE(numero, serie);
+    sessao.Dtm.Enviar();
+    sessao.Interacao.Recusado = false; // the stored state tells the outcome
+    const TLinhaMDFe depois = Linha(sessao, numero, serie);
+    if (depois.Situacao != u"E"_s)
+        throw EKarvoOperacaoRecusada(sessao.Interacao.Ultima.isEmpty() ? u"O MDF-e não foi autorizado."_s
+                                                                       : sessao.Interacao.Ultima);
+    return Resultado(aContexto, sessao, numero, serie, u"E"_s, u"MDF-e autorizado. Chave de acesso: %1"_s);
+}
+
+// cancelar NUMERO SERIE --justificativa TEXTO / encerrar NUMERO SERIE: the event flows.
+static int Evento(TContextoCli& aContexto, bool aCancelar)
+{
+    QCommandLineParser parser;
+    PrepararNumeroSerie(parser, aCancelar ? u"cancelar"_s : u"encerrar"_s,
+                        aCancelar ? u"Cancela um MDF-e autorizado."_s : u"Encerra um MDF-e autorizado."_s);
+    if (aCancelar)
+        parser.addOption(
+            {u"justificativa"_s, u"Justificativa do cancelamento (15 a 255 caracteres)."_s, u"TEXTO"_s});
+    if (!aContexto.Analisar(parser))
+        return 2;
+    int numero = 0, serie = 0;
+    if (!NumeroSerie(parser, numero, serie) || (aCancelar && !parser.isSet(u"justificativa"_s)))
+        return DocumentosCli::ErroUso(
+            parser, aCancelar ? u"Uso: karvo-mdfe cancelar NUMERO SERIE --justificativa TEXTO --empresa ID"_s
+                              : u"Uso: karvo-mdfe encerrar NUMERO SERIE --empresa ID"_s);
+    TSessao sessao(aContexto, parser);
+    const TLinhaMDFe antes = Linha(sessao, numero, serie);
+    if (antes.Situacao != u"E"_s || antes.Processado.isEmpty())
+        throw EKarvoOperacaoRecusada(
+            u"O MDF-e %1 série %2 não está autorizado (situação %3)."_s.arg(numero).arg(serie).arg(
+                antes.Situacao));
+    if (aCancelar)
+        sessao.Dtm.CancelarMDFe(antes.Processado, parser.value(u"justificativa"_s));
+    else
+        sessao.Dtm.EncerrarMDFe(antes.Processado);
+    return Resultado(aContexto, sessao, numero, serie, aCancelar ? u"C"_s : u"F"_s,
+                     aCancelar ? u"MDF-e cancelado. Chave de acesso: %1"_s
+                               : u"MDF-e encerrado. Chave de acesso: %1"_s);
+}
+
+int CmdCancelar(TContextoCli& aContexto)
+{
+    return Evento(aContexto, true);
+}
+
+int CmdEncerrar(TContextoCli& aContexto)
+{
+    return Evento(aContexto, false);
+}
+
+// exportar NUMERO SERIE -o DIR: the stored XML (processed when approved) and its DAMDFE.
+int CmdExportar(TContextoCli& aContexto)
+{
+    QCommandLineParser parser;
+    PrepararNumeroSerie(parser, u"exportar"_s,
+                        u"Exporta o XML e o DAMDFE (PDF) de um MDF-e da base de dados."_s);
+    parser.addOption({u"o"_s, u"Pasta de destino."_s, u"DIR"_s});
+    if (!aContexto.Analisar(parser))
+        return 2;
+    int numero = 0, serie = 0;
+    if (!NumeroSerie(parser, numero, serie) || !parser.isSet(u"o"_s))
+        return DocumentosCli::ErroUso(parser, u"Uso: karvo-mdfe exportar NUMERO SERIE -o DIR --empresa ID"_s);
+    const QDir destino(parser.value(u"o"_s));
+    if (!destino.exists())
+        throw EKarvoDataException(u"A pasta \"%1\" não existe."_s.arg(destino.path()));
+    TSessao sessao(aContexto, parser);
+    const TLinhaMDFe linha = Linha(sessao, numero, serie);
+    if (linha.Processado.isEmpty() || linha.Chave.isEmpty())
+        throw EKarvoOperacaoRecusada(
+            u"O MDF-e %1 série %2 ainda não foi autorizado: não há XML para exportar."_s.arg(numero).arg(
+                serie));
+    const QString xml = destino.filePath(linha.Chave + u"-mdfe.xml"_s);
+    const auto modelo = DocumentosCli::LerManifesto(linha.Processado, xml);
+    TKarvoMDFeDAMDFeRL damdfe;
+    damdfe.MostrarPreview = false;
+    damdfe.MostrarStatus = false;
+    damdfe.MDFeCancelada = linha.Situacao == u"C"_s;
+    damdfe.MDFeEncerrado = linha.Situacao == u"F"_s;
+    damdfe.SetPathPDF(destino.path());
+    DocumentosCli::GravarArquivo(xml, linha.Processado);
+    damdfe.ImprimirDAMDFePDF(modelo.get());
+    const QString pdf = damdfe.ArquivoPDF(*modelo);
+    aContexto.Sucesso(u"Exportado: %1, %2"_s.arg(xml, pdf), {{u"xml"_s, xml}, {u"pdf"_s, pdf}});
+    return 0;
+}

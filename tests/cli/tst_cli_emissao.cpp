@@ -1,0 +1,171 @@
+// karvo-mdfe status, enviar, exportar, encerrar and cancelar against the local
+// tax-administration simulator, on an embedded database and an installed
+// application folder (schemas, the company certificate in the store, the
+// services address file), run as a user would run them.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "../data/BancoTeste.h"
+#include "../workflows/MDFeTeste.h"
+#include "../workflows/Simulador.h"
+#include "companies/TEmitenteClass.h"
+#include "security/TArmazemCertificados.h"
+#include "security/TDadosCertificado.h"
+#include "workflows/TdtmMDFE.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace simulador;
+
+namespace {
+
+struct TResultado
+{
+    int Codigo = -1;
+    QByteArray Saida;
+    QString Erro;
+};
+
+class CliEmissao : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Sim();
+        Controle(u"/reset"_s);
+        FBanco = std::make_unique<TBancoTeste>(TMotor::Embarcado);
+        const QString home = FBanco->Pasta();
+        const QString schemas = QDir(home).filePath(u"SCHEMAS/MDFE/3.0"_s);
+        QDir().mkpath(schemas);
+        QDirIterator it(QStringLiteral(KARVO_SOURCE_DIR) + u"/schemas/MDFe/3.00"_s, {u"*.xsd"_s},
+                        QDir::Files);
+        while (it.hasNext()) {
+            it.next();
+            QFile::copy(it.filePath(), QDir(schemas).filePath(it.fileName()));
+        }
+        TArmazemCertificados armazem(QDir(home).filePath(u"CERTIFICADOS"_s));
+        const QString serie =
+            armazem.ImportarArquivoPFX(Sim().Pki + u"/empresa.p12"_s, Sim().Senha).NumeroSerie();
+        const QString servicos = ArquivoServicos(home);
+        QFile::copy(servicos, QDir(home).filePath(u"KarvoServicos.ini"_s));
+        QFile::copy(servicos, QDir(home).filePath(u"KarvoMDFeServicos.ini"_s));
+
+        // The stored password is protected with the key the program finds in its configuration folder.
+        QDir().mkpath(FXdg.filePath(u"karvo-mdfe"_s));
+        const TProtecaoDados protecao(FXdg.filePath(u"karvo-mdfe/chave-dados.bin"_s));
+        InserirEmpresa(*FBanco, 1, 1);
+        FBanco->Exec(u"INSERT INTO CERTIFICADO_CONFIG (ID_EMPRESA, ID_MODELO, ID_CERTIFICADOCONFIG, "
+                     u"CERTIFICADO_NUMERO, CERTIFICADO_SENHA, WS_UF_DESTINO, ID_TIPO_AMBIENTE) "
+                     u"VALUES (1, 58, 1, ?, ?, 'MG', 1)"_s,
+                     {serie, protecao.Proteger(QString::fromUtf8(Sim().Senha))});
+        {
+            TEmitenteClass emitente;
+            emitente.SetConexao(&FBanco->Dtm());
+            emitente.IniciarEmitente(1);
+            ASSERT_EQ(emitente.ID(), 1);
+            TdtmMDFE dtm(&FBanco->Dtm(), &emitente, &FBanco->Protecao(), home);
+            FNumero = ComporManifesto(dtm);
+        }
+        // The embedded database is used by one program at a time.
+        FBanco->Dtm().Desconectar();
+    }
+
+    TResultado Rodar(const QStringList& aArgumentos)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_CONFIG_HOME"_s, FXdg.path());
+        p.setProcessEnvironment(env);
+        p.start(QString::fromUtf8(KARVO_CLI), QStringList{u"--home"_s, FBanco->Pasta(), u"--empresa"_s,
+                                                          u"1"_s, u"--ca"_s, Sim().Pki + u"/ca.pem"_s} +
+                                                  aArgumentos);
+        EXPECT_TRUE(p.waitForStarted(10000));
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(180000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QString Situacao()
+    {
+        QString s;
+        {
+            QSqlQuery q(FBanco->Dtm().Banco());
+            q.prepare(u"SELECT ID_SITUACAO FROM MDFE WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s);
+            q.addBindValue(FNumero);
+            EXPECT_TRUE(q.exec() && q.next());
+            s = q.value(0).toString().trimmed();
+        }
+        // The program run next needs the embedded database for itself.
+        FBanco->Dtm().Banco().commit();
+        FBanco->Dtm().Desconectar();
+        return s;
+    }
+
+    QTemporaryDir FXdg;
+    std::unique_ptr<TBancoTeste> FBanco;
+    int FNumero = 0;
+};
+
+TEST_F(CliEmissao, StatusOfTheService)
+{
+    const TResultado r = Rodar({u"status"_s, u"--json"_s});
+    ASSERT_EQ(r.Codigo, 0) << r.Erro.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(r.Saida).object();
+    EXPECT_EQ(o[u"cStat"_s].toInt(), 107) << r.Saida.constData();
+}
+
+TEST_F(CliEmissao, EnviarExportarEncerrar)
+{
+    const QString numero = QString::number(FNumero);
+    const TResultado enviado = Rodar({u"enviar"_s, numero, u"1"_s});
+    ASSERT_EQ(enviado.Codigo, 0) << enviado.Erro.toStdString();
+    EXPECT_TRUE(enviado.Saida.contains("MDF-e autorizado")) << enviado.Saida.constData();
+    EXPECT_FALSE(enviado.Erro.trimmed().isEmpty()); // the progress lines
+    EXPECT_EQ(Situacao(), u"E"_s);
+
+    // Sending it again is refused: it is no longer open.
+    EXPECT_EQ(Rodar({u"enviar"_s, numero, u"1"_s}).Codigo, 1);
+
+    QTemporaryDir destino;
+    const TResultado exportado = Rodar({u"exportar"_s, numero, u"1"_s, u"-o"_s, destino.path(), u"--json"_s});
+    ASSERT_EQ(exportado.Codigo, 0) << exportado.Erro.toStdString();
+    const QJsonObject arquivos = QJsonDocument::fromJson(exportado.Saida).object();
+    QFile xml(arquivos[u"xml"_s].toString());
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly)) << exportado.Saida.constData();
+    EXPECT_TRUE(xml.readAll().contains("<protMDFe"));
+    QFile pdf(arquivos[u"pdf"_s].toString());
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+
+    const TResultado encerrado = Rodar({u"encerrar"_s, numero, u"1"_s});
+    ASSERT_EQ(encerrado.Codigo, 0) << encerrado.Erro.toStdString();
+    EXPECT_EQ(Situacao(), u"F"_s);
+
+    // A closed manifest cannot be cancelled.
+    const TResultado cancelado =
+        Rodar({u"cancelar"_s, numero, u"1"_s, u"--justificativa"_s, u"Justificativa do cancelamento"_s});
+    EXPECT_EQ(cancelado.Codigo, 1) << cancelado.Erro.toStdString();
+    EXPECT_EQ(Situacao(), u"F"_s);
+}
+
+TEST_F(CliEmissao, EnviarCancelar)
+{
+    const QString numero = QString::number(FNumero);
+    ASSERT_EQ(Rodar({u"enviar"_s, numero, u"1"_s}).Codigo, 0);
+    const TResultado semJustificativa = Rodar({u"cancelar"_s, numero, u"1"_s});
+    EXPECT_EQ(semJustificativa.Codigo, 2);
+    const TResultado cancelado =
+        Rodar({u"cancelar"_s, numero, u"1"_s, u"--justificativa"_s, u"Justificativa do cancelamento"_s});
+    ASSERT_EQ(cancelado.Codigo, 0) << cancelado.Erro.toStdString();
+    EXPECT_EQ(Situacao(), u"C"_s);
+}
+
+} // namespace
