@@ -10,6 +10,7 @@ int CmdVerificar(TContextoCli& aContexto);
 int CmdValidar(TContextoCli& aContexto);
 int CmdDamdfe(TContextoCli& aContexto);
 int CmdListar(TContextoCli& aContexto);
+int CmdEventoPdf(TContextoCli& aContexto);
 int CmdStatus(TContextoCli& aContexto);
 int CmdEnviar(TContextoCli& aContexto);
 int CmdCancelar(TContextoCli& aContexto);
@@ -26,6 +27,7 @@ const QList<TComandoCli>& ComandosCli()
         {u"verificar"_s, u"Verifica a assinatura de um MDF-e ou evento"_s, &CmdVerificar},
         {u"validar"_s, u"Valida um MDF-e ou evento pelos schemas"_s, &CmdValidar},
         {u"damdfe"_s, u"Gera o DAMDFE em PDF"_s, &CmdDamdfe},
+        {u"evento-pdf"_s, u"Gera o PDF de um evento"_s, &CmdEventoPdf},
         {u"listar"_s, u"Lista os MDF-e da empresa [--situacao A|E|C|D|F]"_s, &CmdListar},
         {u"status"_s, u"Status do serviço do MDF-e"_s, &CmdStatus},
         {u"enviar"_s, u"Envia um MDF-e da base de dados: NUMERO SERIE"_s, &CmdEnviar},

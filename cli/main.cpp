@@ -36,7 +36,8 @@ void Erro(const QString& aMensagem, bool aJson)
 bool PrecisaGraficos(int argc, char* argv[])
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "damdfe") == 0 || std::strcmp(argv[i], "exportar") == 0)
+        if (std::strcmp(argv[i], "damdfe") == 0 || std::strcmp(argv[i], "exportar") == 0 ||
+            std::strcmp(argv[i], "evento-pdf") == 0)
             return true;
     }
     return false;

@@ -255,6 +255,20 @@ TEST_F(CliDocumentos, DamdfeWritesThePdf)
     EXPECT_EQ(QDir(FTemp.path()).entryList(QDir::Files).size(), 3);
 }
 
+// The printed event of a cancellation, read back with pdftotext.
+TEST_F(CliDocumentos, EventoPdfPrintsTheEvent)
+{
+    const QString pdf = Temp(u"evento.pdf"_s);
+    const TResultado r = Rodar({u"evento-pdf"_s, Dados(u"evento-cancelamento.xml"_s), u"-o"_s, pdf});
+    ASSERT_EQ(r.Codigo, 0) << r.Erro.toStdString();
+    QProcess texto;
+    texto.start(u"pdftotext"_s, {pdf, u"-"_s});
+    ASSERT_TRUE(texto.waitForFinished(60000));
+    const QString conteudo = QString::fromUtf8(texto.readAllStandardOutput());
+    EXPECT_TRUE(conteudo.contains(u"CANCELAMENTO"_s)) << conteudo.toStdString();
+    EXPECT_TRUE(conteudo.contains(u"Justificativa do cancelamento"_s)) << conteudo.toStdString();
+}
+
 // Bad input: the exit code, the message, and no output file.
 struct TCasoErro
 {
@@ -354,6 +368,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {u"damdfe"_s, u"%D/evento-cancelamento.xml"_s, u"-o"_s, u"%T/saida"_s},
                   1,
                   u"não é um MDF-e"_s},
+        TCasoErro{"EventoPdfDeUmManifesto",
+                  {u"evento-pdf"_s, u"%A/mdfe-nao-assinado-rodo-nfe.xml"_s, u"-o"_s, u"%T/saida"_s},
+                  1,
+                  u"não é um evento de MDF-e"_s},
+        TCasoErro{"EventoPdfSemSaida", {u"evento-pdf"_s, u"%D/evento-cancelamento.xml"_s}, 2, u"Uso:"_s},
         TCasoErro{"OpcaoDesconhecida",
                   {u"ler"_s, u"%A/mdfe-nao-assinado-rodo-nfe.xml"_s, u"--nada"_s},
                   2,
