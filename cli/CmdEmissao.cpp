@@ -275,3 +275,34 @@ int CmdExportar(TContextoCli& aContexto)
     aContexto.Sucesso(u"Exportado: %1, %2"_s.arg(xml, pdf), {{u"xml"_s, xml}, {u"pdf"_s, pdf}});
     return 0;
 }
+
+// consultar NUMERO SERIE: the state at the tax administration, stored in the
+// row. The exit code tells the stored state: approved, cancelled or closed
+// is success; denied, or a consultation that failed, is a refusal.
+int CmdConsultar(TContextoCli& aContexto)
+{
+    QCommandLineParser parser;
+    PrepararNumeroSerie(parser, u"consultar"_s,
+                        u"Consulta a situação de um MDF-e na SEFAZ e a grava na base de dados."_s);
+    if (!aContexto.Analisar(parser))
+        return 2;
+    int numero = 0, serie = 0;
+    if (!NumeroSerie(parser, numero, serie))
+        return DocumentosCli::ErroUso(parser, u"Uso: karvo-mdfe consultar NUMERO SERIE --empresa ID"_s);
+    TSessao sessao(aContexto, parser);
+    // An absent manifest, or one never sent, is refused before the service is called.
+    if (Linha(sessao, numero, serie).Processado.trimmed().isEmpty())
+        throw EKarvoOperacaoRecusada(u"XML da Manifesto Eletrônico não foi encontrado."_s);
+    const int cStat = sessao.Dtm.ConsultarMDFe(numero, serie);
+    const TLinhaMDFe depois = Linha(sessao, numero, serie);
+    if (sessao.Interacao.Recusado || depois.Situacao == u"D"_s)
+        throw EKarvoOperacaoRecusada(sessao.Interacao.Ultima.isEmpty()
+                                         ? u"O MDF-e %1 série %2 não foi autorizado."_s.arg(numero).arg(serie)
+                                         : sessao.Interacao.Ultima);
+    aContexto.Sucesso(sessao.Interacao.Ultima, {{u"ID_MDFE"_s, numero},
+                                                {u"ID_SERIE"_s, serie},
+                                                {u"ID_SITUACAO"_s, depois.Situacao},
+                                                {u"XML_CHAVE"_s, depois.Chave},
+                                                {u"cStat"_s, cStat}});
+    return 0;
+}

@@ -16,6 +16,7 @@ int CmdEnviar(TContextoCli& aContexto);
 int CmdCancelar(TContextoCli& aContexto);
 int CmdEncerrar(TContextoCli& aContexto);
 int CmdExportar(TContextoCli& aContexto);
+int CmdConsultar(TContextoCli& aContexto);
 
 const QList<TComandoCli>& ComandosCli()
 {
@@ -31,6 +32,7 @@ const QList<TComandoCli>& ComandosCli()
         {u"listar"_s, u"Lista os MDF-e da empresa [--situacao A|E|C|D|F]"_s, &CmdListar},
         {u"status"_s, u"Status do serviço do MDF-e"_s, &CmdStatus},
         {u"enviar"_s, u"Envia um MDF-e da base de dados: NUMERO SERIE"_s, &CmdEnviar},
+        {u"consultar"_s, u"Consulta a situação de um MDF-e na SEFAZ: NUMERO SERIE"_s, &CmdConsultar},
         {u"cancelar"_s, u"Cancela um MDF-e: NUMERO SERIE --justificativa TEXTO"_s, &CmdCancelar},
         {u"encerrar"_s, u"Encerra um MDF-e: NUMERO SERIE"_s, &CmdEncerrar},
         {u"exportar"_s, u"Exporta XML e PDF de um MDF-e: NUMERO SERIE -o DIR"_s, &CmdExportar},

@@ -909,6 +909,14 @@ int TdtmMDFE::SalvarEvento(int vID, int vID_SERIE, const QString& vTipo, const Q
     TRetInfEvento r;
     if (retorno.retEvento.Count() > 0)
         r = retorno.retEvento[0].RetInfEvento;
+    InserirEvento(vID, vID_SERIE, vTipo, vJustificativa, vDataHoraEvento, vNumeroLote, r);
+    return 0;
+}
+
+void TdtmMDFE::InserirEvento(int vID, int vID_SERIE, const QString& vTipo, const QString& vJustificativa,
+                             const QDateTime& vDataHoraEvento, const QVariant& vNumeroLote,
+                             const TRetInfEvento& r)
+{
     QSqlQuery q(FDtmDefault->Banco());
     if (!q.prepare(u"INSERT INTO MDFE_EVENTO (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_MDFE_EVENTO, TIPO, "
                    u"DTHR_EVENTO, LOTE, "
@@ -933,7 +941,14 @@ int TdtmMDFE::SalvarEvento(int vID, int vID_SERIE, const QString& vTipo, const Q
         q.bindValue(i, valores.at(i));
     if (!q.exec())
         throw EKarvoDataException(q.lastError().text());
-    return 0;
+}
+
+void TdtmMDFE::GravarEncerramento(QSqlDatabase& aBanco, int vID, int vID_SERIE)
+{
+    Executar(aBanco,
+             u"UPDATE MDFE SET ID_SITUACAO = ?, XML_STATUS_CODIGO = ?, XML_XMOTIVO = ? "
+             u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s,
+             {u"F"_s, 101, u"101 - MDF-e Encerrada"_s, FEmitente->ID(), vID, vID_SERIE});
 }
 
 int TdtmMDFE::NumeroLoteEvento()
@@ -1005,10 +1020,7 @@ void TdtmMDFE::EnviarEvento(const QByteArray& aXmlMDFe, bool aCancelamento, cons
                          {u"C"_s, DataHora(r.dhRegEvento), r.nProt, QString::fromUtf8(r.XML), r.cStat,
                           u"101 - MDF-e canceladoa"_s, FEmitente->ID(), vID, vID_SERIE});
             else
-                Executar(b,
-                         u"UPDATE MDFE SET ID_SITUACAO = ?, XML_STATUS_CODIGO = ?, XML_XMOTIVO = ? "
-                         u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s,
-                         {u"F"_s, 101, u"101 - MDF-e Encerrada"_s, FEmitente->ID(), vID, vID_SERIE});
+                GravarEncerramento(b, vID, vID_SERIE);
             SalvarEvento(vID, vID_SERIE, aCancelamento ? u"CANC"_s : u"ENC"_s,
                          aCancelamento ? aJustificativa : u"Encerramento"_s, r.dhRegEvento, lote);
         });
@@ -1026,6 +1038,150 @@ void TdtmMDFE::CancelarMDFe(const QByteArray& aXmlMDFe, const QString& aJustific
 void TdtmMDFE::EncerrarMDFe(const QByteArray& aXmlMDFe)
 {
     EnviarEvento(aXmlMDFe, false, QString());
+}
+
+int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
+{
+    Configurar();
+    TManifestos& lista = FKarvoMDFe->Manifestos();
+    lista.Clear();
+
+    QString xml;
+    {
+        QSqlQuery q(FDtmDefault->Banco());
+        if (!q.prepare(u"SELECT XML_STRING_PROTOCOLO FROM MDFE WHERE ID_EMPRESA = ? AND ID_MDFE = ? "
+                       u"AND ID_SERIE = ?"_s))
+            throw EKarvoDataException(q.lastError().text());
+        q.addBindValue(FEmitente->ID());
+        q.addBindValue(vID);
+        q.addBindValue(vID_SERIE);
+        if (!q.exec())
+            throw EKarvoDataException(q.lastError().text());
+        if (q.next())
+            xml = q.value(0).toString().trimmed();
+    }
+    if (xml.isEmpty())
+        throw EKarvoMDFeException(u"XML da Manifesto Eletrônico não foi encontrado."_s);
+    lista.LoadFromString(xml.toUtf8(), false);
+    if (lista.Count() == 0)
+        throw EKarvoMDFeException(u"XML da Manifesto Eletrônico não foi encontrado."_s);
+    FKarvoMDFe->Consultar();
+
+    TMDFeConsulta& c = FKarvoMDFe->WebServices().Consulta();
+    Manifesto& item = lista.Items(0);
+    const TProcMDFe& p = item.MDFe().procMDFe;
+    const int cStat = c.cStat;
+    const QString chave = p.chMDFe.isEmpty() ? c.MDFeChave() : p.chMDFe;
+
+    // The processed event of type aTipo among the consultation's events, for
+    // a row that lost (or never got) its event row.
+    const auto eventoDaConsulta = [&](TpcnTpEvento aTipo, TRetInfEvento& aRet, TInfEvento& aInf) {
+        for (int i = 0; i < c.procEventoMDFe.Count(); ++i) {
+            const TRetEventoMDFe& ev = *c.procEventoMDFe[i].RetEventoMDFe;
+            for (int j = 0; j < ev.retEvento.Count(); ++j) {
+                const TRetInfEvento& r = ev.retEvento[j].RetInfEvento;
+                if (r.tpEvento == aTipo ||
+                    (r.tpEvento == TpcnTpEvento::teNaoMapeado && ev.InfEvento.tpEvento == aTipo)) {
+                    aRet = r;
+                    // The processed event, as the event sending stores it.
+                    if (!ev.XML.isEmpty())
+                        aRet.XML = ev.XML;
+                    aInf = ev.InfEvento;
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    const auto semEvento = [&](const QString& aTipo) {
+        QSqlQuery q(FDtmDefault->Banco());
+        if (!q.prepare(u"SELECT COUNT(*) FROM MDFE_EVENTO WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ? "
+                       u"AND TIPO = ?"_s))
+            throw EKarvoDataException(q.lastError().text());
+        q.addBindValue(FEmitente->ID());
+        q.addBindValue(vID);
+        q.addBindValue(vID_SERIE);
+        q.addBindValue(aTipo);
+        if (!q.exec() || !q.next())
+            throw EKarvoDataException(q.lastError().text());
+        return q.value(0).toInt() == 0;
+    };
+    // Adds the event row of a registered cancellation or closing when the
+    // database lacks it (its write failed after the registration).
+    const auto repararEvento = [&](const QString& aTipo, TpcnTpEvento aTpEvento) {
+        if (!semEvento(aTipo))
+            return;
+        TRetInfEvento r;
+        TInfEvento inf;
+        if (!eventoDaConsulta(aTpEvento, r, inf))
+            return;
+        const QString observacao =
+            aTpEvento == TpcnTpEvento::teCancelamento ? inf.detEvento.xJust : u"Encerramento"_s;
+        InserirEvento(vID, vID_SERIE, aTipo, observacao, inf.dhEvento.isValid() ? inf.dhEvento : r.dhRegEvento,
+                      QVariant(QMetaType(QMetaType::Int)), r);
+    };
+    // updEnviado: the approved or denied state with the item's protocol.
+    const auto gravarEnviado = [&](QSqlDatabase& b, const QString& aSituacao, const QString& aMotivo) {
+        Executar(b,
+                 u"UPDATE MDFE SET ID_SITUACAO = ?, XML_CHAVE = ?, XML_PROTOCOLO = ?, XML_STRING_PROTOCOLO = ?, "
+                 u"XML_PROCOCOLO_DATAHORA = ?, XML_XMOTIVO = ?, XML_STATUS_CODIGO = ? "
+                 u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s,
+                 {aSituacao, chave, p.nProt, QString::fromUtf8(item.XMLAssinado()), DataHora(p.dhRecbto),
+                  aMotivo, cStat, FEmitente->ID(), vID, vID_SERIE});
+    };
+
+    const auto informar = [&](const QString& aTitulo, const QString& aTexto) {
+        Mensagem(aTitulo, aTexto, int(IInteracaoMDFe::TTipoMensagem::Informacao));
+    };
+    switch (cStat) {
+    case 100:
+    case 150: // approved out of time: as valid as 100
+        EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) {
+            gravarEnviado(b, u"E"_s, u"%1 - Autorizado o uso do MDF-e"_s.arg(cStat));
+        });
+        informar(u"Autorizado"_s, u"MDF-e autorizado para uso.\r\rChave de acesso: \r"_s + chave);
+        break;
+    case 101:
+        EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) {
+            // updCancelado
+            Executar(b,
+                     u"UPDATE MDFE SET ID_SITUACAO = ?, XML_CHAVE = ?, XML_PROTOCOLO = ?, "
+                     u"XML_PROCOCOLO_DATAHORA = ?, XML_XMOTIVO = ?, XML_CANC_DATAHORA = ?, "
+                     u"XML_CANC_PROTOCOLO = ?, XML_CANC_STRING = ?, XML_STATUS_CODIGO = ? "
+                     u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s,
+                     {u"C"_s, chave, p.nProt, DataHora(p.dhRecbto), u"101 - Cancelamento de MDF-e homologado"_s,
+                      DataHora(c.DhRecbto), c.Protocolo, QString::fromUtf8(c.RetWS), cStat, FEmitente->ID(),
+                      vID, vID_SERIE});
+            repararEvento(u"CANC"_s, TpcnTpEvento::teCancelamento);
+        });
+        informar(u"Cancelado"_s, u"MDF-e cancelado.\r\rChave de acesso: "_s + chave);
+        break;
+    case 132:
+        // Closed at the tax administration: the row gets what the closing
+        // write stores, so a closing whose write failed is repaired here.
+        EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) {
+            GravarEncerramento(b, vID, vID_SERIE);
+            repararEvento(u"ENC"_s, TpcnTpEvento::teEncerramento);
+        });
+        informar(u"Encerrado"_s, u"MDF-e encerrado.\r\rChave de acesso: \r"_s + chave);
+        break;
+    case 110:
+    case 301:
+    case 302: {
+        const QString motivo = cStat == 110   ? u"110 - MDF-e denegado"_s
+                               : cStat == 301 ? u"301 - Irregularidade fiscal do emitente"_s
+                                              : u"302 - Irregularidade fiscal do destinatário"_s;
+        EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) { gravarEnviado(b, u"D"_s, motivo); });
+        informar(u"Denegado"_s, u"MDF-e denegado.\r\rChave de acesso: \r"_s + chave);
+        break;
+    }
+    default:
+        Mensagem(u"Erro"_s,
+                 u"Falha na consulta do MDF-e.\r\n\r\n"_s + c.Msg + u"\r\n\r\nChave de acesso: \r\n"_s + chave,
+                 int(IInteracaoMDFe::TTipoMensagem::Erro));
+        break;
+    }
+    return cStat;
 }
 
 void TdtmMDFE::KarvoMDFeStatusChange()

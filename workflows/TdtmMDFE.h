@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 class IInteracaoMDFe;
 class Manifesto;
@@ -19,6 +20,8 @@ class TMDFe;
 class TMDFEclass;
 class TSchemaAdapter;
 class TdtmDefault;
+class QSqlDatabase;
+struct TRetInfEvento;
 
 // The data module of the manifests of the current company.
 //
@@ -126,6 +129,18 @@ public:
     // stored processed XML stays, so a consultation can bring it up to date).
     void CancelarMDFe(const QByteArray& aXmlMDFe, const QString& aJustificativa);
     void EncerrarMDFe(const QByteArray& aXmlMDFe);
+    // Consults manifest vID / vID_SERIE of the current company at the tax
+    // administration by the key of its stored processed XML and brings the
+    // row up to what is held there: approved (100, 150) "E", cancelled (101)
+    // "C", closed (132) "F", denied (110, 301, 302) "D", each with its
+    // columns and, for a cancellation or closing whose event row is missing,
+    // the event row from the consultation's processed event, in one
+    // transaction; the outcome is shown through the interaction. Any other
+    // status shows the error and writes nothing. Throws "XML da Manifesto
+    // Eletrônico não foi encontrado." when the row has no processed XML;
+    // errors of the service and of the write propagate. Returns the
+    // consultation's status.
+    int ConsultarMDFe(int vID, int vID_SERIE);
     // A positive 32-bit batch number for an event sending, from the clock.
     static int NumeroLoteEvento();
     // Progress of the component in the wait window.
@@ -240,6 +255,12 @@ private:
     // The event sending shared by cancellation and closing; returns the
     // loaded manifest's number and series.
     void EnviarEvento(const QByteArray& aXmlMDFe, bool aCancelamento, const QString& aJustificativa);
+    // Inserts an event row from one event result (r.XML is the stored XML).
+    void InserirEvento(int vID, int vID_SERIE, const QString& vTipo, const QString& vJustificativa,
+                       const QDateTime& vDataHoraEvento, const QVariant& vNumeroLote, const TRetInfEvento& r);
+    // The closing write of the manifest row (state "F"), shared by the
+    // closing and by a consultation that finds the manifest closed.
+    void GravarEncerramento(QSqlDatabase& aBanco, int vID, int vID_SERIE);
 
     TdtmDefault* FDtmDefault;
     TEmitenteClass* FEmitente;

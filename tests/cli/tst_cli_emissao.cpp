@@ -168,4 +168,39 @@ TEST_F(CliEmissao, EnviarCancelar)
     EXPECT_EQ(Situacao(), u"C"_s);
 }
 
+TEST_F(CliEmissao, ConsultarRepairsTheStoredState)
+{
+    const QString numero = QString::number(FNumero);
+    const TResultado semXml = Rodar({u"consultar"_s, numero, u"1"_s});
+    EXPECT_EQ(semXml.Codigo, 1);
+    EXPECT_TRUE(semXml.Erro.contains(u"XML da Manifesto Eletrônico não foi encontrado."_s))
+        << semXml.Erro.toStdString();
+    EXPECT_EQ(Situacao(), u"A"_s);
+
+    ASSERT_EQ(Rodar({u"enviar"_s, numero, u"1"_s}).Codigo, 0);
+    ASSERT_EQ(Rodar({u"encerrar"_s, numero, u"1"_s}).Codigo, 0);
+    // The closing's write is lost: the row is back to approved, without its event row.
+    FBanco->Exec(u"UPDATE MDFE SET ID_SITUACAO = 'E' WHERE ID_MDFE = ?"_s, {FNumero});
+    FBanco->Exec(u"DELETE FROM MDFE_EVENTO WHERE ID_MDFE = ?"_s, {FNumero});
+    FBanco->Dtm().Banco().commit();
+    FBanco->Dtm().Desconectar();
+
+    const TResultado consultado = Rodar({u"consultar"_s, numero, u"1"_s, u"--json"_s});
+    ASSERT_EQ(consultado.Codigo, 0) << consultado.Erro.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(consultado.Saida).object();
+    EXPECT_EQ(o[u"ID_SITUACAO"_s].toString(), u"F"_s) << consultado.Saida.constData();
+    EXPECT_EQ(o[u"cStat"_s].toInt(), 132);
+    EXPECT_EQ(o[u"XML_CHAVE"_s].toString().size(), 44);
+    EXPECT_EQ(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_EVENTO WHERE ID_MDFE = ? AND TIPO = 'ENC'"_s, {FNumero}),
+              1);
+    EXPECT_EQ(Situacao(), u"F"_s);
+
+    // Unknown to the service: the failure is a refusal and the row stays.
+    Controle(u"/reset"_s);
+    const TResultado desconhecido = Rodar({u"consultar"_s, numero, u"1"_s});
+    EXPECT_EQ(desconhecido.Codigo, 1) << desconhecido.Erro.toStdString();
+    EXPECT_TRUE(desconhecido.Erro.contains(u"Falha na consulta do MDF-e."_s)) << desconhecido.Erro.toStdString();
+    EXPECT_EQ(Situacao(), u"F"_s);
+}
+
 } // namespace

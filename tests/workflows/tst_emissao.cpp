@@ -362,3 +362,130 @@ TEST_F(TEmissao, BadInputStopsBeforeAnythingIsSent)
     EXPECT_FALSE(Erro([&] { Emitir(a); }).isEmpty());
     nadaGravado();
 }
+
+// The consultation brings a row that lost a write back to what the tax
+// administration holds: the approval, a cancellation or a closing whose
+// write failed after the registration (the event row included).
+struct TCasoConsulta
+{
+    const char* Nome;
+    int Evento; // 0 none, 1 cancellation, 2 closing
+    int cStat;
+    const char* Situacao;
+    const char* Mensagem;
+};
+
+class TConsultas : public TEmissao, public ::testing::WithParamInterface<TCasoConsulta>
+{
+};
+
+TEST_P(TConsultas, RepairsTheLostWrite)
+{
+    const TCasoConsulta& caso = GetParam();
+    const int a = ComporManifesto(*Dtm);
+    Emitir(a);
+    EsperarAutorizado(a);
+    const QByteArray proc = Linha(a).value(u"XML_STRING_PROTOCOLO"_s).toString().toUtf8();
+    const QString justificativa = u"Erro na digitacao da placa"_s;
+    if (caso.Evento == 1) {
+        ASSERT_TRUE(Erro([&] { Dtm->CancelarMDFe(proc, justificativa); }).isEmpty());
+    } else if (caso.Evento == 2) {
+        ASSERT_TRUE(Erro([&] { Dtm->EncerrarMDFe(proc); }).isEmpty());
+    }
+    const QSqlRecord gravado = Linha(a);
+    QString protocoloEvento;
+    if (caso.Evento != 0) {
+        QSqlQuery q(sBanco->Dtm().Banco());
+        ASSERT_TRUE(q.exec(u"SELECT NUMERO_PROTOCOLO FROM MDFE_EVENTO WHERE ID_MDFE = %1"_s.arg(a)));
+        ASSERT_TRUE(q.next());
+        protocoloEvento = q.value(0).toString();
+        ASSERT_FALSE(protocoloEvento.isEmpty());
+    }
+
+    // The write is lost: the row goes back to its state before it.
+    if (caso.Evento == 0) {
+        sBanco->Exec(u"UPDATE MDFE SET ID_SITUACAO = 'A', XML_PROTOCOLO = NULL, XML_STATUS_CODIGO = NULL, "
+                     u"XML_XMOTIVO = NULL, XML_PROCOCOLO_DATAHORA = NULL WHERE ID_MDFE = ?"_s,
+                     {a});
+    } else {
+        sBanco->Exec(u"UPDATE MDFE SET ID_SITUACAO = 'E', XML_CANC_PROTOCOLO = NULL, XML_CANC_DATAHORA = NULL, "
+                     u"XML_CANC_STRING = NULL, XML_STATUS_CODIGO = 100, XML_XMOTIVO = NULL WHERE ID_MDFE = ?"_s,
+                     {a});
+        sBanco->Exec(u"DELETE FROM MDFE_EVENTO WHERE ID_MDFE = ?"_s, {a});
+    }
+    Interacao.Mensagens.clear();
+
+    EXPECT_EQ(Dtm->ConsultarMDFe(a, 1), caso.cStat);
+    const QSqlRecord r = Linha(a);
+    const QString chave = gravado.value(u"XML_CHAVE"_s).toString().trimmed();
+    EXPECT_EQ(r.value(u"ID_SITUACAO"_s).toString().trimmed(), QString::fromLatin1(caso.Situacao));
+    EXPECT_EQ(r.value(u"XML_CHAVE"_s).toString().trimmed(), chave);
+    ASSERT_EQ(Interacao.Mensagens.size(), 1);
+    EXPECT_EQ(Interacao.Mensagens.last(), QString::fromUtf8(caso.Mensagem) + chave);
+    EXPECT_EQ(Interacao.Tipos.last(), IInteracaoMDFe::TTipoMensagem::Informacao);
+
+    if (caso.Evento == 0) {
+        EsperarAutorizado(a);
+        EXPECT_EQ(r.value(u"XML_PROTOCOLO"_s).toString(), gravado.value(u"XML_PROTOCOLO"_s).toString());
+        EXPECT_EQ(r.value(u"XML_XMOTIVO"_s).toString(), u"100 - Autorizado o uso do MDF-e"_s);
+    } else if (caso.Evento == 1) {
+        EXPECT_EQ(r.value(u"XML_STATUS_CODIGO"_s).toInt(), 101);
+        EXPECT_EQ(r.value(u"XML_CANC_PROTOCOLO"_s).toString(), protocoloEvento);
+        EXPECT_TRUE(r.value(u"XML_CANC_DATAHORA"_s).toDateTime().isValid());
+        EXPECT_TRUE(r.value(u"XML_CANC_STRING"_s).toString().contains(u"retConsSitMDFe"_s));
+        EXPECT_EQ(r.value(u"XML_PROTOCOLO"_s).toString(), gravado.value(u"XML_PROTOCOLO"_s).toString());
+    } else {
+        // What the closing itself writes.
+        EXPECT_EQ(r.value(u"XML_STATUS_CODIGO"_s).toInt(), gravado.value(u"XML_STATUS_CODIGO"_s).toInt());
+        EXPECT_EQ(r.value(u"XML_XMOTIVO"_s).toString(), gravado.value(u"XML_XMOTIVO"_s).toString());
+    }
+    if (caso.Evento != 0) {
+        QSqlQuery q(sBanco->Dtm().Banco());
+        ASSERT_TRUE(q.exec(u"SELECT TIPO, NUMERO_PROTOCOLO, STATUS, OBSERVACAO, XML, SEQUENCIA, DTHR_PROTOCOLO "
+                           u"FROM MDFE_EVENTO WHERE ID_MDFE = %1"_s.arg(a)));
+        ASSERT_TRUE(q.next()) << "the missing event row is added";
+        EXPECT_EQ(q.value(0).toString(), caso.Evento == 1 ? u"CANC"_s : u"ENC"_s);
+        EXPECT_EQ(q.value(1).toString(), protocoloEvento);
+        EXPECT_EQ(q.value(2).toInt(), 135);
+        EXPECT_EQ(q.value(3).toString(), caso.Evento == 1 ? justificativa : u"Encerramento"_s);
+        EXPECT_TRUE(q.value(4).toString().contains(u"procEventoMDFe"_s));
+        EXPECT_EQ(q.value(5).toInt(), 1);
+        EXPECT_TRUE(q.value(6).toDateTime().isValid());
+        EXPECT_FALSE(q.next());
+    }
+
+    // Consulting again changes nothing and adds no second event row.
+    EXPECT_EQ(Dtm->ConsultarMDFe(a, 1), caso.cStat);
+    EXPECT_EQ(Linha(a).value(u"ID_SITUACAO"_s).toString().trimmed(), QString::fromLatin1(caso.Situacao));
+    EXPECT_EQ(Eventos(a), caso.Evento == 0 ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Simulador, TConsultas,
+    ::testing::Values(
+        TCasoConsulta{"approved", 0, 100, "E", "Autorizado: MDF-e autorizado para uso.\r\rChave de acesso: \r"},
+        TCasoConsulta{"cancelled", 1, 101, "C", "Cancelado: MDF-e cancelado.\r\rChave de acesso: "},
+        TCasoConsulta{"closed", 2, 132, "F", "Encerrado: MDF-e encerrado.\r\rChave de acesso: \r"}),
+    [](const auto& aInfo) { return std::string(aInfo.param.Nome); });
+
+TEST_F(TEmissao, ConsultationWithoutXmlOrUnknownToTheServiceWritesNothing)
+{
+    const int a = ComporManifesto(*Dtm);
+    EXPECT_EQ(Erro([&] { Dtm->ConsultarMDFe(a, 1); }), u"XML da Manifesto Eletrônico não foi encontrado."_s);
+    EXPECT_EQ(Linha(a).value(u"ID_SITUACAO"_s).toString().trimmed(), u"A"_s);
+
+    // A manifest the service does not hold: the error is shown, the row stays.
+    Emitir(a);
+    EsperarAutorizado(a);
+    sBanco->Exec(u"UPDATE MDFE SET ID_SITUACAO = 'A' WHERE ID_MDFE = ?"_s, {a});
+    Controle(u"/reset"_s);
+    Interacao.Mensagens.clear();
+    const int cStat = Dtm->ConsultarMDFe(a, 1);
+    EXPECT_NE(cStat, 100);
+    EXPECT_EQ(Linha(a).value(u"ID_SITUACAO"_s).toString().trimmed(), u"A"_s);
+    ASSERT_EQ(Interacao.Mensagens.size(), 1);
+    EXPECT_TRUE(Interacao.Mensagens.last().startsWith(u"Erro: Falha na consulta do MDF-e.\r\n\r\n"_s))
+        << qPrintable(Interacao.Mensagens.last());
+    EXPECT_TRUE(Interacao.Mensagens.last().endsWith(
+        u"Chave de acesso: \r\n"_s + Linha(a).value(u"XML_CHAVE"_s).toString().trimmed()));
+}
