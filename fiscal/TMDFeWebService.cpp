@@ -196,6 +196,37 @@ void DadosRecepcao(TKarvoMDFe& AComponente, QString& AUF, double& AVersao)
         throw EKarvoMDFeException(u"Ambiente do XML (tpAmb) é diferente do configurado no Componente "
                                   "(Configuracoes.WebServices.Ambiente)"_s);
 }
+
+// The batch flow's polling and the receipt re-query send the same request and
+// read the same reply; only the status that means success differs.
+QByteArray MensagemConsultaRecibo(TKarvoMDFe& AComponente, const QString& ARecibo, const QString& AVersao)
+{
+    TConsReciMDFe c;
+    AplicarOpcoes(AComponente.Configuracoes(), c.Gerador());
+    c.tpAmb = AComponente.Configuracoes().WebServices().Ambiente();
+    c.nRec = ARecibo;
+    c.Versao = AVersao;
+    c.GerarXML();
+    return c.Gerador().ArquivoFormatoXML.toUtf8();
+}
+
+template <class TServico>
+void LerRetornoRecibo(TServico& AServico, std::unique_ptr<TRetConsReciMDFe>& ARetorno, const QString& AResposta)
+{
+    ARetorno = std::make_unique<TRetConsReciMDFe>();
+    ARetorno->Leitor().setArquivo(AResposta);
+    ARetorno->LerXml();
+    const TRetConsReciMDFe& r = *ARetorno;
+    AServico.versao = r.versao;
+    AServico.TpAmb = r.tpAmb;
+    AServico.verAplic = r.verAplic;
+    AServico.cStat = r.cStat;
+    AServico.cUF = r.cUF;
+    AServico.xMotivo = r.xMotivo;
+    AServico.cMsg = r.cMsg;
+    AServico.xMsg = r.xMsg;
+    AServico.Msg = r.xMotivo;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -602,30 +633,12 @@ void TMDFeRetRecepcao::DefinirURL()
 
 void TMDFeRetRecepcao::DefinirDadosMsg()
 {
-    TConsReciMDFe c;
-    AplicarOpcoes(FPMDFe.Configuracoes(), c.Gerador());
-    c.tpAmb = FPMDFe.Configuracoes().WebServices().Ambiente();
-    c.nRec = Recibo;
-    c.Versao = VersaoServico;
-    c.GerarXML();
-    DadosMsg = c.Gerador().ArquivoFormatoXML.toUtf8();
+    DadosMsg = MensagemConsultaRecibo(FPMDFe, Recibo, VersaoServico);
 }
 
 bool TMDFeRetRecepcao::TratarResposta()
 {
-    FMDFeRetorno = std::make_unique<TRetConsReciMDFe>();
-    FMDFeRetorno->Leitor().setArquivo(ExtrairRetorno());
-    FMDFeRetorno->LerXml();
-    const TRetConsReciMDFe& r = *FMDFeRetorno;
-    versao = r.versao;
-    TpAmb = r.tpAmb;
-    verAplic = r.verAplic;
-    cStat = r.cStat;
-    cUF = r.cUF;
-    xMotivo = r.xMotivo;
-    cMsg = r.cMsg;
-    xMsg = r.xMsg;
-    Msg = xMotivo;
+    LerRetornoRecibo(*this, FMDFeRetorno, ExtrairRetorno());
     return cStat == 105;
 }
 
@@ -700,30 +713,12 @@ void TMDFeRecibo::Clear()
 
 void TMDFeRecibo::DefinirDadosMsg()
 {
-    TConsReciMDFe c;
-    AplicarOpcoes(FPMDFe.Configuracoes(), c.Gerador());
-    c.tpAmb = FPMDFe.Configuracoes().WebServices().Ambiente();
-    c.nRec = Recibo;
-    c.Versao = VersaoServico;
-    c.GerarXML();
-    DadosMsg = c.Gerador().ArquivoFormatoXML.toUtf8();
+    DadosMsg = MensagemConsultaRecibo(FPMDFe, Recibo, VersaoServico);
 }
 
 bool TMDFeRecibo::TratarResposta()
 {
-    FMDFeRetorno = std::make_unique<TRetConsReciMDFe>();
-    FMDFeRetorno->Leitor().setArquivo(ExtrairRetorno());
-    FMDFeRetorno->LerXml();
-    const TRetConsReciMDFe& r = *FMDFeRetorno;
-    versao = r.versao;
-    TpAmb = r.tpAmb;
-    verAplic = r.verAplic;
-    cStat = r.cStat;
-    cUF = r.cUF;
-    xMotivo = r.xMotivo;
-    cMsg = r.cMsg;
-    xMsg = r.xMsg;
-    Msg = xMotivo;
+    LerRetornoRecibo(*this, FMDFeRetorno, ExtrairRetorno());
     return cStat == 104;
 }
 
