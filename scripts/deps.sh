@@ -21,9 +21,11 @@ for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  # The Firebird server package asks for a SYSDBA password; the server is only
-  # used by the test suite on loopback, which sets its own password before use.
-  echo "firebird3.0-server shared/firebird/sysdba_password/first_install password masterkey" | debconf-set-selections
+  # The Firebird server package asks for a SYSDBA password: give it a random one
+  # (never a known default). The test suite sets its own before it starts a server.
+  fb_pass=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+  echo "firebird3.0-server shared/firebird/sysdba_password/first_install password $fb_pass" | debconf-set-selections
+  unset fb_pass
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
