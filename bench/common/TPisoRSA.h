@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The physical floor every signing benchmark reports against: one bare
+// RSA-2048 signature of a SHA-1 digest with the company's test key, in the
+// same process. The test PKI is generated once per run into a temporary
+// folder (tools/test-pki) and lives until the process ends. Failures to build
+// it leave an empty password and a zero floor, which the figures then show.
+class TPisoRSA
+{
+public:
+    static const TPisoRSA& Instancia();
+
+    // The company's PKCS#12 file of the test PKI and its password.
+    QString ArquivoPFX() const;
+    QByteArray Senha() const;
+    // CPU seconds of one bare signature, measured once.
+    double SegundosRSA() const { return FSegundosRSA; }
+    // One bare signature of a fixed digest; false when OpenSSL refused it.
+    bool AssinarDigest() const;
+
+private:
+    TPisoRSA();
+    struct TDados;
+    TDados* FDados; // lives for the whole run, like the instance
+    double FSegundosRSA = 0;
+};
+
+// CPU time of this thread: the machine is shared, so wall time would measure
+// the neighbours as well.
+double SegundosCPU();
+
+// The whole content of a file, empty when it cannot be read.
+QByteArray LerArquivo(const QString& ACaminho);
