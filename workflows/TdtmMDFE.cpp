@@ -25,6 +25,7 @@
 #include "mdfe/model/TMDFe.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TKarvoValidador.h"
+#include "printing/TKarvoMDFeDAMDFeRL.h"
 #include "security/TDFeSSL.h"
 #include "workflows/IInteracaoMDFe.h"
 #include "workflows/TMDFEclass.h"
@@ -157,6 +158,8 @@ TdtmMDFE::TdtmMDFE(TdtmDefault* aDtmDefault, TEmitenteClass* aEmitente, const TP
     FKarvoMDFe = new TKarvoMDFe(this);
     FKarvoMDFe->Configuracoes().WebServices().SetQuebradeLinha(u"|"_s);
     FKarvoMDFe->OnStatusChange = [this](TKarvoMDFe&) { KarvoMDFeStatusChange(); };
+    FDAMDFE = std::make_unique<TKarvoMDFeDAMDFeRL>();
+    FDAMDFE->SetKarvoMDFe(FKarvoMDFe);
     CriarEdicao();
     CriarLeitura();
 }
@@ -763,6 +766,7 @@ void TdtmMDFE::Configurar(TConfiguracoesMDFe& aConfiguracoes)
     ws.SetProxyUser(Texto(c, u"WS_PROXY_USUARIO"_s));
     ws.SetProxyPass(senha(u"WS_PROXY_SENHA"_s));
     FPathPDF = PastaPDF();
+    FDAMDFE->SetPathPDF(FPathPDF);
 
     FEmail = TConfiguracaoEmail();
     FEmail.Host = Texto(c, u"EMAIL_SERVIDOR"_s);
@@ -848,7 +852,9 @@ void TdtmMDFE::Enviar()
     QString falha;
     bool enviado = false;
     try {
-        enviado = FKarvoMDFe->Enviar(lote, true);
+        // Printing waits until the approval is stored (below): a printer that
+        // fails must not cost the approval.
+        enviado = FKarvoMDFe->Enviar(lote, false);
     } catch (const std::exception& e) {
         falha = TextoErro(e);
     }
@@ -861,6 +867,7 @@ void TdtmMDFE::Enviar()
     }
 
     bool consultado = false;
+    QString erroImpressao;
     const int cStatEnvio = item.MDFe().procMDFe.cStat;
     if (!TKarvoMDFe::cStatConfirmado(cStatEnvio) && (!falha.isEmpty() || cStatEnvio == 204)) {
         // The manifest may be registered although no approval came back (a
@@ -886,6 +893,7 @@ void TdtmMDFE::Enviar()
                     u"Código de retorno não esperado: %1 - %2"_s.arg(p.cStat).arg(p.xMotivo));
         }
         GravarAutorizacao(item);
+        erroImpressao = ImprimirAutorizado(item);
         if (consultado)
             Mensagem(
                 u"Aviso!"_s,
@@ -900,6 +908,27 @@ void TdtmMDFE::Enviar()
                  u"Erro ao enviar !  cStat: "_s + QString::number(cStatRecibo()) + u";  "_s + TextoErro(e),
                  int(IInteracaoMDFe::TTipoMensagem::Erro));
     }
+    if (!erroImpressao.isEmpty())
+        Mensagem(u"Erro"_s,
+                 u"O MDF-e foi autorizado e gravado, mas o DAMDFE não pôde ser impresso:\r\n"_s + erroImpressao,
+                 int(IInteracaoMDFe::TTipoMensagem::Erro));
+}
+
+QString TdtmMDFE::ImprimirAutorizado(Manifesto& aItem)
+{
+    if (!FDAMDFE->Visualizador)
+        return QString();
+    // A new approval is neither cancelled nor closed, and carries its own
+    // protocol, whatever an earlier print of another manifest left set.
+    FDAMDFE->MDFeCancelada = false;
+    FDAMDFE->MDFeEncerrado = false;
+    TKarvoMDFeDAMDFeRL::SetProtocoloMDFe(QString());
+    try {
+        aItem.Imprimir();
+    } catch (const std::exception& e) {
+        return TextoErro(e);
+    }
+    return QString();
 }
 
 int TdtmMDFE::SalvarEvento(int vID, int vID_SERIE, const QString& vTipo, const QString& vJustificativa,

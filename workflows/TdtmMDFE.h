@@ -14,6 +14,7 @@ class Manifesto;
 class RecordSet;
 class TConfiguracoesMDFe;
 class TKarvoMDFe;
+class TKarvoMDFeDAMDFeRL;
 class TEmitenteClass;
 class TProtecaoDados;
 class TMDFe;
@@ -91,6 +92,11 @@ public:
 
     // --- the manifest component and the transactions with the tax administration ---
     TKarvoMDFe& KarvoMDFe() const { return *FKarvoMDFe; }
+    // The DAMDFE printing component linked to the component. Enviar prints an
+    // approved manifest through it only when a viewer (the desktop's printer
+    // dialog and preview) is installed in it: without one, as on the command
+    // line, nothing goes to a printer unasked.
+    TKarvoMDFeDAMDFeRL& DAMDFE() const { return *FDAMDFE; }
     // Where messages, questions and progress go; not owned. Without one,
     // messages are dropped and every question is answered Yes.
     void SetInteracao(IInteracaoMDFe* aInteracao) { FInteracao = aInteracao; }
@@ -112,7 +118,9 @@ public:
     // (100, or 150 out of time) is stored as state "E"; when the transmission
     // failed in a way that may have reached the tax administration, or was
     // refused as a duplicate, the key is consulted first and an approval found
-    // there is stored the same way.
+    // there is stored the same way. The approval is stored before the DAMDFE
+    // is printed; a printing failure is shown after the success and loses
+    // nothing.
     void Enviar();
     // Inserts the event row of the last event sending (the first result of
     // its reply) for manifest vID / vID_SERIE. Returns 0; database errors
@@ -252,6 +260,9 @@ private:
     int cStatRecibo() const;
     // Stores the approval held by the item (state "E").
     void GravarAutorizacao(Manifesto& aItem);
+    // Prints the DAMDFE of a freshly stored approval when a viewer is
+    // installed; returns the printing error, empty when none.
+    QString ImprimirAutorizado(Manifesto& aItem);
     // The event sending shared by cancellation and closing; returns the
     // loaded manifest's number and series.
     void EnviarEvento(const QByteArray& aXmlMDFe, bool aCancelamento, const QString& aJustificativa);
@@ -270,6 +281,7 @@ private:
     QString FPathPDF;
     IInteracaoMDFe* FInteracao = nullptr;
     TKarvoMDFe* FKarvoMDFe = nullptr; // child QObject
+    std::unique_ptr<TKarvoMDFeDAMDFeRL> FDAMDFE;
 
     std::unique_ptr<TMDFEclass> FMDFEclass;
     std::unique_ptr<TSchemaAdapter> FschMDFE;

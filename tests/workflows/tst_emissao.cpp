@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QPrinter>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -19,10 +20,13 @@
 #include "fiscal/TKarvoMDFe.h"
 #include "fiscal/TWebServicesConf.h"
 #include "mdfe/xml/EKarvoDFeException.h"
+#include "printing/IVisualizadorImpressao.h"
+#include "printing/TKarvoMDFeDAMDFeRL.h"
 #include "security/TArmazemCertificados.h"
 #include "security/TDFeSSL.h"
 #include "security/TDadosCertificado.h"
 #include "tests/data/BancoTeste.h"
+#include "tests/printing/FerramentasPDF.h"
 #include "workflows/IInteracaoMDFe.h"
 #include "workflows/TdtmMDFE.h"
 
@@ -55,6 +59,29 @@ public:
     QList<TTipoMensagem> Tipos;
     QStringList Espera;
     bool Aberta = false;
+};
+
+// The desktop's printer dialog and preview, with the previewed pages written
+// to a PDF file instead of a screen; or a printer that fails.
+class TVisualizadorPDF : public IVisualizadorImpressao
+{
+public:
+    explicit TVisualizadorPDF(const QString& aArquivo, bool aFalhar = false) : Arquivo(aArquivo), Falhar(aFalhar) {}
+    bool EscolherImpressora(QPrinter&) override { return true; }
+    void Visualizar(QPrinter&, const std::function<void(QPrinter&)>& aPintar) override
+    {
+        ++Visualizacoes;
+        if (Falhar)
+            throw EKarvoDFeException(u"Impressora fora de linha."_s);
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(Arquivo);
+        aPintar(pdf);
+    }
+
+    QString Arquivo;
+    bool Falhar;
+    int Visualizacoes = 0;
 };
 
 QString Erro(const std::function<void()>& aAcao)
@@ -330,6 +357,54 @@ TEST_F(TEmissao, DuplicateOfAnApprovedManifestIsRepairedFromTheConsultation)
                  {a});
     Emitir(a);
     EsperarAutorizado(a);
+}
+
+TEST_F(TEmissao, ApprovalIsStoredThenShownInTheInstalledPreview)
+{
+    const int a = ComporManifesto(*Dtm);
+    TVisualizadorPDF visualizador(QDir(Pasta.path()).filePath(u"previa.pdf"_s));
+    Dtm->DAMDFE().Visualizador = &visualizador;
+    // Left behind by an earlier print of a cancelled manifest.
+    TKarvoMDFeDAMDFeRL::SetProtocoloMDFe(u"941000000000999"_s);
+    Dtm->DAMDFE().MDFeCancelada = true;
+
+    Emitir(a);
+    EsperarAutorizado(a);
+    EXPECT_EQ(Interacao.Mensagens.last(), u"Aviso!: MDF-e enviado com sucesso!"_s);
+    ASSERT_EQ(visualizador.Visualizacoes, 1);
+    const QString texto = FerramentasPDF::Texto(visualizador.Arquivo);
+    EXPECT_TRUE(texto.contains(Linha(a).value(u"XML_PROTOCOLO"_s).toString().trimmed())) << qPrintable(texto);
+    EXPECT_FALSE(texto.contains(u"941000000000999"_s)) << "the new approval prints its own protocol";
+    EXPECT_FALSE(Dtm->DAMDFE().MDFeCancelada);
+    Dtm->DAMDFE().Visualizador = nullptr;
+}
+
+TEST_F(TEmissao, PrinterFailureAfterApprovalLosesNothing)
+{
+    const int a = ComporManifesto(*Dtm);
+    TVisualizadorPDF visualizador(QString(), true);
+    Dtm->DAMDFE().Visualizador = &visualizador;
+    Emitir(a);
+    EXPECT_EQ(visualizador.Visualizacoes, 1);
+    EsperarAutorizado(a);
+    ASSERT_GE(Interacao.Mensagens.size(), 2);
+    EXPECT_EQ(Interacao.Mensagens.at(Interacao.Mensagens.size() - 2), u"Aviso!: MDF-e enviado com sucesso!"_s);
+    EXPECT_EQ(Interacao.Mensagens.last(),
+              u"Erro: O MDF-e foi autorizado e gravado, mas o DAMDFE não pôde ser impresso:\r\nImpressora fora "
+              u"de linha."_s);
+    Dtm->DAMDFE().Visualizador = nullptr;
+}
+
+TEST_F(TEmissao, WithoutAViewerNothingIsPrinted)
+{
+    // The command line installs no viewer: an approval goes to no printer.
+    const int a = ComporManifesto(*Dtm);
+    ASSERT_EQ(Dtm->DAMDFE().Visualizador, nullptr);
+    Dtm->DAMDFE().MostrarPreview = false;
+    Emitir(a);
+    EsperarAutorizado(a);
+    EXPECT_EQ(Interacao.Mensagens.last(), u"Aviso!: MDF-e enviado com sucesso!"_s);
+    EXPECT_EQ(Dtm->DAMDFE().PathPDF(), Dtm->PastaPDF()) << "Configurar gives the printing component its folder";
 }
 
 TEST_F(TEmissao, BadInputStopsBeforeAnythingIsSent)
