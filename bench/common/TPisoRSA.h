@@ -32,5 +32,34 @@ private:
 // the neighbours as well.
 double SegundosCPU();
 
+// A piece of work timed against the floor, interleaved: each timed run of the
+// work is followed by one timed bare signature, so that a change of the
+// machine's speed during the run (a busy neighbour, the clock) moves both
+// sums alike and the ratio stays put. The benchmark's own time column then
+// holds the floor's signatures as well; the counters tell the work alone.
+class TMedidaContraRSA
+{
+public:
+    template <class F> void Medir(F&& ATrabalho)
+    {
+        const double t0 = SegundosCPU();
+        ATrabalho();
+        const double t1 = SegundosCPU();
+        TPisoRSA::Instancia().AssinarDigest();
+        const double t2 = SegundosCPU();
+        FTrabalho += t1 - t0;
+        FPiso += t2 - t1;
+        ++FVezes;
+    }
+    // The work's CPU seconds per run, and as a multiple of one signature.
+    double SegundosPorVez() const { return FVezes ? FTrabalho / FVezes : 0; }
+    double Razao() const { return FPiso > 0 ? FTrabalho / FPiso : 0; }
+
+private:
+    double FTrabalho = 0;
+    double FPiso = 0;
+    long FVezes = 0;
+};
+
 // The whole content of a file, empty when it cannot be read.
 QByteArray LerArquivo(const QString& ACaminho);

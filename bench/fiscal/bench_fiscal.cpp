@@ -55,16 +55,14 @@ void BM_GerarAssinarValidar(benchmark::State& state)
     // Warm: certificate loaded, schemas compiled and cached.
     c->Manifestos().Assinar();
     c->Manifestos().Validar();
-    double total = 0;
-    for (auto _ : state) {
-        const double t0 = SegundosCPU();
-        c->Manifestos().Assinar(); // generates the XML, then signs it
-        c->Manifestos().Validar();
-        total += SegundosCPU() - t0;
-    }
-    const double porDoc = total / static_cast<double>(state.iterations());
-    state.counters["x_RSA"] = porDoc / TPisoRSA::Instancia().SegundosRSA();
-    state.counters["ms_doc"] = porDoc * 1000.0;
+    TMedidaContraRSA medida;
+    for (auto _ : state)
+        medida.Medir([&] {
+            c->Manifestos().Assinar(); // generates the XML, then signs it
+            c->Manifestos().Validar();
+        });
+    state.counters["x_RSA"] = medida.Razao();
+    state.counters["ms_doc"] = medida.SegundosPorVez() * 1000.0;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * m.XMLOriginal().size());
 }
 BENCHMARK(BM_GerarAssinarValidar)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
@@ -79,25 +77,25 @@ void BM_Etapa(benchmark::State& state)
     ManifestoTeste::Preencher(m.MDFe(), 1, u"ABC1D23"_s, 10);
     c->Manifestos().Assinar();
     c->Manifestos().Validar();
-    double total = 0;
+    TMedidaContraRSA medida;
     for (auto _ : state) {
-        const double t0 = SegundosCPU();
-        switch (state.range(0)) {
-        case 0:
-            m.GerarXML();
-            break;
-        case 1:
-            m.Assinar();
-            break;
-        default:
-            m.Validar();
-            break;
-        }
-        total += SegundosCPU() - t0;
+        medida.Medir([&] {
+            switch (state.range(0)) {
+            case 0:
+                m.GerarXML();
+                break;
+            case 1:
+                m.Assinar();
+                break;
+            default:
+                m.Validar();
+                break;
+            }
+        });
         if (state.range(0) == 0)
             m.Assinar(); // the next validation or generation starts from a signed item
     }
-    state.counters["x_RSA"] = total / static_cast<double>(state.iterations()) / TPisoRSA::Instancia().SegundosRSA();
+    state.counters["x_RSA"] = medida.Razao();
 }
 BENCHMARK(BM_Etapa)
     ->ArgName("gerar0_assinar1_validar2")

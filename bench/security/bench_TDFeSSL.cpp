@@ -49,9 +49,10 @@ std::unique_ptr<TDFeSSL> Facade(TSSLXmlSignLib AXml)
     return ssl;
 }
 
-void RelatarContraRSA(benchmark::State& AState, double ASegundosPorDoc)
+void RelatarContraRSA(benchmark::State& AState, const TMedidaContraRSA& AMedida)
 {
-    AState.counters["x_RSA"] = ASegundosPorDoc / TPisoRSA::Instancia().SegundosRSA();
+    AState.counters["x_RSA"] = AMedida.Razao();
+    AState.counters["us_doc"] = AMedida.SegundosPorVez() * 1e6;
 }
 
 void BM_RSA2048_Digest(benchmark::State& state)
@@ -67,13 +68,12 @@ void BM_CalcHashAssina(benchmark::State& state)
 {
     auto ssl = Facade(TSSLXmlSignLib::xsLibXml2);
     const QByteArray dados(900, 'x');
-    double total = 0;
-    for (auto _ : state) {
-        const double t0 = SegundosCPU();
-        benchmark::DoNotOptimize(ssl->CalcHash(dados, TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64, true));
-        total += SegundosCPU() - t0;
-    }
-    RelatarContraRSA(state, total / static_cast<double>(state.iterations()));
+    TMedidaContraRSA medida;
+    for (auto _ : state)
+        medida.Medir([&] {
+            benchmark::DoNotOptimize(ssl->CalcHash(dados, TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64, true));
+        });
+    RelatarContraRSA(state, medida);
 }
 BENCHMARK(BM_CalcHashAssina)->Unit(benchmark::kMicrosecond);
 
@@ -81,13 +81,10 @@ template <TSSLXmlSignLib XS> void BM_Assinar(benchmark::State& state)
 {
     auto ssl = Facade(XS);
     const QByteArray& doc = state.range(0) ? Documentos().ManifestoGrande : Documentos().Manifesto;
-    double total = 0;
-    for (auto _ : state) {
-        const double t0 = SegundosCPU();
-        benchmark::DoNotOptimize(ssl->Assinar(doc, u"MDFe"_s, u"infMDFe"_s));
-        total += SegundosCPU() - t0;
-    }
-    RelatarContraRSA(state, total / static_cast<double>(state.iterations()));
+    TMedidaContraRSA medida;
+    for (auto _ : state)
+        medida.Medir([&] { benchmark::DoNotOptimize(ssl->Assinar(doc, u"MDFe"_s, u"infMDFe"_s)); });
+    RelatarContraRSA(state, medida);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * doc.size());
 }
 BENCHMARK(BM_Assinar<TSSLXmlSignLib::xsXmlSec>)
@@ -105,14 +102,12 @@ void BM_VerificarAssinatura(benchmark::State& state)
 {
     auto ssl = Facade(TSSLXmlSignLib::xsXmlSec);
     const QByteArray assinado = ssl->Assinar(Documentos().Manifesto, u"MDFe"_s, u"infMDFe"_s);
-    double total = 0;
+    TMedidaContraRSA medida;
     for (auto _ : state) {
         QString msg;
-        const double t0 = SegundosCPU();
-        benchmark::DoNotOptimize(ssl->VerificarAssinatura(assinado, msg, u"infMDFe"_s));
-        total += SegundosCPU() - t0;
+        medida.Medir([&] { benchmark::DoNotOptimize(ssl->VerificarAssinatura(assinado, msg, u"infMDFe"_s)); });
     }
-    RelatarContraRSA(state, total / static_cast<double>(state.iterations()));
+    RelatarContraRSA(state, medida);
 }
 BENCHMARK(BM_VerificarAssinatura)->Unit(benchmark::kMicrosecond);
 
@@ -125,13 +120,10 @@ void BM_Validar(benchmark::State& state)
     QString msg;
     if (!ssl->Validar(assinado, schema, msg))
         state.SkipWithError(msg.toStdString().c_str());
-    double total = 0;
-    for (auto _ : state) {
-        const double t0 = SegundosCPU();
-        benchmark::DoNotOptimize(ssl->Validar(assinado, schema, msg));
-        total += SegundosCPU() - t0;
-    }
-    RelatarContraRSA(state, total / static_cast<double>(state.iterations()));
+    TMedidaContraRSA medida;
+    for (auto _ : state)
+        medida.Medir([&] { benchmark::DoNotOptimize(ssl->Validar(assinado, schema, msg)); });
+    RelatarContraRSA(state, medida);
 }
 BENCHMARK(BM_Validar)->Unit(benchmark::kMicrosecond);
 
@@ -142,14 +134,13 @@ void BM_AssinarEValidar(benchmark::State& state)
     const QString schema = QStringLiteral(KARVO_SOURCE_DIR) + u"/schemas/MDFe/3.00/mdfe_v3.00.xsd"_s;
     QString msg;
     ssl->Validar(ssl->Assinar(Documentos().Manifesto, u"MDFe"_s, u"infMDFe"_s), schema, msg);
-    double total = 0;
-    for (auto _ : state) {
-        const double t0 = SegundosCPU();
-        const QByteArray assinado = ssl->Assinar(Documentos().Manifesto, u"MDFe"_s, u"infMDFe"_s);
-        benchmark::DoNotOptimize(ssl->Validar(assinado, schema, msg));
-        total += SegundosCPU() - t0;
-    }
-    RelatarContraRSA(state, total / static_cast<double>(state.iterations()));
+    TMedidaContraRSA medida;
+    for (auto _ : state)
+        medida.Medir([&] {
+            const QByteArray assinado = ssl->Assinar(Documentos().Manifesto, u"MDFe"_s, u"infMDFe"_s);
+            benchmark::DoNotOptimize(ssl->Validar(assinado, schema, msg));
+        });
+    RelatarContraRSA(state, medida);
 }
 BENCHMARK(BM_AssinarEValidar)->Unit(benchmark::kMicrosecond);
 } // namespace
