@@ -1,6 +1,7 @@
 #include "security/TDFeSSLXmlSignClass.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "mdfe/xml/EKarvoDFeException.h"
@@ -11,11 +12,19 @@ namespace {
 constexpr char cC14N[] = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
 
 // Removes every byte of AQuais from ATexto in one pass.
+// A text without any of them is left untouched (and unshared copies are not
+// made); the search for the first one is a plain memchr per byte.
 void RemoverBytes(QByteArray& ATexto, std::string_view AQuais)
 {
-    ATexto.erase(std::remove_if(ATexto.begin(), ATexto.end(),
-                                [AQuais](char c) { return AQuais.find(c) != std::string_view::npos; }),
-                 ATexto.end());
+    const char* ini = ATexto.constData();
+    const char* primeiro = ini + ATexto.size();
+    for (char c : AQuais)
+        if (const void* p = std::memchr(ini, c, static_cast<size_t>(primeiro - ini)))
+            primeiro = static_cast<const char*>(p);
+    if (primeiro == ini + ATexto.size())
+        return;
+    const auto remover = [AQuais](char c) { return AQuais.find(c) != std::string_view::npos; };
+    ATexto.erase(std::remove_if(ATexto.begin() + (primeiro - ini), ATexto.end(), remover), ATexto.end());
 }
 
 // The XML declaration at the start of the text ("<?" up to "?>"), or empty.

@@ -132,12 +132,9 @@ QByteArray TDFeSSLXmlSignXmlSec::Assinar(const QByteArray& ConteudoXML, const QS
             xmlSecKeyDataDestroy(dadosChave);
         throw EKarvoDFeException(u"Erro: Falha ao ler a Chave Privada de DadosPFX"_s);
     }
+    // No certificate goes into the key: xmlsec would encode it into KeyInfo
+    // only for NormalizarXmlAssinado to put the signer's certificate there.
     ctx->signKey = chave;
-    if (xmlSecKeyData* x509 = xmlSecKeyEnsureData(chave, xmlSecOpenSSLKeyDataX509Id)) {
-        X509_up_ref(cert->Certificado());
-        if (xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509, cert->Certificado()) < 0)
-            X509_free(cert->Certificado());
-    }
 
     TCapturaErrosXml captura;
     TDocXml doc = LerXml(xml, captura);

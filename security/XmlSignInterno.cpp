@@ -118,8 +118,9 @@ TDocXml LerXml(const QByteArray& AXml, TCapturaErrosXml& ACaptura)
 QByteArray PrepararTexto(const QByteArray& AXml, bool& ADeclaracaoAdicionada)
 {
     QByteArray xml = AXml;
-    xml.erase(std::remove_if(xml.begin(), xml.end(), [](char c) { return c == '\r' || c == '\n'; }),
-              xml.end());
+    if (xml.contains('\r') || xml.contains('\n'))
+        xml.erase(std::remove_if(xml.begin(), xml.end(), [](char c) { return c == '\r' || c == '\n'; }),
+                  xml.end());
     ADeclaracaoAdicionada = false;
     if (xml.left(50).toLower().contains("encoding=\"utf-8\""))
         return xml;
