@@ -253,37 +253,64 @@ QByteArray TDFeSSLXmlSignLibXml2::AssinarComLibXml2(const QByteArray& ConteudoXM
     return NormalizarXmlAssinado(saida, crypt.DadosCertificado().DERBase64());
 }
 
+namespace {
+QString MensagemCarga(const TCapturaErrosXml& ACaptura)
+{
+    return u"Não foi possível carregar o arquivo.\r\nErr: "_s + QString::number(ACaptura.Codigo()) + u", Lin: "_s +
+           QString::number(ACaptura.Linha()) + u", Pos: "_s + QString::number(ACaptura.Coluna()) + u" - "_s +
+           ACaptura.Mensagem();
+}
+} // namespace
+
 bool TDFeSSLXmlSignLibXml2::Validar(const QByteArray& ConteudoXML, const QString& ArqSchema, QString& MsgErro)
 {
     InicializarLibXml2();
     MsgErro.clear();
-    TCapturaErrosXml capturaDoc;
-    TDocXml doc = LerXml(ConteudoXML, capturaDoc);
-    if (!doc) {
-        MsgErro = u"Não foi possível carregar o arquivo.\r\nErr: "_s + QString::number(capturaDoc.Codigo()) +
-                  u", Lin: "_s + QString::number(capturaDoc.Linha()) + u", Pos: "_s +
-                  QString::number(capturaDoc.Coluna()) + u" - "_s + capturaDoc.Mensagem();
+    QString erroSchema;
+    xmlSchema* schema = SchemaCompilado(ArqSchema, erroSchema);
+    if (!schema) {
+        // A document that does not parse is reported as such before the schema.
+        TCapturaErrosXml capturaDoc;
+        MsgErro = LerXml(ConteudoXML, capturaDoc) ? erroSchema : MensagemCarga(capturaDoc);
         return false;
     }
-    if (!xmlDocGetRootElement(doc.get())) {
-        MsgErro = u"Erro: unable to parse"_s;
-        return false;
-    }
-    xmlSchema* schema = SchemaCompilado(ArqSchema, MsgErro);
-    if (!schema)
-        return false;
     xmlSchemaValidCtxt* vctx = xmlSchemaNewValidCtxt(schema);
     if (!vctx) {
         MsgErro = u"Error: unable to create a validation context for the schema"_s;
         return false;
     }
+    // The document is validated while it is parsed, without building a tree:
+    // a SAX handler with no callbacks of its own, the validator plugged in.
+    // External entities are never loaded (no substitution, no DTD loading).
+    // Errors of the parser reach the global handler, those of the schema the
+    // context's; a parser error wins, as it would if the document were read
+    // before being validated (a refused document is read again below).
+    TCapturaErrosXml capturaDoc;
     TCapturaErrosXml captura;
     xmlSchemaSetValidStructuredErrors(
         vctx, [](void* c, xmlError* e) { static_cast<TCapturaErrosXml*>(c)->Registrar(e); }, &captura);
-    const int r = xmlSchemaValidateDoc(vctx, doc.get());
+    xmlSAXHandler semArvore{};
+    semArvore.initialized = XML_SAX2_MAGIC;
+    xmlParserInputBuffer* entrada =
+        xmlParserInputBufferCreateMem(ConteudoXML.constData(), static_cast<int>(ConteudoXML.size()),
+                                      XML_CHAR_ENCODING_NONE);
+    const int r = entrada ? xmlSchemaValidateStream(vctx, entrada, XML_CHAR_ENCODING_NONE, &semArvore, nullptr)
+                          : -1;
     xmlSchemaFreeValidCtxt(vctx);
+    if (capturaDoc.Houve()) {
+        MsgErro = MensagemCarga(capturaDoc);
+        return false;
+    }
     if (r == 0)
         return true;
-    MsgErro = QString::number(captura.Codigo()) + u" - "_s + captura.Mensagem();
+    // The validator may stop the parser at the first invalid element, before a
+    // later fault of the text itself: a refused document is read whole once
+    // more, so that one that does not parse is reported as such.
+    if (TCapturaErrosXml capturaTexto; !LerXml(ConteudoXML, capturaTexto)) {
+        MsgErro = MensagemCarga(capturaTexto);
+        return false;
+    }
+    MsgErro = captura.Houve() ? QString::number(captura.Codigo()) + u" - "_s + captura.Mensagem()
+                              : u"Erro: unable to parse"_s;
     return false;
 }
