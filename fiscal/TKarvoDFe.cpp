@@ -122,6 +122,7 @@ void TKarvoDFe::LerParamsIni(bool ARecarregar)
     }
     FIni->Carregar(ws.Params());
     FParamsCarregados = true;
+    ++FCargaParams;
 }
 
 QString TKarvoDFe::LerServicoChaveDeParams(const QString& NomeSessao, const QString& NomeServico,

@@ -79,6 +79,9 @@ public:
     // Loads the address resource (once, or again with ARecarregar).
     void LerParamsIni(bool ARecarregar = false);
     bool ParamsCarregados() const { return FParamsCarregados; }
+    // Counts the loads of the address resource: what was read from an earlier
+    // load is stale once it changes.
+    quint64 CargaParams() const { return FCargaParams; }
 
     // Full path of the XSD file of a schema name for version Versao, falling back
     // to the highest lower version present (Versao then becomes it, 0 when none).
@@ -110,6 +113,7 @@ private:
     std::unique_ptr<TDFeSSL> FSSL;
     std::unique_ptr<TIni> FIni;
     bool FParamsCarregados = false;
+    quint64 FCargaParams = 0;
     QStringList FListaDeArquivosXSD;
     QString FPathSchemasLista;
 };

@@ -34,6 +34,19 @@ bool DeclaraUTF8(const QByteArray& ATexto)
     return ATexto.left(50).toLower().contains("encoding=\"utf-8\"");
 }
 
+// The text between the first AAbre and the next AFecha of a signed document's
+// bytes, or empty (the signature's values hold no entities).
+QString TextoEntre(const QByteArray& ATexto, QByteArrayView AAbre, QByteArrayView AFecha)
+{
+    const qsizetype i = ATexto.indexOf(AAbre);
+    if (i < 0)
+        return {};
+    const qsizetype f = ATexto.indexOf(AFecha, i + AAbre.size());
+    if (f < 0)
+        return {};
+    return QString::fromUtf8(ATexto.constData() + i + AAbre.size(), f - i - AAbre.size()).trimmed();
+}
+
 QString TextoEntreTags(const QString& ATexto, const QString& AAbre, const QString& AFecha)
 {
     const qsizetype i = ATexto.indexOf(AAbre);
@@ -68,7 +81,7 @@ void Manifesto::SetXMLOriginal(const QByteArray& AValue)
     FXMLOriginal = AValue;
     if (!DeclaraUTF8(FXMLOriginal))
         FXMLOriginal.prepend(DeclaracaoUTF8);
-    if (FXMLOriginal.toLower().contains("<signature"))
+    if (QLatin1StringView(FXMLOriginal).contains("<signature"_L1, Qt::CaseInsensitive))
         FXMLAssinado = FXMLOriginal;
     else
         FXMLAssinado.clear();
@@ -147,14 +160,11 @@ void Manifesto::Assinar()
     SetXMLOriginal(assinado);
     FXMLAssinado = FXMLOriginal;
 
-    TLeitor l;
-    l.setArquivo(QString::fromUtf8(FXMLAssinado));
-    l.Grupo = l.Arquivo();
     TSignature& s = FMDFe->signature;
-    s.URI = l.rAtributo(u"Reference URI="_s);
-    s.DigestValue = l.rCampo(TpcnTipoCampo::tcStr, u"DigestValue"_s).toString();
-    s.SignatureValue = l.rCampo(TpcnTipoCampo::tcStr, u"SignatureValue"_s).toString();
-    s.X509Certificate = l.rCampo(TpcnTipoCampo::tcStr, u"X509Certificate"_s).toString();
+    s.URI = TextoEntre(FXMLAssinado, "Reference URI=\"", "\"");
+    s.DigestValue = TextoEntre(FXMLAssinado, "<DigestValue>", "</DigestValue>");
+    s.SignatureValue = TextoEntre(FXMLAssinado, "<SignatureValue>", "</SignatureValue>");
+    s.X509Certificate = TextoEntre(FXMLAssinado, "<X509Certificate>", "</X509Certificate>");
 
     TArquivosConfMDFe& arq = FOwner.Configuracoes().Arquivos();
     if (arq.Salvar() && !arq.SalvarApenasMDFeProcessados()) {
@@ -166,38 +176,49 @@ void Manifesto::Assinar()
 
 void Manifesto::Validar()
 {
-    const QString xml = QString::fromUtf8(FXMLAssinado.isEmpty() ? FXMLOriginal : FXMLAssinado);
+    // Cut on the bytes: every marker is ASCII, so no text conversion is needed.
+    const QByteArray& xml = FXMLAssinado.isEmpty() ? FXMLOriginal : FXMLAssinado;
     const bool exibir = FOwner.Configuracoes().Geral().ExibirErroSchema();
 
-    QString tag;
-    switch (TKarvoMDFe::IdentificaSchemaModal(xml)) {
+    const auto entre = [&xml](QByteArrayView AAbre, QByteArrayView AFecha, bool AComMarcas) {
+        const qsizetype i = xml.indexOf(AAbre);
+        const qsizetype f = i < 0 ? -1 : xml.indexOf(AFecha, i + AAbre.size());
+        if (f < 0)
+            return QByteArray();
+        return AComMarcas ? xml.mid(i, f + AFecha.size() - i)
+                          : xml.mid(i + AAbre.size(), f - i - AAbre.size());
+    };
+    // The modal section alone tells the modal and its schema.
+    const QString secaoModal = QString::fromUtf8(entre("<infModal", "</infModal>", true));
+
+    QByteArray tag;
+    switch (TKarvoMDFe::IdentificaSchemaModal(secaoModal)) {
     case TSchemaMDFe::schmdfeModalAereo:
-        tag = u"aereo"_s;
+        tag = "aereo";
         break;
     case TSchemaMDFe::schmdfeModalAquaviario:
-        tag = u"aquav"_s;
+        tag = "aquav";
         break;
     case TSchemaMDFe::schmdfeModalFerroviario:
-        tag = u"ferrov"_s;
+        tag = "ferrov";
         break;
     default:
-        tag = u"rodo"_s;
+        tag = "rodo";
         break;
     }
-    const QString modal = u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?><"_s + tag + u" xmlns=\""_s +
-                          FOwner.GetNameSpaceURI() + u"\">"_s +
-                          TextoEntreTags(xml, u"<"_s + tag + u">"_s, u"</"_s + tag + u">"_s).trimmed() +
-                          u"</"_s + tag + u">"_s;
+    const QByteArray modal = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><" + tag + " xmlns=\"" +
+                             FOwner.GetNameSpaceURI().toUtf8() + "\">" +
+                             entre(QByteArray("<" + tag + ">"), QByteArray("</" + tag + ">"), false).trimmed() + "</" + tag + ">";
 
-    QString declaracao;
-    if (xml.startsWith(u"<?"_s)) {
-        const qsizetype f = xml.indexOf(u"?>"_s);
+    QByteArray declaracao;
+    if (xml.startsWith("<?")) {
+        const qsizetype f = xml.indexOf("?>");
         declaracao = xml.left(f + 2);
     }
-    const qsizetype inicio = xml.indexOf(u"<MDFe xmlns"_s);
-    const qsizetype fim = xml.indexOf(u"</MDFe>"_s, inicio < 0 ? 0 : inicio);
-    const QString inteiro =
-        declaracao + (inicio >= 0 && fim >= 0 ? xml.mid(inicio, fim + 7 - inicio) : QString());
+    const qsizetype inicio = xml.indexOf("<MDFe xmlns");
+    const qsizetype fim = xml.indexOf("</MDFe>", inicio < 0 ? 0 : inicio);
+    const QByteArray inteiro =
+        declaracao + (inicio >= 0 && fim >= 0 ? xml.mid(inicio, fim + 7 - inicio) : QByteArray());
 
     const double versao = FMDFe->infMDFe.versao;
     auto falhar = [&](const QString& ACabecalho, const QString& AErro) {
@@ -207,9 +228,9 @@ void Manifesto::Validar()
     };
 
     QString erro;
-    if (!FOwner.SSL().Validar(modal.toUtf8(), FOwner.GerarNomeArqSchemaModal(xml, versao), erro))
+    if (!FOwner.SSL().Validar(modal, FOwner.GerarNomeArqSchemaModal(secaoModal, versao), erro))
         falhar(u"Falha na validação do Modal do Manifesto: "_s, erro);
-    if (!FOwner.SSL().Validar(inteiro.toUtf8(),
+    if (!FOwner.SSL().Validar(inteiro,
                               FOwner.GerarNomeArqSchema(TLayOutMDFe::LayMDFeRecepcao, versao), erro))
         falhar(u"Falha na validação dos dados do Manifesto: "_s, erro);
 }
@@ -531,16 +552,24 @@ QString TKarvoMDFe::URLQRCode()
     TWebServicesConf& ws = Configuracoes().WebServices();
     const QString sessao = GetNomeModeloDFe() + u"_"_s + ws.UF() + u"_"_s +
                            (ws.Ambiente() == TpcnTipoAmbiente::taHomologacao ? u"H"_s : u"P"_s);
+    // Every manifest generated asks again: the answer is kept until the
+    // section, the version or the loaded resource changes.
+    LerParamsIni();
+    const double versao = VersaoDFNumero();
+    if (FURLQRCode.Sessao == sessao && FURLQRCode.Versao == versao && FURLQRCode.Carga == CargaParams())
+        return FURLQRCode.URL;
+    QString url;
     QString atual = sessao;
-    for (int passo = 0; passo < 10 && !atual.isEmpty(); ++passo) {
-        double v = VersaoDFNumero();
-        const QString url = LerServicoChaveDeParams(atual, u"URL-QRCode"_s, v);
-        if (!url.isEmpty())
-            return url;
+    for (int passo = 0; passo < 10 && !atual.isEmpty() && url.isEmpty(); ++passo) {
+        double v = versao;
+        url = LerServicoChaveDeParams(atual, u"URL-QRCode"_s, v);
         double zero = 0;
         atual = LerServicoChaveDeParams(atual, u"Usar"_s, zero);
     }
-    return QString::fromUtf16(URLQRCodeMDFePadrao);
+    if (url.isEmpty())
+        url = QString::fromUtf16(URLQRCodeMDFePadrao);
+    FURLQRCode = {sessao, versao, CargaParams(), url};
+    return url;
 }
 
 bool TKarvoMDFe::Enviar(const QString& ALote, bool Imprimir)

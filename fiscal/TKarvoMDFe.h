@@ -188,4 +188,11 @@ private:
     IDAMDFe* FDAMDFE = nullptr;
     bool FEnvioSincrono = true;
     TStatusKarvoMDFe FStatus = TStatusKarvoMDFe::stMDFeIdle;
+    struct
+    {
+        QString Sessao;
+        double Versao = 0;
+        quint64 Carga = 0;
+        QString URL;
+    } FURLQRCode; // the last answer of URLQRCode
 };
