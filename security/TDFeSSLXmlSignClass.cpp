@@ -23,8 +23,12 @@ void RemoverBytes(QByteArray& ATexto, std::string_view AQuais)
             primeiro = static_cast<const char*>(p);
     if (primeiro == ini + ATexto.size())
         return;
-    const auto remover = [AQuais](char c) { return AQuais.find(c) != std::string_view::npos; };
-    ATexto.erase(std::remove_if(ATexto.begin() + (primeiro - ini), ATexto.end(), remover), ATexto.end());
+    bool remover[256] = {};
+    for (char c : AQuais)
+        remover[static_cast<unsigned char>(c)] = true;
+    ATexto.erase(std::remove_if(ATexto.begin() + (primeiro - ini), ATexto.end(),
+                                [&remover](char c) { return remover[static_cast<unsigned char>(c)]; }),
+                 ATexto.end());
 }
 
 // The XML declaration at the start of the text ("<?" up to "?>"), or empty.
@@ -133,7 +137,10 @@ QByteArray TDFeSSLXmlSignClass::InserirModeloAssinatura(const QByteArray& Conteu
     const qsizetype p = ConteudoXML.lastIndexOf(fechamento);
     if (p < 0)
         throw EKarvoDFeException(u"Não encontrei final do elemento: "_s + QString::fromUtf8(fechamento));
-    return ConteudoXML.left(p) + modelo + fechamento;
+    QByteArray r;
+    r.reserve(p + modelo.size() + fechamento.size());
+    r.append(ConteudoXML.constData(), p).append(modelo).append(fechamento);
+    return r;
 }
 
 QByteArray TDFeSSLXmlSignClass::NormalizarXmlAssinado(const QByteArray& ConteudoXML,
@@ -155,7 +162,8 @@ QByteArray TDFeSSLXmlSignClass::NormalizarXmlAssinado(const QByteArray& Conteudo
         return xml;
 
     if (!ADERBase64.isEmpty()) {
-        const QByteArray cert = "<X509Certificate>" + ADERBase64.toLatin1() + "</X509Certificate>";
+        QByteArray cert = ADERBase64.toLatin1();
+        cert.prepend("<X509Certificate>").append("</X509Certificate>");
         const qsizetype ini = xml.indexOf("<X509Data>", posSV);
         const qsizetype fim = xml.lastIndexOf("</X509Data>");
         if (ini >= 0 && fim > ini) {

@@ -109,8 +109,6 @@ QByteArray TDFeSSLXmlSignXmlSec::Assinar(const QByteArray& ConteudoXML, const QS
     QByteArray xml = PrepararTexto(ConteudoXML, declaracaoAdicionada);
     if (!TemAssinatura(xml, SignatureNode))
         xml = InserirModeloAssinatura(xml, docElement, IdSignature, IdAttr, true, FpDFeSSL.SSLDgst());
-    if (!infElement.isEmpty())
-        xml = DeclararAtributoId(xml, infElement, IdAttr);
 
     std::unique_ptr<xmlSecDSigCtx, TLiberarCtx> ctx(xmlSecDSigCtxCreate(nullptr));
     if (!ctx)
@@ -140,6 +138,8 @@ QByteArray TDFeSSLXmlSignXmlSec::Assinar(const QByteArray& ConteudoXML, const QS
     TDocXml doc = LerXml(xml, captura);
     if (!doc)
         throw EKarvoDFeException(u"Erro: Falha ao interpretar o XML \"xmlParseDoc\""_s);
+    if (!infElement.isEmpty())
+        RegistrarAtributoId(doc.get(), infElement, IdAttr);
     xmlNode* no = LocalizarNoAssinatura(doc.get(), infElement, SignatureNode);
     tUltimoErroXmlSec.clear();
     const int r = xmlSecDSigCtxSign(ctx.get(), no);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include <libxml/parser.h>
+#include <libxml/valid.h>
 #include <libxml/xmlsave.h>
 
 #include "mdfe/xml/EKarvoDFeException.h"
@@ -105,7 +106,7 @@ TDocXml LerXml(const QByteArray& AXml, TCapturaErrosXml& ACaptura)
     if (!ctxt)
         return nullptr;
     xmlDoc* doc = xmlCtxtReadMemory(ctxt, AXml.constData(), static_cast<int>(AXml.size()), nullptr, nullptr,
-                                    XML_PARSE_NONET);
+                                    XML_PARSE_NONET | XML_PARSE_COMPACT);
     if (!doc) {
         const xmlError* e = xmlCtxtGetLastError(ctxt);
         if (e && !ACaptura.Houve())
@@ -151,13 +152,45 @@ QByteArray DeclararAtributoId(const QByteArray& AXml, const QString& infElement,
     return r;
 }
 
+void RegistrarAtributoId(xmlDoc* ADoc, const QString& infElement, const QString& IdAttr)
+{
+    const QByteArray elemento = NomeLocal(infElement, infElement).toUtf8();
+    const QByteArray atributo = (IdAttr.isEmpty() ? u"Id"_s : IdAttr).toUtf8();
+    const auto* nomeElemento = reinterpret_cast<const xmlChar*>(elemento.constData());
+    const auto* nomeAtributo = reinterpret_cast<const xmlChar*>(atributo.constData());
+    // Depth first, without recursion: documents may nest deeply.
+    for (xmlNode* n = xmlDocGetRootElement(ADoc); n;) {
+        if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, nomeElemento))
+            if (xmlAttr* a = xmlHasProp(n, nomeAtributo); a && a->type == XML_ATTRIBUTE_NODE) {
+                xmlChar* valor = xmlNodeListGetString(ADoc, a->children, 1);
+                if (valor && !xmlGetID(ADoc, valor))
+                    xmlAddID(nullptr, ADoc, valor, a);
+                xmlFree(valor);
+            }
+        if (n->type == XML_ELEMENT_NODE && n->children) {
+            n = n->children;
+            continue;
+        }
+        while (n && !n->next)
+            n = n->parent && n->parent->type == XML_ELEMENT_NODE ? n->parent : nullptr;
+        if (n)
+            n = n->next;
+    }
+}
+
 bool TemAssinatura(const QByteArray& AXml, const QString& SignatureNode)
 {
+    // "<name" or ":name" followed by a blank or ">".
     const QByteArray nome = NomeLocal(SignatureNode, u"Signature"_s).toUtf8();
-    for (const char* antes : {"<", ":"})
-        for (const char* depois : {" ", ">"})
-            if (AXml.contains(QByteArray(antes + nome + depois)))
-                return true;
+    if (nome.isEmpty())
+        return AXml.contains("< ") || AXml.contains("<>") || AXml.contains(": ") || AXml.contains(":>");
+    for (qsizetype p = AXml.indexOf(nome, 1); p > 0; p = AXml.indexOf(nome, p + 1)) {
+        const char antes = AXml.at(p - 1);
+        const qsizetype fim = p + nome.size();
+        const char depois = fim < AXml.size() ? AXml.at(fim) : '\0';
+        if ((antes == '<' || antes == ':') && (depois == ' ' || depois == '>'))
+            return true;
+    }
     return false;
 }
 

@@ -62,6 +62,10 @@ QByteArray PrepararTexto(const QByteArray& AXml, bool& ADeclaracaoAdicionada);
 // an internal DTD placed right after the XML declaration.
 QByteArray DeclararAtributoId(const QByteArray& AXml, const QString& infElement, const QString& IdAttr);
 
+// Registers IdAttr ("Id" when empty) of every infElement of a parsed document
+// as an ID attribute, as DeclararAtributoId does through a DTD, without one.
+void RegistrarAtributoId(xmlDoc* ADoc, const QString& infElement, const QString& IdAttr);
+
 // True when the text holds a signature element named by SignatureNode.
 bool TemAssinatura(const QByteArray& AXml, const QString& SignatureNode);
 
