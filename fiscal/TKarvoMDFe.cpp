@@ -206,9 +206,10 @@ void Manifesto::Validar()
         tag = "rodo";
         break;
     }
-    const QByteArray modal = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><" + tag + " xmlns=\"" +
-                             FOwner.GetNameSpaceURI().toUtf8() + "\">" +
-                             entre(QByteArray("<" + tag + ">"), QByteArray("</" + tag + ">"), false).trimmed() + "</" + tag + ">";
+    const QByteArray modal =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><" + tag + " xmlns=\"" +
+        FOwner.GetNameSpaceURI().toUtf8() + "\">" +
+        entre(QByteArray("<" + tag + ">"), QByteArray("</" + tag + ">"), false).trimmed() + "</" + tag + ">";
 
     QByteArray declaracao;
     if (xml.startsWith("<?")) {
@@ -230,8 +231,7 @@ void Manifesto::Validar()
     QString erro;
     if (!FOwner.SSL().Validar(modal, FOwner.GerarNomeArqSchemaModal(secaoModal, versao), erro))
         falhar(u"Falha na validação do Modal do Manifesto: "_s, erro);
-    if (!FOwner.SSL().Validar(inteiro,
-                              FOwner.GerarNomeArqSchema(TLayOutMDFe::LayMDFeRecepcao, versao), erro))
+    if (!FOwner.SSL().Validar(inteiro, FOwner.GerarNomeArqSchema(TLayOutMDFe::LayMDFeRecepcao, versao), erro))
         falhar(u"Falha na validação dos dados do Manifesto: "_s, erro);
 }
 

@@ -256,9 +256,9 @@ QByteArray TDFeSSLXmlSignLibXml2::AssinarComLibXml2(const QByteArray& ConteudoXM
 namespace {
 QString MensagemCarga(const TCapturaErrosXml& ACaptura)
 {
-    return u"Não foi possível carregar o arquivo.\r\nErr: "_s + QString::number(ACaptura.Codigo()) + u", Lin: "_s +
-           QString::number(ACaptura.Linha()) + u", Pos: "_s + QString::number(ACaptura.Coluna()) + u" - "_s +
-           ACaptura.Mensagem();
+    return u"Não foi possível carregar o arquivo.\r\nErr: "_s + QString::number(ACaptura.Codigo()) +
+           u", Lin: "_s + QString::number(ACaptura.Linha()) + u", Pos: "_s +
+           QString::number(ACaptura.Coluna()) + u" - "_s + ACaptura.Mensagem();
 }
 } // namespace
 
@@ -291,11 +291,10 @@ bool TDFeSSLXmlSignLibXml2::Validar(const QByteArray& ConteudoXML, const QString
         vctx, [](void* c, xmlError* e) { static_cast<TCapturaErrosXml*>(c)->Registrar(e); }, &captura);
     xmlSAXHandler semArvore{};
     semArvore.initialized = XML_SAX2_MAGIC;
-    xmlParserInputBuffer* entrada =
-        xmlParserInputBufferCreateMem(ConteudoXML.constData(), static_cast<int>(ConteudoXML.size()),
-                                      XML_CHAR_ENCODING_NONE);
-    const int r = entrada ? xmlSchemaValidateStream(vctx, entrada, XML_CHAR_ENCODING_NONE, &semArvore, nullptr)
-                          : -1;
+    xmlParserInputBuffer* entrada = xmlParserInputBufferCreateMem(
+        ConteudoXML.constData(), static_cast<int>(ConteudoXML.size()), XML_CHAR_ENCODING_NONE);
+    const int r =
+        entrada ? xmlSchemaValidateStream(vctx, entrada, XML_CHAR_ENCODING_NONE, &semArvore, nullptr) : -1;
     xmlSchemaFreeValidCtxt(vctx);
     if (capturaDoc.Houve()) {
         MsgErro = MensagemCarga(capturaDoc);

@@ -910,7 +910,8 @@ void TdtmMDFE::Enviar()
     }
     if (!erroImpressao.isEmpty())
         Mensagem(u"Erro"_s,
-                 u"O MDF-e foi autorizado e gravado, mas o DAMDFE não pôde ser impresso:\r\n"_s + erroImpressao,
+                 u"O MDF-e foi autorizado e gravado, mas o DAMDFE não pôde ser impresso:\r\n"_s +
+                     erroImpressao,
                  int(IInteracaoMDFe::TTipoMensagem::Erro));
 }
 

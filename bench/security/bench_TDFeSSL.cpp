@@ -71,7 +71,8 @@ void BM_CalcHashAssina(benchmark::State& state)
     TMedidaContraRSA medida;
     for (auto _ : state)
         medida.Medir([&] {
-            benchmark::DoNotOptimize(ssl->CalcHash(dados, TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64, true));
+            benchmark::DoNotOptimize(
+                ssl->CalcHash(dados, TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64, true));
         });
     RelatarContraRSA(state, medida);
 }
@@ -105,7 +106,8 @@ void BM_VerificarAssinatura(benchmark::State& state)
     TMedidaContraRSA medida;
     for (auto _ : state) {
         QString msg;
-        medida.Medir([&] { benchmark::DoNotOptimize(ssl->VerificarAssinatura(assinado, msg, u"infMDFe"_s)); });
+        medida.Medir(
+            [&] { benchmark::DoNotOptimize(ssl->VerificarAssinatura(assinado, msg, u"infMDFe"_s)); });
     }
     RelatarContraRSA(state, medida);
 }

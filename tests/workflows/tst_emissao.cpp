@@ -66,7 +66,9 @@ public:
 class TVisualizadorPDF : public IVisualizadorImpressao
 {
 public:
-    explicit TVisualizadorPDF(const QString& aArquivo, bool aFalhar = false) : Arquivo(aArquivo), Falhar(aFalhar) {}
+    explicit TVisualizadorPDF(const QString& aArquivo, bool aFalhar = false)
+        : Arquivo(aArquivo), Falhar(aFalhar)
+    {}
     bool EscolherImpressora(QPrinter&) override { return true; }
     void Visualizar(QPrinter&, const std::function<void(QPrinter&)>& aPintar) override
     {
@@ -388,10 +390,12 @@ TEST_F(TEmissao, PrinterFailureAfterApprovalLosesNothing)
     EXPECT_EQ(visualizador.Visualizacoes, 1);
     EsperarAutorizado(a);
     ASSERT_GE(Interacao.Mensagens.size(), 2);
-    EXPECT_EQ(Interacao.Mensagens.at(Interacao.Mensagens.size() - 2), u"Aviso!: MDF-e enviado com sucesso!"_s);
-    EXPECT_EQ(Interacao.Mensagens.last(),
-              u"Erro: O MDF-e foi autorizado e gravado, mas o DAMDFE não pôde ser impresso:\r\nImpressora fora "
-              u"de linha."_s);
+    EXPECT_EQ(Interacao.Mensagens.at(Interacao.Mensagens.size() - 2),
+              u"Aviso!: MDF-e enviado com sucesso!"_s);
+    EXPECT_EQ(
+        Interacao.Mensagens.last(),
+        u"Erro: O MDF-e foi autorizado e gravado, mas o DAMDFE não pôde ser impresso:\r\nImpressora fora "
+        u"de linha."_s);
     Dtm->DAMDFE().Visualizador = nullptr;
 }
 
@@ -404,7 +408,8 @@ TEST_F(TEmissao, WithoutAViewerNothingIsPrinted)
     Emitir(a);
     EsperarAutorizado(a);
     EXPECT_EQ(Interacao.Mensagens.last(), u"Aviso!: MDF-e enviado com sucesso!"_s);
-    EXPECT_EQ(Dtm->DAMDFE().PathPDF(), Dtm->PastaPDF()) << "Configurar gives the printing component its folder";
+    EXPECT_EQ(Dtm->DAMDFE().PathPDF(), Dtm->PastaPDF())
+        << "Configurar gives the printing component its folder";
 }
 
 TEST_F(TEmissao, BadInputStopsBeforeAnythingIsSent)
