@@ -34,17 +34,23 @@ bool DeclaraUTF8(const QByteArray& ATexto)
     return ATexto.left(50).toLower().contains("encoding=\"utf-8\"");
 }
 
-// The text between the first AAbre and the next AFecha of a signed document's
-// bytes, or empty (the signature's values hold no entities).
-QString TextoEntre(const QByteArray& ATexto, QByteArrayView AAbre, QByteArrayView AFecha)
+// The bytes between the first AAbre and the next AFecha (with both marks when
+// AComMarcas), or empty: the cuts of a document whose markers are ASCII.
+QByteArray TrechoEntre(const QByteArray& ATexto, QByteArrayView AAbre, QByteArrayView AFecha,
+                       bool AComMarcas = false)
 {
     const qsizetype i = ATexto.indexOf(AAbre);
-    if (i < 0)
-        return {};
-    const qsizetype f = ATexto.indexOf(AFecha, i + AAbre.size());
+    const qsizetype f = i < 0 ? -1 : ATexto.indexOf(AFecha, i + AAbre.size());
     if (f < 0)
         return {};
-    return QString::fromUtf8(ATexto.constData() + i + AAbre.size(), f - i - AAbre.size()).trimmed();
+    return AComMarcas ? ATexto.mid(i, f + AFecha.size() - i)
+                      : ATexto.mid(i + AAbre.size(), f - i - AAbre.size());
+}
+
+// A value of the signature (which holds no entities), trimmed.
+QString ValorAssinatura(const QByteArray& AXml, QByteArrayView AAbre, QByteArrayView AFecha)
+{
+    return QString::fromUtf8(TrechoEntre(AXml, AAbre, AFecha)).trimmed();
 }
 
 QString TextoEntreTags(const QString& ATexto, const QString& AAbre, const QString& AFecha)
@@ -161,10 +167,10 @@ void Manifesto::Assinar()
     FXMLAssinado = FXMLOriginal;
 
     TSignature& s = FMDFe->signature;
-    s.URI = TextoEntre(FXMLAssinado, "Reference URI=\"", "\"");
-    s.DigestValue = TextoEntre(FXMLAssinado, "<DigestValue>", "</DigestValue>");
-    s.SignatureValue = TextoEntre(FXMLAssinado, "<SignatureValue>", "</SignatureValue>");
-    s.X509Certificate = TextoEntre(FXMLAssinado, "<X509Certificate>", "</X509Certificate>");
+    s.URI = ValorAssinatura(FXMLAssinado, "Reference URI=\"", "\"");
+    s.DigestValue = ValorAssinatura(FXMLAssinado, "<DigestValue>", "</DigestValue>");
+    s.SignatureValue = ValorAssinatura(FXMLAssinado, "<SignatureValue>", "</SignatureValue>");
+    s.X509Certificate = ValorAssinatura(FXMLAssinado, "<X509Certificate>", "</X509Certificate>");
 
     TArquivosConfMDFe& arq = FOwner.Configuracoes().Arquivos();
     if (arq.Salvar() && !arq.SalvarApenasMDFeProcessados()) {
@@ -180,16 +186,8 @@ void Manifesto::Validar()
     const QByteArray& xml = FXMLAssinado.isEmpty() ? FXMLOriginal : FXMLAssinado;
     const bool exibir = FOwner.Configuracoes().Geral().ExibirErroSchema();
 
-    const auto entre = [&xml](QByteArrayView AAbre, QByteArrayView AFecha, bool AComMarcas) {
-        const qsizetype i = xml.indexOf(AAbre);
-        const qsizetype f = i < 0 ? -1 : xml.indexOf(AFecha, i + AAbre.size());
-        if (f < 0)
-            return QByteArray();
-        return AComMarcas ? xml.mid(i, f + AFecha.size() - i)
-                          : xml.mid(i + AAbre.size(), f - i - AAbre.size());
-    };
     // The modal section alone tells the modal and its schema.
-    const QString secaoModal = QString::fromUtf8(entre("<infModal", "</infModal>", true));
+    const QString secaoModal = QString::fromUtf8(TrechoEntre(xml, "<infModal", "</infModal>", true));
 
     QByteArray tag;
     switch (TKarvoMDFe::IdentificaSchemaModal(secaoModal)) {
@@ -209,7 +207,8 @@ void Manifesto::Validar()
     const QByteArray modal =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><" + tag + " xmlns=\"" +
         FOwner.GetNameSpaceURI().toUtf8() + "\">" +
-        entre(QByteArray("<" + tag + ">"), QByteArray("</" + tag + ">"), false).trimmed() + "</" + tag + ">";
+        TrechoEntre(xml, QByteArray("<" + tag + ">"), QByteArray("</" + tag + ">")).trimmed() + "</" + tag +
+        ">";
 
     QByteArray declaracao;
     if (xml.startsWith("<?")) {
