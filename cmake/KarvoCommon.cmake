@@ -13,8 +13,7 @@ target_compile_definitions(karvo_common_cfg INTERFACE
   QT_NO_CAST_TO_ASCII
   QT_NO_CAST_FROM_BYTEARRAY
   QT_USE_QSTRINGBUILDER
-  QT_DISABLE_DEPRECATED_BEFORE=0x060400
-  KARVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 
 # karvo_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [GUI])
 # One executable per test module, registered with ctest. GoogleTest unless GUI
