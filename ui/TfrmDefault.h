@@ -61,8 +61,9 @@ public:
     // Each entry of the condition list as CR LF, "AND " and the entry.
     QString GetCondicaoSQL() const;
 
-    // Moves the focus to the next control in tab order (the Enter rule).
-    void FocarProximoControle();
+    // Moves the focus to the next control in tab order (the Enter rule). A
+    // window may give Enter another meaning on some of its fields.
+    virtual void FocarProximoControle();
 
     // Live formatters: run on every change of the text box they are bound to.
     void TEditMascaraCNPJ(QLineEdit* aEdit);

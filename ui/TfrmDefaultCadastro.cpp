@@ -82,6 +82,19 @@ void TfrmDefaultCadastro::Vincular(QWidget* aControle, const QString& aColuna)
     FVinculador->Adicionar(std::move(lVinculo));
 }
 
+void TfrmDefaultCadastro::Vincular(std::unique_ptr<IVinculoCampo> aVinculo)
+{
+    if (!FVinculador)
+        throw EKarvoDataException(u"DataSet não foi setado na tela de cadastro, favor corrigir."_s);
+    FVinculador->Adicionar(std::move(aVinculo));
+}
+
+void TfrmDefaultCadastro::GravarCampos()
+{
+    if (FVinculador && FDataSet && FDataSet->Ativo())
+        FVinculador->Gravar();
+}
+
 QString TfrmDefaultCadastro::SufixoOperacao(TOperacao aOperacao)
 {
     switch (aOperacao) {

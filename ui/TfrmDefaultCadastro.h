@@ -8,6 +8,7 @@
 
 #include "ui/TfrmDefaultClean.h"
 
+class IVinculoCampo;
 class QStatusBar;
 class QTabWidget;
 class RecordSet;
@@ -105,6 +106,12 @@ protected:
     void SetDtsDefault(RecordSet* aDataSet, TSchemaAdapter* aAdaptador = nullptr);
     // Binds a control to a column of dtsDefault.
     void Vincular(QWidget* aControle, const QString& aColuna);
+    // Adds a binding of the window's own kind (a decimal or date field...).
+    void Vincular(std::unique_ptr<IVinculoCampo> aVinculo);
+    // Writes every bound control into the current row of dtsDefault (which
+    // is put into edit state when browsing), as "Confirmar" does before it
+    // stores the row. Throws when a value does not fit its column.
+    void GravarCampos();
 
     virtual void PosOnShow();
     void Confirmar() override;
