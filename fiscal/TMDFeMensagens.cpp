@@ -1,5 +1,7 @@
 #include "fiscal/TMDFeMensagens.h"
 
+#include <QRegularExpression>
+
 #include "fiscal/TEventoMDFe.h"
 #include "mdfe/xml/ChaveAcesso.h"
 #include "mdfe/xml/TGerador.h"
@@ -24,6 +26,31 @@ int LerInteiro(TLeitor& l, const QString& ATag)
 TpcnTipoAmbiente LerAmbiente(TLeitor& l)
 {
     return DeCodigo<TpcnTipoAmbiente>(LerTexto(l, u"tpAmb"_s));
+}
+
+// The contents of the procEventoMDFe wrappers directly inside aTexto. The
+// authorizer puts each whole processed event (itself a procEventoMDFe) in a
+// wrapper of the reply; older replies put the event and its answer straight
+// in the wrapper. Wrappers are matched by depth, so both forms give one
+// content per event.
+QStringList ConteudosProcEvento(const QString& aTexto)
+{
+    static const QRegularExpression marca(u"<(/?)(?:\\w+:)?procEventoMDFe\\b[^>]*?(/?)>"_s);
+    QStringList conteudos;
+    int profundidade = 0;
+    qsizetype inicio = 0;
+    for (auto it = marca.globalMatch(aTexto); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.captured(2).isEmpty())
+            continue; // an empty element
+        if (m.captured(1).isEmpty()) {
+            if (profundidade++ == 0)
+                inicio = m.capturedEnd();
+        } else if (profundidade > 0 && --profundidade == 0) {
+            conteudos.append(aTexto.mid(inicio, m.capturedStart() - inicio));
+        }
+    }
+    return conteudos;
 }
 
 // Reads the protocol held in the reader's current group (a protMDFe).
@@ -204,7 +231,8 @@ bool TRetConsSitMDFe::LerXml()
 {
     TLeitor& l = *FLeitor;
     try {
-        if (l.rExtrai(1, u"retConsSitMDFe"_s).isEmpty())
+        const QString resposta = l.rExtrai(1, u"retConsSitMDFe"_s);
+        if (resposta.isEmpty())
             return false;
         versao = l.rAtributo(u"versao="_s);
         tpAmb = LerAmbiente(l);
@@ -217,11 +245,11 @@ bool TRetConsSitMDFe::LerXml()
             XMLprotMDFe = protMDFe.XMLprotMDFe;
             chMDFe = protMDFe.chMDFe;
         }
-        for (int i = 1; !l.rExtrai(2, u"procEventoMDFe"_s, QString(), i).isEmpty(); ++i) {
+        for (const QString& conteudo : ConteudosProcEvento(resposta)) {
             TRetEventoMDFeCollectionItem& item = procEventoMDFe.Add();
-            item.RetEventoMDFe->Leitor().setArquivo(l.Grupo);
+            item.RetEventoMDFe->Leitor().setArquivo(conteudo);
             item.RetEventoMDFe->LerXml();
-            item.RetEventoMDFe->XML = l.Grupo.toUtf8();
+            item.RetEventoMDFe->XML = conteudo.toUtf8();
         }
         return true;
     } catch (const std::exception&) {

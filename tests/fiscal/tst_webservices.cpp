@@ -746,3 +746,43 @@ TEST_F(Respostas, ConsultaDeCancelado)
     EXPECT_TRUE(c.RetMDFeDFe.startsWith(u"<MDFeDFe><procMDFe versao=\"3.00\">"_s));
     EXPECT_TRUE(c.RetMDFeDFe.endsWith(u"</procEventoMDFe></procEventoMDFe></MDFeDFe>"_s));
 }
+
+// The authorizer's form: each wrapper of the consultation holds the whole
+// processed event (a procEventoMDFe of its own); every event is read once.
+TEST_F(Respostas, ConsultaComEventosProcessadosEmbrulhados)
+{
+    ManifestoAssinado(u"AAAA"_s);
+    const auto evento = [](const QString& aTipo, const QString& aProtocolo) -> QString {
+        return u"<procEventoMDFe versao=\"3.00\"><procEventoMDFe versao=\"3.00\" "
+               "xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><eventoMDFe versao=\"3.00\"><infEvento Id=\"ID"_s +
+               aTipo + Chave + u"001\"><tpEvento>"_s + aTipo +
+               u"</tpEvento><nSeqEvento>1</nSeqEvento></infEvento></eventoMDFe><retEventoMDFe "
+               u"versao=\"3.00\">"
+               "<infEvento><tpAmb>2</tpAmb><cStat>135</cStat><xMotivo>Evento registrado e vinculado a MDF-e"
+               "</xMotivo><chMDFe>"_s +
+               Chave + u"</chMDFe><tpEvento>"_s + aTipo +
+               u"</tpEvento><nSeqEvento>001</nSeqEvento><dhRegEvento>2019-03-05T11:00:00-03:00</dhRegEvento>"
+               "<nProt>"_s +
+               aProtocolo + u"</nProt></infEvento></retEventoMDFe></procEventoMDFe></procEventoMDFe>"_s;
+    };
+    FRespostas[u"mdfeConsultaMDF"_s] =
+        u"<retConsSitMDFe versao=\"3.00\"><tpAmb>2</tpAmb><verAplic>RS1</verAplic><cStat>132</cStat><xMotivo>"
+        "Encerramento de MDF-e homologado</xMotivo><cUF>35</cUF>"_s +
+        Protocolo(100, u"AAAA"_s, u"Autorizado o uso do MDF-e"_s) +
+        evento(u"110114"_s, u"935190000000008"_s) + evento(u"110112"_s, u"935190000000009"_s) +
+        u"</retConsSitMDFe>"_s;
+    ASSERT_TRUE(FMDFe.Consultar());
+    const TMDFeConsulta& c = FMDFe.WebServices().Consulta();
+    EXPECT_EQ(c.cStat, 132);
+    ASSERT_EQ(c.procEventoMDFe.Count(), 2);
+    const QList<std::pair<TpcnTpEvento, QString>> esperados = {
+        {TpcnTpEvento::teInclusaoCondutor, u"935190000000008"_s},
+        {TpcnTpEvento::teEncerramento, u"935190000000009"_s}};
+    for (int i = 0; i < 2; ++i) {
+        const TRetEventoMDFe& ev = *c.procEventoMDFe[i].RetEventoMDFe;
+        EXPECT_EQ(ev.InfEvento.tpEvento, esperados[i].first) << i;
+        ASSERT_EQ(ev.retEvento.Count(), 1) << i;
+        EXPECT_EQ(ev.retEvento[0].RetInfEvento.nProt, esperados[i].second) << i;
+        EXPECT_EQ(ev.retEvento[0].RetInfEvento.nSeqEvento, 1) << i;
+    }
+}

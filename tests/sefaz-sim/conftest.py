@@ -195,6 +195,41 @@ def soap(service, dados, header_cuf="35", declaration=True):
     return text.encode("utf-8")
 
 
+# The official schema of each reply the simulator writes, by its root element.
+REPLY_SCHEMAS = {
+    "retConsStatServMDFe": "retConsStatServMDFe_v3.00.xsd",
+    "retConsSitMDFe": "retConsSitMDFe_v3.00.xsd",
+    "retEventoMDFe": "retEventoMDFe_v3.00.xsd",
+    "retMDFe": "retMDFe_v3.00.xsd",
+    "retEnviMDFe": "retEnviMDFe_v3.00.xsd",
+    "retConsReciMDFe": "retConsReciMDFe_v3.00.xsd",
+    "retConsMDFeNaoEnc": "retConsMDFeNaoEnc_v3.00.xsd",
+    "procEventoMDFe": "procEventoMDFe_v3.00.xsd",
+}
+_compiled = {}
+
+
+def official_schema(name):
+    if name not in _compiled:
+        _compiled[name] = etree.XMLSchema(etree.parse(os.path.join(SCHEMAS, name)))
+    return _compiled[name]
+
+
+def assert_schema_valid(element):
+    """The element against the official schema of its kind; the events a
+    consultation carries (skipped by its schema) each against their own."""
+    name = etree.QName(element).localname
+    assert name in REPLY_SCHEMAS, "reply without a known schema: %s" % name
+    schema = official_schema(REPLY_SCHEMAS[name])
+    assert schema.validate(element), "%s: %s\n%s" % (
+        name, schema.error_log, etree.tostring(element).decode())
+    if name == "retConsSitMDFe":
+        for wrapper in element.findall("{%s}procEventoMDFe" % NS):
+            inner = [c for c in wrapper if isinstance(c.tag, str)]
+            assert len(inner) == 1, "procEventoMDFe must wrap one element, not %d" % len(inner)
+            assert_schema_valid(inner[0])
+
+
 class Reply:
     def __init__(self, status, body):
         self.status = status
@@ -202,6 +237,9 @@ class Reply:
         self.envelope = etree.fromstring(body)
         result = self.envelope.find("{%s}Body" % SOAP12)[0]
         self.ret = result[0]
+        # Every reply the simulator writes is what the authorizer's schemas allow.
+        if status == 200:
+            assert_schema_valid(self.ret)
 
     def text(self, path):
         found = self.ret.find("/".join("{%s}%s" % (NS, p) for p in path.split("/")))

@@ -1,5 +1,6 @@
 """Consultation, manifests not closed, service status and the services' paths."""
 
+import http.client
 import re
 import subprocess
 
@@ -7,7 +8,7 @@ import pytest
 from lxml import etree
 
 from conftest import (CLIENT_PATHS, EMPRESA, NS, PATHS, Manifest, cancel_detail, close_detail, driver_detail,
-                      event_xml, template)
+                      event_xml, soap, template)
 
 SOAP12 = "http://www.w3.org/2003/05/soap-envelope"
 
@@ -34,8 +35,11 @@ def test_consultation_returns_protocol_and_every_event(sim, pki, tmp_path):
     assert reply.text("protMDFe/infProt/nProt") == prot
     assert reply.text("protMDFe/infProt/cStat") == "100"
     procs = reply.ret.findall("{%s}procEventoMDFe" % NS)
-    assert [p.findtext("{%s}retEventoMDFe/{%s}infEvento/{%s}tpEvento" % (NS, NS, NS)) for p in procs] == \
-        ["110114", "110112"]
+    # each wrapper holds the whole processed event, as the authorizer answers
+    assert [p.findtext("{%s}procEventoMDFe/{%s}retEventoMDFe/{%s}infEvento/{%s}tpEvento" % (NS, NS, NS, NS))
+            for p in procs] == ["110114", "110112"]
+    assert [p.findtext("{%s}procEventoMDFe/{%s}retEventoMDFe/{%s}infEvento/{%s}nSeqEvento" % (NS, NS, NS, NS))
+            for p in procs] == ["001", "001"]
     # each registered event comes back as the emitter signed it: xmlsec1
     # verifies it, cut from the reply's text as a client stores it
     events = re.findall(rb"<eventoMDFe .*?</eventoMDFe>", reply.body, re.S)
@@ -55,7 +59,7 @@ def test_consultation_of_a_cancelled_manifest(sim, pki):
     reply = sim.consulta(m.key)
     assert reply.cstat == "101"
     assert reply.xmotivo == "Cancelamento de MDF-e homologado"
-    assert reply.text("procEventoMDFe/retEventoMDFe/infEvento/nProt") == canc.text("infEvento/nProt")
+    assert reply.text("procEventoMDFe/procEventoMDFe/retEventoMDFe/infEvento/nProt") == canc.text("infEvento/nProt")
 
 
 @pytest.mark.parametrize("key,tp_amb,code", [
@@ -95,6 +99,18 @@ def test_manifests_not_closed(sim, pki, schemas):
 
     sim.evento(event_xml("110112", m.key, close_detail(prot)))
     assert sim.call("MDFeConsNaoEnc", nao_enc()).cstat == "112"
+
+
+def test_server_header_as_the_authorizer_sends_it(sim):
+    conn = http.client.HTTPSConnection("localhost", sim.port, context=sim.context(), timeout=30)
+    try:
+        conn.request("POST", PATHS["MDFeStatusServico"], soap("MDFeStatusServico", status_body()),
+                     {"Content-Type": "application/soap+xml; charset=utf-8"})
+        resp = conn.getresponse()
+        resp.read()
+        assert resp.getheader("Server") == "Microsoft-IIS/10.0"
+    finally:
+        conn.close()
 
 
 def test_manifests_not_closed_only_for_the_certificate_holder(sim):

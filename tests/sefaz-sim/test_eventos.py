@@ -29,6 +29,8 @@ def test_cancellation_is_registered(sim, approved, schemas):
     assert reply.text("infEvento/xEvento") == "Cancelamento"
     assert reply.text("infEvento/cOrgao") == "35"
     assert reply.text("infEvento/chMDFe") == m.key
+    # the sequence comes back with three digits, as the authorizer writes it
+    assert reply.text("infEvento/nSeqEvento") == "001"
     assert schemas("retEventoMDFe_v3.00.xsd").validate(reply.ret), schemas("retEventoMDFe_v3.00.xsd").error_log
     header = reply.envelope.find("{http://www.w3.org/2003/05/soap-envelope}Header")
     assert header is not None and header[0].findtext("{*}cUF") == "35"

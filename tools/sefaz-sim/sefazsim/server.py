@@ -139,6 +139,10 @@ class ServiceHandler(BaseHTTPRequestHandler):
     sys_version = ""
     timeout = 120
 
+    def version_string(self):
+        # the base class appends sys_version after a blank
+        return self.server_version
+
     def log_message(self, fmt, *args):
         self.server.app.log("%s %s" % (self.address_string(), fmt % args))
 

@@ -267,7 +267,8 @@ class Simulator:
             if f["tpEvento"] in codes.EVENT_NAMES:
                 body += el("xEvento", codes.EVENT_NAMES[f["tpEvento"]])
         if f.get("nSeqEvento"):
-            body += el("nSeqEvento", f["nSeqEvento"])
+            # the authorizer answers the sequence with three digits, whatever was sent
+            body += el("nSeqEvento", "%03d" % int(f["nSeqEvento"]))
         body += el("dhRegEvento", dh or fmt_dh(self.store.now()))
         if nprot:
             body += el("nProt", nprot)
@@ -629,7 +630,9 @@ class Simulator:
         if m is None:
             raise Reject(217)
         code = {"autorizado": 100, "cancelado": 101, "encerrado": 132}[m["situacao"]]
-        events = "".join(ev["procEventoMDFe"].replace(' xmlns="%s"' % NS, "", 1) for ev in m["eventos"])
+        # each event travels whole inside a wrapper of the reply's own
+        events = "".join('<procEventoMDFe versao="3.00">%s</procEventoMDFe>' % ev["procEventoMDFe"]
+                         for ev in m["eventos"])
         return ('<retConsSitMDFe xmlns="%s" versao="3.00">' % NS + self._head() + el("cStat", code)
                 + el("xMotivo", motivo(code)) + el("cUF", ctx.cuf) + m["protMDFe"] + events
                 + "</retConsSitMDFe>")
