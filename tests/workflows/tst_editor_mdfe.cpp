@@ -28,6 +28,7 @@
 #include "fiscal/TConfiguracoesMDFe.h"
 #include "fiscal/TKarvoMDFe.h"
 #include "fiscal/TWebServicesConf.h"
+#include "mdfe/xml/TKarvoValidador.h"
 #include "security/TArmazemCertificados.h"
 #include "security/TDFeSSL.h"
 #include "security/TDadosCertificado.h"
@@ -116,10 +117,14 @@ private slots:
     void cleanup();
 
     void composicaoCompleta();
+    void emissaoDoManifestoComposto();
     void verificacoesDoConfirmar_data();
     void verificacoesDoConfirmar();
     void cancelarNaoGravaNada();
     void gravacaoRecusadaMantemODigitado();
+    void entradaRapidaDeDocumentos();
+    void regrasDaJanela();
+    void subEditores();
 
 private:
     // Opens the editor on a new manifest the way "Inserir" does, but shown
@@ -132,6 +137,9 @@ private:
     // Everything of a complete road manifest typed into aEditor; aCompleto
     // false stops after the step aPassos of the checks of "Confirmar".
     void Compor(TfrmMDFEcadastro* aEditor);
+    // The minimum a manifest needs besides its documents (loading place,
+    // vehicle, one driver), with emitter type aTipo.
+    void Basico(TfrmMDFEcadastro* aEditor, int aTipo);
     void IncluirCTe(TfrmMDFEcadastro* aEditor, int aMunicipio, int aNumero, bool aComUnidades);
     QMap<QString, int> Contagens();
     QString Situacao(int aID);
@@ -149,14 +157,35 @@ private:
 
 void TstEditorMDFe::initTestCase()
 {
+    Sim();
+    simulador::Controle(u"/reset"_s);
     TErroGeral::DefinirApresentador([this](const QString& aMensagem) { FErros << aMensagem; });
     FBanco = std::make_unique<TBancoTeste>(TMotor::Embarcado);
     InserirEmpresa(*FBanco, 1, 1);
     FEmitente.SetConexao(&FBanco->Dtm());
     FEmitente.IniciarEmitente(1);
     QCOMPARE(FEmitente.ID(), 1);
+
+    // The company can sign and send: schemas, certificate and configuration.
+    const QString schemas = QDir(FPasta.path()).filePath(u"SCHEMAS/MDFE/3.0"_s);
+    QDir().mkpath(schemas);
+    QDirIterator it(QStringLiteral(KARVO_SOURCE_DIR) + u"/schemas/MDFe/3.00"_s, {u"*.xsd"_s}, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        QFile::copy(it.filePath(), QDir(schemas).filePath(it.fileName()));
+    }
+    TArmazemCertificados armazem(QDir(FPasta.path()).filePath(u"CERTIFICADOS"_s));
+    const QString serie =
+        armazem.ImportarArquivoPFX(Sim().Pki + u"/empresa.p12"_s, Sim().Senha).NumeroSerie();
+    FBanco->Exec(
+        u"INSERT INTO CERTIFICADO_CONFIG (ID_EMPRESA, ID_MODELO, ID_CERTIFICADOCONFIG, CERTIFICADO_NUMERO, "
+        u"CERTIFICADO_SENHA, WS_UF_DESTINO, ID_TIPO_AMBIENTE) VALUES (1, 58, 1, ?, ?, 'MG', 1)"_s,
+        {serie, FBanco->Protecao().Proteger(QString::fromUtf8(Sim().Senha))});
+
     FDtm = std::make_unique<TdtmMDFE>(&FBanco->Dtm(), &FEmitente, &FBanco->Protecao(), FPasta.path());
     FDtm->SetInteracao(&FInteracao);
+    FDtm->KarvoMDFe().SSL().SetArquivoCA(Sim().Pki + u"/ca.pem"_s);
+    FDtm->KarvoMDFe().Configuracoes().Arquivos().SetIniServicos(simulador::ArquivoServicos(FPasta.path()));
     FBanco->Dtm().ApresentarErro = [this](const QString&, const QString& aTexto) { FErrosBanco << aTexto; };
 }
 
@@ -444,6 +473,69 @@ void TstEditorMDFe::Compor(TfrmMDFEcadastro* e)
     e->memFisco->setPlainText(u"INFORMACAO AO FISCO"_s);
 }
 
+void TstEditorMDFe::Basico(TfrmMDFEcadastro* e, int aTipo)
+{
+    Escolher(e->cmbTipoEmitente, aTipo);
+    Escolher(e->cmbCarregamentoUF, u"MG"_s);
+    Escolher(e->cmbCarregamentoMunicipio, 3106200);
+    e->btnCarregamentoIncluir->click();
+    Escolher(e->cmbTipoCarroceria, 1);
+    e->edtPlaca->setText(u"ABC1D23"_s);
+    e->edtTara->setText(u"1000"_s);
+    Escolher(e->cmbVeiculoUF, u"MG"_s);
+    Escolher(e->cmbTipoRodado, 1);
+    e->edtCondutorNome->setText(u"ANA"_s);
+    Digitar(e->edtCondutorCPF, u"12345678909"_s);
+    e->btnCondutorIncluir->click();
+}
+
+namespace {
+
+QString XmlNFe(const QString& aChave, int aMunDest, const QString& aUFDest, int aMunEntrega, double aValor,
+               const QStringList& aPesos)
+{
+    QString volumes;
+    for (const QString& p : aPesos)
+        volumes += u"<vol><qVol>1</qVol><pesoB>%1</pesoB></vol>"_s.arg(p);
+    const QString entrega =
+        aMunEntrega > 0
+            ? u"<entrega><CNPJ>11444777000161</CNPJ><cMun>%1</cMun><UF>PR</UF></entrega>"_s.arg(aMunEntrega)
+            : QString();
+    return u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+           u"versao=\"4.00\"><NFe><infNFe Id=\"NFe%1\" versao=\"4.00\"><ide><cUF>31</cUF><mod>55</mod></ide>"
+           u"<emit><enderEmit><cMun>3106200</cMun><UF>MG</UF></enderEmit></emit><dest><enderDest><cMun>%2</"
+           u"cMun>"
+           u"<UF>%3</UF></enderDest></dest>%4<total><ICMSTot><vProd>1</vProd><vNF>%5</vNF></ICMSTot></total>"
+           u"<transp><modFrete>0</modFrete>%6</transp></infNFe></NFe><protNFe versao=\"4.00\"><infProt>"
+           u"<chNFe>%1</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>"_s.arg(aChave)
+               .arg(aMunDest)
+               .arg(aUFDest, entrega)
+               .arg(aValor, 0, 'f', 2)
+               .arg(volumes);
+}
+
+QString XmlCTe(const QString& aChave, int aMunFim)
+{
+    return u"<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><CTe><infCte Id=\"CTe%1\" "
+           u"versao=\"4.00\"><ide><cMunIni>3106200</cMunIni><UFIni>MG</UFIni><cMunFim>%2</cMunFim>"
+           u"<UFFim>PR</UFFim></ide><infCTeNorm><infCarga><vCarga>2000.00</vCarga><infQ><cUnid>01</cUnid>"
+           u"<qCarga>300.0000</qCarga></infQ><infQ><cUnid>02</cUnid><qCarga>1.5000</qCarga></infQ><infQ>"
+           u"<cUnid>03</cUnid><qCarga>10</qCarga></infQ></infCarga></infCTeNorm></infCte></CTe></cteProc>"_s
+               .arg(aChave)
+               .arg(aMunFim);
+}
+
+QString Gravar(const QString& aPasta, const QString& aNome, const QString& aConteudo)
+{
+    const QString caminho = QDir(aPasta).filePath(aNome);
+    QFile f(caminho);
+    f.open(QIODevice::WriteOnly);
+    f.write(aConteudo.toUtf8());
+    return caminho;
+}
+
+} // namespace
+
 void TstEditorMDFe::composicaoCompleta()
 {
     const QMap<QString, int> antes = Contagens();
@@ -522,6 +614,36 @@ void TstEditorMDFe::composicaoCompleta()
     QCOMPARE(
         FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_CTE WHERE ID_MDFE = 1 AND ID_CIDADES_IBGE = 4113700"_s),
         1);
+}
+
+void TstEditorMDFe::emissaoDoManifestoComposto()
+{
+    // The manifest composed in the windows is issued (the management
+    // window's "Enviar MDF-e" runs the same flow) and approved; the signed
+    // XML stored for it validates against the official schemas.
+    QCOMPARE(Situacao(1), u"A"_s);
+    FDtm->Configurar();
+    FDtm->KarvoMDFe().Manifestos().Clear();
+    FDtm->GerarMDFE(1, 1);
+    FDtm->Enviar();
+    QVERIFY2(Situacao(1) == u"E"_s, qPrintable(FInteracao.Mensagens.join(u'\n')));
+    QSqlQuery q(FBanco->Dtm().Banco());
+    QVERIFY(q.exec(u"SELECT XML_STRING, XML_STATUS_CODIGO FROM MDFE WHERE ID_EMPRESA = 1 AND ID_MDFE = 1"_s));
+    QVERIFY(q.next());
+    const QByteArray assinado = q.value(0).toString().toUtf8();
+    QCOMPARE(q.value(1).toInt(), 100);
+    QCOMPARE(conformidade::ValidarComXmllint(assinado, conformidade::CaminhoEsquema(u"mdfe_v3.00.xsd"_s)),
+             QString());
+    QCOMPARE(
+        conformidade::ValidarComXmllint(conformidade::ExtrairModal(assinado, u"rodo"_s),
+                                        conformidade::CaminhoEsquema(u"mdfeModalRodoviario_v3.00.xsd"_s)),
+        QString());
+    // What the clerk typed reached the document.
+    for (const QString& trecho :
+         {u"<placa>ABC1D23</placa>"_s, u"<xNome>ANA SILVA</xNome>"_s, u"<CIOT>123456789012</CIOT>"_s,
+          u"<nAver>AV002</nAver>"_s, u"<nLacre>L1</nLacre>"_s, u"<idUnidCarga>CONT123</idUnidCarga>"_s,
+          u"<xMunDescarga>"_s, u"<UFPer>SP</UFPer>"_s, u"<vCarga>12345.67</vCarga>"_s})
+        QVERIFY2(assinado.contains(trecho.toUtf8()), qPrintable(trecho));
 }
 
 void TstEditorMDFe::verificacoesDoConfirmar_data()
@@ -703,6 +825,294 @@ void TstEditorMDFe::gravacaoRecusadaMantemODigitado()
     QCOMPARE(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE WHERE ID_EMPRESA = 1 AND INF_ADIC_FISCO = "
                             u"'TEXTO QUE NAO SE PERDE'"_s),
              1);
+}
+
+void TstEditorMDFe::entradaRapidaDeDocumentos()
+{
+    const QMap<QString, int> antes = Contagens();
+    auto e = NovoEditor();
+    Basico(e.get(), 1);
+    e->pageDefault->setCurrentIndex(2);
+    e->pageDocumentos->setCurrentWidget(e->tabNFe);
+    QVERIFY(e->cmbUFFinal->currentIndex() < 0);
+
+    // XML files, several at once: key, unloading municipality (added to the
+    // list, and the final state taken from the first), value and weight.
+    QTemporaryDir pasta;
+    const QString chave1 = ChaveDocumento(u"55"_s, 101);
+    const QString chave2 = ChaveDocumento(u"55"_s, 102);
+    const QStringList arquivos = {
+        Gravar(pasta.path(), u"nfe1.xml"_s,
+               XmlNFe(chave1, 4106902, u"PR"_s, 0, 1000.5, {u"250.000"_s, u"50.5"_s})),
+        Gravar(pasta.path(), u"nfe2.xml"_s, XmlNFe(chave2, 3106200, u"MG"_s, 4113700, 99.5, {u"10"_s})),
+        Gravar(pasta.path(), u"cte.xml"_s, XmlCTe(ChaveDocumento(u"57"_s, 103), 4113700)),
+        Gravar(pasta.path(), u"lixo.xml"_s, u"<nota><isto>não</isto></nota>"_s),
+        Gravar(pasta.path(), u"nfe1-copia.xml"_s, XmlNFe(chave1, 4106902, u"PR"_s, 0, 1000.5, {})),
+        Gravar(pasta.path(), u"nfe-sp.xml"_s,
+               XmlNFe(ChaveDocumento(u"55"_s, 104), 3550308, u"SP"_s, 0, 5, {})),
+        QDir(pasta.path()).filePath(u"nao-existe.xml"_s)};
+    QCOMPARE(e->ImportarArquivos(arquivos, false), 2);
+    const QStringList relatorio = e->UltimoRelatorio();
+    QCOMPARE(relatorio.size(), 5);
+    QVERIFY(relatorio[0].startsWith(u"cte.xml: é um CT-e"_s));
+    QVERIFY(relatorio[1].startsWith(u"lixo.xml: não é um XML"_s));
+    QVERIFY(relatorio[2].startsWith(u"nfe1-copia.xml: chave já incluída"_s));
+    QVERIFY2(relatorio[3].contains(u"fora da UF de descarregamento PR"_s), qPrintable(relatorio[3]));
+    QVERIFY(relatorio[4].startsWith(u"nao-existe.xml: não foi possível ler"_s));
+    QVERIFY(FInteracao.Mensagens.last().startsWith(u"Inclusão de documentos: 2 NF-e incluída(s)."_s));
+    QCOMPARE(e->cmbUFFinal->currentData().toString(), u"PR"_s);
+    QCOMPARE(FDtm->tabMDFE_LOCAL_DESCARREGAMENTO()->RecordCount(), 2);
+    QCOMPARE(e->edtValorTotal->text(), u"1.100,00"_s);
+    QCOMPARE(e->edtPesoBruto->text(), u"310,50"_s);
+    QCOMPARE(e->cmbUnidade->currentData().toInt(), 1);
+
+    // A pasted list: one key per line, formatted or not; repeated, invalid
+    // and other-kind keys are reported and skipped.
+    e->pagNFe.cmbMunicipio->setCurrentIndex(0);
+    const QString chave3 = ChaveDocumento(u"55"_s, 105);
+    QString chave4Formatada;
+    const QString chave4 = ChaveDocumento(u"55"_s, 106);
+    for (int i = 0; i < 44; i += 4)
+        chave4Formatada += chave4.mid(i, 4) + u" "_s;
+    QCOMPARE(e->AdicionarChaves(chave3 + u"\r\n"_s + chave3 + u"\n12345\n"_s + ChaveDocumento(u"57"_s, 9) +
+                                    u";"_s + chave4Formatada + u"\n\n"_s,
+                                false),
+             2);
+    QCOMPARE(e->UltimoRelatorio(),
+             (QStringList{u"Chave já incluída no manifesto: "_s + chave3, u"Chave inválida: 12345"_s,
+                          u"Não é chave de NF-e: "_s + ChaveDocumento(u"57"_s, 9)}));
+
+    // A barcode reader types the 44 digits (and Enter): the row goes in at
+    // once and the field is ready for the next reading.
+    QApplication::setActiveWindow(e.get());
+    QLineEdit* leitor = e->pagNFe.edtChave;
+    leitor->setFocus();
+    const int antesLeitura = FDtm->tabMDFE_NFE()->RecordCount();
+    QTest::keyClicks(leitor, ChaveDocumento(u"55"_s, 107));
+    QTest::keyClick(leitor, Qt::Key_Return);
+    QCOMPARE(FDtm->tabMDFE_NFE()->RecordCount(), antesLeitura + 1);
+    QCOMPARE(leitor->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), leitor);
+    // A wrong reading (check digit) is reported, and the field is ready again.
+    QString errada = ChaveDocumento(u"55"_s, 108);
+    errada[43] = errada[43] == u'0' ? u'1' : u'0';
+    QTest::keyClicks(leitor, errada);
+    QCOMPARE(FDtm->tabMDFE_NFE()->RecordCount(), antesLeitura + 1);
+    QCOMPARE(e->UltimoRelatorio(), QStringList{u"Chave inválida: "_s + errada});
+    QCOMPARE(leitor->text(), QString());
+    // Typed by hand and Enter: the same.
+    QTest::keyClicks(leitor, u"999"_s);
+    QTest::keyClick(leitor, Qt::Key_Return);
+    QCOMPARE(e->UltimoRelatorio(), QStringList{u"Chave inválida: 999"_s});
+    QCOMPARE(QApplication::focusWidget(), leitor);
+    Captura(e.get(), u"editor-nfe"_s);
+
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    e->btnConfirmar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QVERIFY(!e->isVisible());
+    const QMap<QString, int> depois = Contagens();
+    QCOMPARE(depois[u"MDFE_NFE"_s] - antes[u"MDFE_NFE"_s], 5);
+    QCOMPARE(depois[u"MDFE_LOCAL_DESCARREGAMENTO"_s] - antes[u"MDFE_LOCAL_DESCARREGAMENTO"_s], 2);
+    // The delivery place of an invoice wins over its recipient's address.
+    QCOMPARE(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_NFE WHERE ID_EMPRESA = 1 AND ID_CHAVE = ? AND "
+                            u"ID_CIDADES_IBGE = 4113700"_s,
+                            {chave2}),
+             1);
+    QCOMPARE(
+        FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_NFE WHERE ID_EMPRESA = 1 AND ID_CHAVE = ?"_s, {chave4}),
+        1);
+}
+
+void TstEditorMDFe::regrasDaJanela()
+{
+    auto e = NovoEditor();
+    // Owner fields follow the check box.
+    QVERIFY(!e->edtPropRNTRC->isEnabled());
+    e->chkProprietario->setChecked(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{e->edtPropRNTRC, e->cmbPropUF, e->edtPropCPFCNPJ,
+                                                      e->edtPropIE, e->edtPropRazaoSocial, e->cmbPropTipo})
+        QVERIFY(w->isEnabled());
+    e->chkProprietario->setChecked(false);
+    QVERIFY(!e->cmbPropTipo->isEnabled());
+
+    // The document pages follow the emitter type.
+    Escolher(e->cmbTipoEmitente, 0);
+    QVERIFY(e->pageDocumentos->isTabVisible(e->pageDocumentos->indexOf(e->tabCTe)));
+    QVERIFY(!e->pageDocumentos->isTabVisible(e->pageDocumentos->indexOf(e->tabNFe)));
+
+    // The CIOT document choice empties the box and changes its formatting.
+    Digitar(e->edtCIOTDocumento, u"12345678909"_s);
+    QCOMPARE(e->edtCIOTDocumento->text(), u"123.456.789-09"_s);
+    e->rbCIOTCNPJ->setChecked(true);
+    QCOMPARE(e->edtCIOTDocumento->text(), QString());
+    Digitar(e->edtCIOTDocumento, u"11444777000161"_s);
+    QCOMPARE(e->edtCIOTDocumento->text(), u"11.444.777/0001-61"_s);
+    // A CIOT of 11 characters is refused by the row's rule; the box keeps it.
+    e->edtCIOT->setText(u"12345678901"_s);
+    e->btnCIOTIncluir->click();
+    QCOMPARE(FErros, QStringList{u"Número do CIOT não é válido"_s});
+    QCOMPARE(FDtm->tabMDFE_CIOT()->RecordCount(), 0);
+    QCOMPARE(e->edtCIOT->text(), u"12345678901"_s);
+    // An empty CIOT attempts nothing.
+    FErros.clear();
+    e->edtCIOT->clear();
+    e->btnCIOTIncluir->click();
+    QVERIFY(FErros.isEmpty());
+
+    // A driver without a CPF: the validator's message, no row.
+    e->edtCondutorNome->setText(u"ANA"_s);
+    e->btnCondutorIncluir->click();
+    QCOMPARE(FErros.size(), 1);
+    QCOMPARE(FErros.first(), ConferirCPF(QString()));
+    QCOMPARE(FDtm->tabMDFE_CONDUTORES()->RecordCount(), 0);
+
+    // CT-e "Incluir" with no unloading municipality.
+    FErros.clear();
+    e->pagCTe.btnIncluir->click();
+    QCOMPARE(FErros, QStringList{u"Selecione o município para descarregamento."_s});
+
+    // Each list drives only its own buttons.
+    QVERIFY(!e->btnLacreExcluir->isEnabled());
+    e->edtLacre->setText(u"L1"_s);
+    e->btnLacreIncluir->click();
+    Escolher(e->cmbPercursoUF, u"SP"_s);
+    e->btnPercursoIncluir->click();
+    QVERIFY(e->btnLacreExcluir->isEnabled());
+    QVERIFY(e->btnPercursoExcluir->isEnabled());
+    QCOMPARE(e->edtLacre->text(), u"L1"_s);
+    e->btnLacreExcluir->click();
+    QVERIFY(!e->btnLacreExcluir->isEnabled());
+    QVERIFY(e->btnPercursoExcluir->isEnabled());
+
+    // Deleting an unloading municipality takes its documents with it.
+    FErros.clear();
+    Escolher(e->cmbUFFinal, u"PR"_s);
+    Escolher(e->cmbDescarregamentoMunicipio, 4106902);
+    e->btnDescarregamentoIncluir->click();
+    QCOMPARE(e->AdicionarChaves(ChaveDocumento(u"57"_s, 201), true), 1);
+    QCOMPARE(FDtm->tabMDFE_CTE()->RecordCount(), 1);
+    e->btnDescarregamentoExcluir->click();
+    QCOMPARE(FDtm->tabMDFE_LOCAL_DESCARREGAMENTO()->RecordCount(), 0);
+    QCOMPARE(FDtm->tabMDFE_CTE()->RecordCount(), 0);
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    e->btnCancelar->click();
+}
+
+void TstEditorMDFe::subEditores()
+{
+    auto e = NovoEditor();
+    Escolher(e->cmbTipoEmitente, 0);
+    Escolher(e->cmbUFFinal, u"PR"_s);
+    Escolher(e->cmbDescarregamentoMunicipio, 4106902);
+    e->btnDescarregamentoIncluir->click();
+
+    // An endorsement on a new, empty insurance row: the row's required-field
+    // message, no endorsement, the window open.
+    NoModal(
+        e.get(),
+        [&](QWidget* aJanela) {
+            auto* s = qobject_cast<TfrmMDFEsegurosCADASTRO*>(aJanela);
+            s->edtAverbacao->setText(u"AV9"_s);
+            s->btnAverbacaoIncluir->click();
+            if (FErros.size() != 1 || !FErros.first().contains(u"é obrigatório!"_s))
+                FFalhas << u"Averbação sem seguro: "_s + FErros.join(u'|');
+            if (FDtm->tabMDFE_SEGUROS_AVERBACAO()->RecordCount() != 0 || !s->isVisible())
+                FFalhas << u"Averbação incluída sem seguro"_s;
+            Escolher(s->cmbResponsavel, 1);
+            s->edtNome->setText(u"SEGURADORA"_s);
+            s->edtCNPJ->setText(u"11444777000161"_s);
+            s->edtApolice->setText(u"AP9"_s);
+            s->btnAverbacaoIncluir->click();
+            if (FDtm->tabMDFE_SEGUROS_AVERBACAO()->RecordCount() != 1 ||
+                s->btnAverbacaoExcluir->isEnabled() == false)
+                FFalhas << u"Averbação não incluída"_s;
+            s->btnConfirmar->click();
+        },
+        [&] { e->btnSeguroIncluir->click(); });
+    FErros.clear();
+    // "Alterar" and "Confirmar" without a change: closes without an error.
+    NoModal(
+        e.get(), [&](QWidget* aJanela) { qobject_cast<TfrmDefaultClean*>(aJanela)->btnConfirmar->click(); },
+        [&] { e->btnSeguroAlterar->click(); });
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(FDtm->tabMDFE_SEGUROS()->RecordCount(), 1);
+
+    // Toll voucher: No keeps the window open with what was typed.
+    NoModal(
+        e.get(),
+        [&](QWidget* aJanela) {
+            auto* v = qobject_cast<TfrmMDFEvalepedagioCADASTRO*>(aJanela);
+            v->edtNumeroCompra->setText(u"777"_s);
+            FInteracao.Resposta = false;
+            v->btnConfirmar->click();
+            if (!v->isVisible() || v->edtNumeroCompra->text() != u"777"_s)
+                FFalhas << u"Vale pedágio: o Não fechou a janela"_s;
+            if (FInteracao.Perguntas.value(0) != u"Confirmação!: Confirma inclusão do registro ?\r\n\r\n"_s)
+                FFalhas << u"Pergunta: "_s + FInteracao.Perguntas.value(0);
+            FInteracao.Resposta = true;
+            v->btnCancelar->click();
+        },
+        [&] { e->btnValePedagioIncluir->click(); });
+    QCOMPARE(FDtm->tabMDFE_VALEPEDAGIO()->RecordCount(), 0);
+
+    // A new CT-e whose first unit is added: the key is locked and "Retornar"
+    // keeps it. A unit seal of spaces adds nothing.
+    e->pagCTe.cmbMunicipio->setCurrentIndex(0);
+    NoModal(
+        e.get(),
+        [&](QWidget* aJanela) {
+            auto* cte = qobject_cast<TfrmMDFEcteCADASTRO*>(aJanela);
+            if (cte->btnCancelar->text() != u"Retornar"_s || cte->edtMunicipio->text().isEmpty())
+                FFalhas << u"CT-e: botão ou município"_s;
+            cte->edtChave->setText(u"123"_s);
+            cte->btnConfirmar->click();
+            if (FErros.value(0) !=
+                    u"Ocorreu o erro abaixo no processo, favor contactar suporte!\r\n\r\nChave de Acesso inválida."_s ||
+                !cte->isVisible())
+                FFalhas << u"CT-e chave inválida: "_s + FErros.join(u'|');
+            FErros.clear();
+            cte->edtChave->setText(ChaveDocumento(u"57"_s, 301));
+            NoModal(
+                cte,
+                [&](QWidget* aUnidade) {
+                    auto* u = qobject_cast<TfrmMDFEcteCADASTROunidTRANSPORTEcadastro*>(aUnidade);
+                    u->edtIdentificacao->setText(u"U1"_s);
+                    Escolher(u->cmbTipo, 1);
+                    u->edtQuantidade->setText(u"2,5"_s);
+                    u->edtLacre->setText(u"   "_s);
+                    u->btnLacreIncluir->click();
+                    if (FDtm->tabMDFE_CTE_UNIDTRANS_LACRE()->RecordCount() != 0)
+                        FFalhas << u"Lacre de espaços incluído"_s;
+                    u->btnConfirmar->click();
+                },
+                [&] { cte->btnUnidadeIncluir->click(); });
+            if (cte->edtChave->isEnabled() || cte->btnConfirmar->isEnabled())
+                FFalhas << u"CT-e: chave livre depois da unidade"_s;
+            cte->btnCancelar->click();
+        },
+        [&] { e->pagCTe.btnIncluir->click(); });
+    QCOMPARE(FDtm->tabMDFE_CTE()->RecordCount(), 1);
+    QCOMPARE(FDtm->tabMDFE_CTE_UNIDTRANS()->RecordCount(), 1);
+
+    // A new NF-e closed with "Retornar" before any unit is discarded; its
+    // window shows no "Confirmar".
+    Escolher(e->cmbTipoEmitente, 1);
+    e->pagNFe.cmbMunicipio->setCurrentIndex(0);
+    NoModal(
+        e.get(),
+        [&](QWidget* aJanela) {
+            auto* nfe = qobject_cast<TfrmMDFEnfeCADASTRO*>(aJanela);
+            if (nfe->btnConfirmar->isVisible())
+                FFalhas << u"NF-e mostra Confirmar"_s;
+            nfe->edtChave->setText(ChaveDocumento(u"55"_s, 302));
+            nfe->btnCancelar->click();
+        },
+        [&] { e->pagNFe.btnIncluir->click(); });
+    QCOMPARE(FDtm->tabMDFE_NFE()->RecordCount(), 0);
+    QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    e->btnCancelar->click();
 }
 
 QTEST_MAIN(TstEditorMDFe)

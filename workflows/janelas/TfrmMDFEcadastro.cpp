@@ -1186,12 +1186,16 @@ RecordSet* TfrmMDFEcadastro::Documentos(bool aCTe) const
 
 void TfrmMDFEcadastro::FocarProximoControle()
 {
+    // A barcode reader ends each reading with Enter, after the 44 digits
+    // already added the row: the key field keeps the focus for the next one
+    // (Tab leaves it).
     for (const bool cte : {true, false}) {
         QLineEdit* chave = Pagina(cte).edtChave;
-        if (focusWidget() == chave && !chave->text().trimmed().isEmpty()) {
+        if (focusWidget() != chave)
+            continue;
+        if (!chave->text().trimmed().isEmpty())
             TErroGeral::ExecutarProtegido([this, cte] { ChaveDigitada(cte); });
-            return;
-        }
+        return;
     }
     TfrmDefaultCadastro::FocarProximoControle();
 }

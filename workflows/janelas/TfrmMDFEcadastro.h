@@ -52,7 +52,8 @@ public:
     // The editor class for incluir / alterar / excluir.
     static TClasse Classe(TdtmMDFE* aDtm);
 
-    // Enter in a document key field adds the key instead of moving on.
+    // Enter in a document key field adds the key typed there and keeps the
+    // focus for the next key, instead of moving on.
     void FocarProximoControle() override;
 
     // --- the quick entry of documents (CT-e when aCTe, else NF-e) ---
