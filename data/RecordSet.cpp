@@ -657,8 +657,19 @@ void RecordSet::Gravar()
         linha->Sequencia = ++FSequencia;
     }
     FAntesDaEdicao.clear();
+    const bool inserida = FEstado == TEstadoRecordSet::Insercao;
     FEstado = TEstadoRecordSet::Navegacao;
-    Refiltrar(linha);
+    if (inserida && FOrdem.isEmpty() && !FVisiveis.empty() && FVisiveis.back() == linha &&
+        Casa(*linha, ValoresLigacao())) {
+        // A new row without an order stays where Inserir put it, the last
+        // visible one: no need to filter every cached row again (a list of
+        // thousands of documents is filled one row at a time).
+        emit Reiniciado();
+        emit CursorMovido(FCursor);
+        AtualizarDetalhes();
+    } else {
+        Refiltrar(linha);
+    }
     emit EstadoAlterado(FEstado);
     if (AposGravar)
         AposGravar(*this);

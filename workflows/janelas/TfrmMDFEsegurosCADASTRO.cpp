@@ -46,6 +46,9 @@ TfrmMDFEsegurosCADASTRO::TfrmMDFEsegurosCADASTRO(TdtmMDFE* aDtm, QWidget* aParen
     auto* fr = new QFormLayout(grpResponsavel);
     cmbResponsavel = new QComboBox(grpResponsavel);
     cmbResponsavel->setObjectName(u"cmbResponsavel"_s);
+    // The longest choice is long: the picker shows it cut, never the label.
+    cmbResponsavel->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbResponsavel->setMinimumContentsLength(24);
     Opcoes(cmbResponsavel, {{QString(), QVariant()},
                             {u"Emitente do MDF-e"_s, 0},
                             {u"Responsável pela contratação do serviço de transporte(contratante)"_s, 1}});
@@ -96,7 +99,7 @@ TfrmMDFEsegurosCADASTRO::TfrmMDFEsegurosCADASTRO(TdtmMDFE* aDtm, QWidget* aParen
         });
     });
     connect(aDtm->tabMDFE_SEGUROS_AVERBACAO(), &RecordSet::Reiniciado, this, [this] { AtualizarEstado(); });
-    resize(620, 520);
+    resize(680, 560);
 }
 
 void TfrmMDFEsegurosCADASTRO::IncluirAverbacao()
