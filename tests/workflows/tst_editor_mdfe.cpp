@@ -125,6 +125,7 @@ private slots:
     void entradaRapidaDeDocumentos();
     void regrasDaJanela();
     void subEditores();
+    void alteracaoEExclusao();
 
 private:
     // Opens the editor on a new manifest the way "Inserir" does, but shown
@@ -1113,6 +1114,85 @@ void TstEditorMDFe::subEditores()
     QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
     QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
     e->btnCancelar->click();
+}
+
+void TstEditorMDFe::alteracaoEExclusao()
+{
+    // A stored manifest (through the data module, as another session left it).
+    const int numero = ComporManifesto(*FDtm, 0);
+    QVERIFY(numero > 0);
+    const QMap<QString, int> antes = Contagens();
+
+    // "Alterar": the stored values are shown, a change is saved and the
+    // number comes back.
+    TRetornoCadastro retorno;
+    NoModal(
+        nullptr,
+        [&](QWidget* aJanela) {
+            auto* e = qobject_cast<TfrmMDFEcadastro*>(aJanela);
+            if (e->windowTitle() != u"MDFe - Alteração"_s ||
+                e->edtNumero->text() != QString::number(numero) || e->edtPlaca->text() != u"ABC1D23"_s ||
+                e->edtTara->text() != u"1.500,50"_s || e->cmbUFFinal->currentData().toString() != u"PR"_s ||
+                e->grdCondutores->model()->rowCount() != 2)
+                FFalhas << u"Manifesto gravado mal mostrado"_s;
+            Captura(e, u"editor-alteracao"_s);
+            e->edtPlaca->setText(u"QWE4R56"_s);
+            e->btnConfirmar->click();
+        },
+        [&] {
+            retorno =
+                TfrmDefaultCadastro::alterar(TfrmMDFEcadastro::Classe(FDtm.get()), u"ID_MDFE"_s, numero);
+        });
+    QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QVERIFY(retorno.Alterado);
+    QCOMPARE(retorno.Identificador.toInt(), numero);
+    QCOMPARE(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE WHERE ID_EMPRESA = 1 AND ID_MDFE = ? AND "
+                            u"VEICULO_PLACA = 'QWE4R56'"_s,
+                            {numero}),
+             1);
+    QCOMPARE(Contagens(), antes);
+
+    // "Excluir" of a manifest without a driver is refused by the same checks.
+    FBanco->Exec(u"DELETE FROM MDFE_CONDUTORES WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s, {numero});
+    NoModal(
+        nullptr,
+        [&](QWidget* aJanela) {
+            auto* e = qobject_cast<TfrmMDFEcadastro*>(aJanela);
+            if (e->windowTitle() != u"MDFe - Exclusão"_s || e->pageDefault->isEnabled())
+                FFalhas << u"Exclusão: título ou páginas"_s;
+            e->btnConfirmar->click();
+            if (FErros != QStringList{u"Favor informar ao menos 1 condutor."_s})
+                FFalhas << u"Exclusão sem condutor: "_s + FErros.join(u'|');
+            e->btnCancelar->click();
+        },
+        [&] {
+            retorno =
+                TfrmDefaultCadastro::excluir(TfrmMDFEcadastro::Classe(FDtm.get()), u"ID_MDFE"_s, numero);
+        });
+    QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
+    QVERIFY(!retorno.Alterado);
+    QCOMPARE(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s, {numero}),
+             1);
+
+    // With its driver back the deletion takes the whole tree.
+    FErros.clear();
+    FBanco->Exec(u"INSERT INTO MDFE_CONDUTORES (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_CPF, NOME) VALUES "
+                 u"(1, ?, 1, '12345678909', 'ANA')"_s,
+                 {numero});
+    NoModal(
+        nullptr, [&](QWidget* aJanela) { qobject_cast<TfrmMDFEcadastro*>(aJanela)->btnConfirmar->click(); },
+        [&] {
+            retorno =
+                TfrmDefaultCadastro::excluir(TfrmMDFEcadastro::Classe(FDtm.get()), u"ID_MDFE"_s, numero);
+        });
+    QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QVERIFY(retorno.Alterado);
+    for (const QString& t : Tabelas)
+        QCOMPARE(FBanco->Contar(u"SELECT COUNT(*) FROM %1 WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s.arg(t),
+                                {numero}),
+                 0);
 }
 
 QTEST_MAIN(TstEditorMDFe)
