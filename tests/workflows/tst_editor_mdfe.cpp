@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
@@ -993,6 +994,16 @@ void TstEditorMDFe::regrasDaJanela()
     e->btnDescarregamentoIncluir->click();
     QCOMPARE(e->AdicionarChaves(ChaveDocumento(u"57"_s, 201), true), 1);
     QCOMPARE(FDtm->tabMDFE_CTE()->RecordCount(), 1);
+    // The quick-entry buttons: "Colar chaves" reads the clipboard, "Importar
+    // XML..." asks for the files (cancelled here: nothing changes).
+    QApplication::clipboard()->setText(ChaveDocumento(u"57"_s, 202) + u"\n"_s + ChaveDocumento(u"57"_s, 203));
+    e->pagCTe.btnColarChaves->click();
+    QCOMPARE(FDtm->tabMDFE_CTE()->RecordCount(), 3);
+    NoModal(
+        e.get(), [](QWidget* aDialogo) { qobject_cast<QDialog*>(aDialogo)->reject(); },
+        [&] { e->pagCTe.btnImportarXML->click(); });
+    QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
+    QCOMPARE(FDtm->tabMDFE_CTE()->RecordCount(), 3);
     e->btnDescarregamentoExcluir->click();
     QCOMPARE(FDtm->tabMDFE_LOCAL_DESCARREGAMENTO()->RecordCount(), 0);
     QCOMPARE(FDtm->tabMDFE_CTE()->RecordCount(), 0);
