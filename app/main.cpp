@@ -13,6 +13,14 @@
 #include "data/TProtecaoDados.h"
 #include "data/TconfigINI.h"
 #include "data/TdtmDefault.h"
+#include "printing/TKarvoMDFeDAMDFeRL.h"
+#include "printing/TVisualizadorImpressaoQt.h"
+#include "ui/TfrmDefaultConsulta.h"
+#include "ui/ValidarCamposObrigatorios.h"
+#include "workflows/TGlobaisMDFE.h"
+#include "workflows/TdtmMDFE.h"
+#include "workflows/janelas/TInteracaoJanelas.h"
+#include "workflows/janelas/TfrmMDFEmanutencao.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -85,11 +93,31 @@ int main(int argc, char* argv[])
         Mensagem(e.Mensagem());
     }
 
+    // The manifests' data module: messages, questions and progress in
+    // dialogs, required fields checked by the window layer.
+    TdtmMDFE dtmMDFE(&dtmDefault, &emitente, &protecao, pasta);
+    TRegistro<TdtmMDFE> regMDFE(Globais::dtmMDFE, &dtmMDFE);
+    dtmMDFE.ValidarCamposObrigatorios = ValidarCamposObrigatorios;
+
     // The main window runs the program; closing it (after its confirmation)
     // closes the database connection and ends the loop.
     TfrmPrincipal frmPrincipal(&configINI, &emitente, &dtmDefault);
+    TInteracaoJanelas interacao(&frmPrincipal);
+    dtmMDFE.SetInteracao(&interacao);
+    // The DAMDFE is previewed and printed through the desktop's dialogs.
+    TVisualizadorImpressaoQt visualizador(&frmPrincipal);
+    dtmMDFE.DAMDFE().Visualizador = &visualizador;
+    TfrmPrincipal::TJanelas janelas;
+    janelas.MDFEmanutencao = [](QWidget* aContainer) {
+        TfrmDefaultConsulta::Manutencao<TfrmMDFEmanutencao>(aContainer);
+    };
+    frmPrincipal.SetJanelas(janelas);
     frmPrincipal.show();
     const int resultado = app.exec();
+    // The embedded window goes before the module it works on.
+    TfrmDefaultConsulta::DestruirAtual();
+    dtmMDFE.SetInteracao(nullptr);
+    dtmMDFE.DAMDFE().Visualizador = nullptr;
     dtmDefault.Desconectar();
     return resultado;
 }

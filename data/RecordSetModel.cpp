@@ -44,5 +44,13 @@ QVariant RecordSetModel::headerData(int aSecao, Qt::Orientation aOrientacao, int
         return aSecao + 1;
     if (aSecao < 0 || aSecao >= columnCount())
         return {};
-    return FRecordSet->Colunas()[aSecao].Nome;
+    const QString& lNome = FRecordSet->Colunas()[aSecao].Nome;
+    return FTitulos.value(lNome.toUpper(), lNome);
+}
+
+void RecordSetModel::SetTitulo(const QString& aColuna, const QString& aTitulo)
+{
+    FTitulos.insert(aColuna.toUpper(), aTitulo);
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 
 #include "data/RecordSet.h"
@@ -17,6 +18,8 @@ public:
     explicit RecordSetModel(RecordSet* aRecordSet, QObject* aParent = nullptr);
 
     RecordSet* Dados() const { return FRecordSet; }
+    // The header caption of column aColuna (its name when none is set).
+    void SetTitulo(const QString& aColuna, const QString& aTitulo);
 
     int rowCount(const QModelIndex& aParent = QModelIndex()) const override;
     int columnCount(const QModelIndex& aParent = QModelIndex()) const override;
@@ -25,4 +28,5 @@ public:
 
 private:
     QPointer<RecordSet> FRecordSet;
+    QHash<QString, QString> FTitulos;
 };

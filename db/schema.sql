@@ -434,6 +434,26 @@ CREATE TABLE MDFE_NFE_CARGTRANS_LACRE (
         ON DELETE CASCADE ON UPDATE CASCADE
 );
 
+/* The management window lists a company's manifests newest first. */
+CREATE DESCENDING INDEX IX_MDFE_EMISSAO ON MDFE (ID_EMPRESA, DATAHORA_EMISSAO);
+
+/* ---------- Manifests taken by a station ----------
+   A station editing, sending, deleting, cancelling or closing a manifest
+   marks it here with its database attachment, so that another station does
+   not start another of those operations on it meanwhile. A mark whose
+   attachment no longer exists (the station ended or failed) is free. */
+
+CREATE TABLE MDFE_RESERVA (
+    ID_EMPRESA INTEGER NOT NULL,
+    ID_MDFE INTEGER NOT NULL,
+    ID_SERIE INTEGER NOT NULL,
+    CONEXAO BIGINT NOT NULL,
+    ESTACAO VARCHAR(100),
+    OPERACAO VARCHAR(20),
+    DATAHORA TIMESTAMP,
+    CONSTRAINT PK_MDFE_RESERVA PRIMARY KEY (ID_EMPRESA, ID_MDFE, ID_SERIE)
+);
+
 /* ---------- Events of a manifest ---------- */
 
 CREATE TABLE MDFE_EVENTO (

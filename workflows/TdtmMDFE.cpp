@@ -1,6 +1,7 @@
 #include "workflows/TdtmMDFE.h"
 
 #include <cmath>
+#include <optional>
 
 #include <QDateTime>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include "security/TDFeSSL.h"
 #include "workflows/IInteracaoMDFe.h"
 #include "workflows/TMDFEclass.h"
+#include "workflows/TReservaMDFe.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -450,18 +452,45 @@ int TdtmMDFE::Salvar()
         if (r->Estado() == TEstadoRecordSet::Insercao || r->Estado() == TEstadoRecordSet::Edicao)
             r->Gravar();
     const bool novo = !FtabMDFE->Vazio() && FtabMDFE->Valor(u"ID_MDFE"_s).toInt() == -1;
-    if (novo) {
-        FtabMDFE->Editar();
-        FtabMDFE->SetValor(u"ID_MDFE"_s, FMDFEclass->GetNEW_ID_MDFE());
-        FtabMDFE->Gravar();
+    if (!novo)
+        return FschMDFE->ApplyUpdates();
+
+    // The number is the largest stored plus one. Another station saving a
+    // manifest of the same company and series at the same moment may draw
+    // it too: its row makes this insert fail on the key, and the next
+    // number is drawn. Only that refusal of the manifest row is retried;
+    // anything else is shown as it comes.
+    const auto tratar = FtabMDFE->ErroAtualizacao;
+    std::optional<TErroAtualizacao> erroManifesto;
+    FtabMDFE->ErroAtualizacao = [&](RecordSet&, const TErroAtualizacao& e) { erroManifesto = e; };
+    int falhas = 0;
+    try {
+        for (int tentativa = 0;; ++tentativa) {
+            erroManifesto.reset();
+            FtabMDFE->Editar();
+            FtabMDFE->SetValor(u"ID_MDFE"_s, FMDFEclass->GetNEW_ID_MDFE());
+            FtabMDFE->Gravar();
+            falhas = FschMDFE->ApplyUpdates();
+            if (falhas == 0)
+                break;
+            // Back to the placeholder, so the next attempt draws a fresh number.
+            FtabMDFE->Editar();
+            FtabMDFE->SetValor(u"ID_MDFE"_s, -1);
+            FtabMDFE->Gravar();
+            const bool numeroTomado =
+                erroManifesto && erroManifesto->Acao == TAcaoAtualizacao::Inserir &&
+                TdtmDefault::ClassificarErro(erroManifesto->Erro) == TTipoErroBanco::ChaveUnica;
+            if (!numeroTomado || tentativa >= 9) {
+                if (erroManifesto && tratar)
+                    tratar(*FtabMDFE, *erroManifesto);
+                break;
+            }
+        }
+    } catch (...) {
+        FtabMDFE->ErroAtualizacao = tratar;
+        throw;
     }
-    const int falhas = FschMDFE->ApplyUpdates();
-    if (falhas > 0 && novo) {
-        // Back to the placeholder, so the next attempt draws a fresh number.
-        FtabMDFE->Editar();
-        FtabMDFE->SetValor(u"ID_MDFE"_s, -1);
-        FtabMDFE->Gravar();
-    }
+    FtabMDFE->ErroAtualizacao = tratar;
     return falhas;
 }
 
@@ -1252,4 +1281,155 @@ void TdtmMDFE::KarvoMDFeStatusChange()
             ? u"Ambiente de Produção"_s
             : u"Ambiente de Homologação"_s;
     FInteracao->MostrarEspera(ambiente + u"\r"_s + texto);
+}
+
+TdtmMDFE::TXmlArmazenado TdtmMDFE::LerXmlArmazenado(int vID, int vID_SERIE)
+{
+    QSqlQuery q(FDtmDefault->Banco());
+    q.setForwardOnly(true);
+    if (!q.prepare(u"SELECT XML_STRING_PROTOCOLO, XML_CANC_PROTOCOLO FROM MDFE WHERE ID_EMPRESA = ? AND "
+                   u"ID_MDFE = ? AND ID_SERIE = ?"_s))
+        throw EKarvoDataException(q.lastError().text());
+    q.addBindValue(FEmitente->ID());
+    q.addBindValue(vID);
+    q.addBindValue(vID_SERIE);
+    if (!q.exec())
+        throw EKarvoDataException(q.lastError().text());
+    TXmlArmazenado xml;
+    if (q.next()) {
+        xml.Processado = q.value(0).toString().trimmed().toUtf8();
+        xml.ProtocoloCancelamento = q.value(1).toString().trimmed();
+    }
+    return xml;
+}
+
+bool TdtmMDFE::LocalizarChave(const QString& aChave, int& vID, int& vID_SERIE, QString& aSituacao)
+{
+    QSqlQuery q(FDtmDefault->Banco());
+    q.setForwardOnly(true);
+    if (!q.prepare(
+            u"SELECT ID_MDFE, ID_SERIE, ID_SITUACAO FROM MDFE WHERE ID_EMPRESA = ? AND XML_CHAVE = ?"_s))
+        throw EKarvoDataException(q.lastError().text());
+    q.addBindValue(FEmitente->ID());
+    q.addBindValue(aChave.trimmed());
+    if (!q.exec())
+        throw EKarvoDataException(q.lastError().text());
+    if (!q.next())
+        return false;
+    vID = q.value(0).toInt();
+    vID_SERIE = q.value(1).toInt();
+    aSituacao = q.value(2).toString().trimmed();
+    return true;
+}
+
+int TdtmMDFE::DuplicarMDFe(int vID, int vID_SERIE)
+{
+    QSqlDatabase banco = FDtmDefault->Banco();
+    // Columns of each table of the manifest's tree, read from the database's
+    // own catalogue (never from typed text).
+    const auto colunas = [&](const QString& aTabela) {
+        QSqlQuery q(banco);
+        q.setForwardOnly(true);
+        q.prepare(u"SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? "
+                  u"ORDER BY RDB$FIELD_POSITION"_s);
+        q.addBindValue(aTabela);
+        if (!q.exec())
+            throw EKarvoDataException(q.lastError().text());
+        QStringList nomes;
+        while (q.next())
+            nomes << q.value(0).toString();
+        return nomes;
+    };
+    // What a copy does not take: its own number, state and dates, and all
+    // that belongs to the exchanges of the original.
+    const QStringList semCopia = {
+        u"XML_CHAVE"_s,          u"XML_PROTOCOLO"_s,  u"XML_PROCOCOLO_DATAHORA"_s, u"XML_STATUS_CODIGO"_s,
+        u"XML_XMOTIVO"_s,        u"XML_STRING"_s,     u"XML_STRING_PROTOCOLO"_s,   u"XML_CANC_DATAHORA"_s,
+        u"XML_CANC_PROTOCOLO"_s, u"XML_CANC_STRING"_s};
+    const QVariantList origem = {FEmitente->ID(), vID, vID_SERIE};
+    const QString chave = u" WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s;
+    {
+        QSqlQuery q(banco);
+        q.setForwardOnly(true);
+        q.prepare(u"SELECT COUNT(*) FROM MDFE"_s + chave);
+        for (int i = 0; i < origem.size(); ++i)
+            q.bindValue(i, origem.at(i));
+        if (!q.exec() || !q.next())
+            throw EKarvoDataException(q.lastError().text());
+        if (q.value(0).toInt() == 0)
+            throw EKarvoDataException(u"MDF-e não encontrado na base de dados, por favor tente novamente!"_s);
+    }
+
+    // The copy goes to the company's current series, where its number is drawn.
+    const int serie = FEmitente->MDFE_ID_SERIE();
+    for (int tentativa = 0;; ++tentativa) {
+        const int novo = FMDFEclass->GetNEW_ID_MDFE();
+        try {
+            EmTransacao(banco, [&](QSqlDatabase& b) {
+                QStringList destino;
+                QStringList fonte;
+                for (const QString& c : colunas(u"MDFE"_s)) {
+                    if (semCopia.contains(c))
+                        continue;
+                    destino << c;
+                    if (c == u"ID_MDFE"_s || c == u"ID_SERIE"_s)
+                        fonte << u"CAST(? AS INTEGER)"_s;
+                    else if (c == u"ID_SITUACAO"_s)
+                        fonte << u"'A'"_s;
+                    else if (c == u"DATAHORA_EMISSAO"_s || c == u"DATAHORA_INICIO_VIAGEM"_s)
+                        fonte << u"CAST(? AS TIMESTAMP)"_s;
+                    else
+                        fonte << c;
+                }
+                const QDateTime agora = QDateTime::currentDateTime();
+                QVariantList valores;
+                for (const QString& c : destino) {
+                    if (c == u"ID_MDFE"_s)
+                        valores << novo;
+                    else if (c == u"ID_SERIE"_s)
+                        valores << serie;
+                    else if (c == u"DATAHORA_EMISSAO"_s || c == u"DATAHORA_INICIO_VIAGEM"_s)
+                        valores << agora;
+                }
+                Executar(b,
+                         u"INSERT INTO MDFE (%1) SELECT %2 FROM MDFE"_s.arg(destino.join(u", "_s),
+                                                                            fonte.join(u", "_s)) +
+                             chave,
+                         valores + origem);
+                // The children, masters before details (the order of the
+                // editing family), each with the new number.
+                for (RecordSet* r : FschMDFE->RecordSets()) {
+                    const QString tabela = r->TabelaAtualizacao();
+                    if (tabela == u"MDFE"_s)
+                        continue;
+                    const QStringList nomes = colunas(tabela);
+                    QStringList selecao;
+                    QVariantList numero;
+                    for (const QString& c : nomes) {
+                        if (c == u"ID_MDFE"_s || c == u"ID_SERIE"_s) {
+                            selecao << u"CAST(? AS INTEGER)"_s;
+                            numero << (c == u"ID_MDFE"_s ? novo : serie);
+                        } else {
+                            selecao << c;
+                        }
+                    }
+                    Executar(b,
+                             u"INSERT INTO %1 (%2) SELECT %3 FROM %1"_s.arg(tabela, nomes.join(u", "_s),
+                                                                            selecao.join(u", "_s)) +
+                                 chave,
+                             numero + origem);
+                }
+            });
+            return novo;
+        } catch (const EKarvoDataException&) {
+            // Another station took the number meanwhile: draw the next one.
+            if (tentativa >= 9 || FMDFEclass->GetNEW_ID_MDFE() == novo)
+                throw;
+        }
+    }
+}
+
+std::unique_ptr<TReservaMDFe> TdtmMDFE::Reservar(int vID, int vID_SERIE, const QString& aOperacao)
+{
+    return std::make_unique<TReservaMDFe>(FDtmDefault, FEmitente->ID(), vID, vID_SERIE, aOperacao);
 }

@@ -19,6 +19,7 @@ class TEmitenteClass;
 class TProtecaoDados;
 class TMDFe;
 class TMDFEclass;
+class TReservaMDFe;
 class TSchemaAdapter;
 class TdtmDefault;
 class QSqlDatabase;
@@ -168,7 +169,9 @@ public:
 
     // Saves the manifest being edited and all its children in one
     // transaction. A new manifest (ID_MDFE -1) draws its number first, and
-    // the number reaches every child row through the cascade. Returns the
+    // the number reaches every child row through the cascade; when another
+    // station stored the same number in the meantime, the next one is drawn
+    // and the save repeated. Returns the
     // number of refused rows: 0 on success; otherwise nothing was written,
     // the refusal was shown through TratarErro, the placeholder number of a
     // new manifest is restored and the edits stay in the cache for the user
@@ -177,6 +180,32 @@ public:
     int Salvar();
     // Discards every pending change of the editing family.
     void Cancelar();
+
+    // --- the management window ---
+    // What a stored manifest keeps of its exchanges, read on demand (the list
+    // of manifests does not carry it).
+    struct TXmlArmazenado
+    {
+        QByteArray Processado;         // XML_STRING_PROTOCOLO, trimmed
+        QString ProtocoloCancelamento; // XML_CANC_PROTOCOLO
+    };
+    // Of manifest vID / vID_SERIE of the current company; empty when there is
+    // no such row. Throws EKarvoDataException on a database error.
+    TXmlArmazenado LerXmlArmazenado(int vID, int vID_SERIE);
+    // The manifest of the current company whose access key is aChave: its
+    // number, series and state; false when none. Throws on a database error.
+    bool LocalizarChave(const QString& aChave, int& vID, int& vID_SERIE, QString& aSituacao);
+    // A new manifest in state "A" made from manifest vID / vID_SERIE of the
+    // current company with every child row, in one transaction: the new
+    // number is drawn as for a new manifest, the issue and trip dates are now,
+    // and key, protocol, status, XML and cancellation are left empty. Returns
+    // the new number. Throws EKarvoDataException when the manifest does not
+    // exist or the write fails (nothing is written then).
+    int DuplicarMDFe(int vID, int vID_SERIE);
+    // Takes manifest vID / vID_SERIE of the current company for an operation
+    // of this station (see TReservaMDFe); released when the result goes.
+    // Throws EKarvoDataException when another station holds it.
+    std::unique_ptr<TReservaMDFe> Reservar(int vID, int vID_SERIE, const QString& aOperacao);
 
     // --- editing family ---
     TSchemaAdapter* schMDFE() const { return FschMDFE.get(); }

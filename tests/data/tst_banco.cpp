@@ -133,7 +133,8 @@ protected:
 TEST_P(TBanco, HoldsEveryTableWithReferenceDataAndEmptyControl)
 {
     EXPECT_EQ(B->Contar(u"SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s),
-              TabelasArvore.size() + 5); // plus EMPRESA, CERTIFICADO_CONFIG, CIDADES, CIDADES_UF, CONTROLE
+              TabelasArvore.size() + 6); // plus EMPRESA, CERTIFICADO_CONFIG, CIDADES, CIDADES_UF, CONTROLE,
+                                         // MDFE_RESERVA
     EXPECT_EQ(B->Contar(u"SELECT COUNT(*) FROM CIDADES_UF"_s), 27);
     EXPECT_EQ(B->Contar(u"SELECT COUNT(*) FROM CIDADES"_s), 5570);
     EXPECT_EQ(B->Contar(u"SELECT COUNT(*) FROM CIDADES WHERE ID_PAIS <> 1058"_s), 0);

@@ -1,0 +1,696 @@
+// The manifest management window driven offscreen against the local
+// simulator, on a real embedded database: the list and its enabling rules,
+// sending, consulting, previewing, printing and exporting the DAMDFE and the
+// XML, closing, cancelling, copying a manifest, the manifests not closed at
+// the tax administration and a manifest busy at another station.
+#include <memory>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUuid>
+#include <QtTest>
+
+#include "MDFeTeste.h"
+#include "Simulador.h"
+#include "companies/TEmitenteClass.h"
+#include "data/RecordSet.h"
+#include "data/TconfigINI.h"
+#include "fiscal/TConfiguracoesMDFe.h"
+#include "fiscal/TKarvoMDFe.h"
+#include "fiscal/TWebServicesConf.h"
+#include "printing/TKarvoMDFeDAMDFeRL.h"
+#include "printing/TVisualizadorImpressaoQt.h"
+#include "security/TArmazemCertificados.h"
+#include "security/TDFeSSL.h"
+#include "security/TDadosCertificado.h"
+#include "tests/data/BancoTeste.h"
+#include "tests/ui/TBancoUI.h"
+#include "ui/TErroGeral.h"
+#include "ui/ValidarCamposObrigatorios.h"
+#include "workflows/IInteracaoMDFe.h"
+#include "workflows/TGlobaisMDFE.h"
+#include "workflows/TReservaMDFe.h"
+#include "workflows/TdtmMDFE.h"
+#include "workflows/janelas/TfrmMDFEcancela.h"
+#include "workflows/janelas/TfrmMDFEencerramento.h"
+#include "workflows/janelas/TfrmMDFEmanutencao.h"
+
+using namespace Qt::Literals::StringLiterals;
+using simulador::Sim;
+
+namespace {
+
+class TInteracaoTeste : public IInteracaoMDFe
+{
+public:
+    void Mensagem(const QString& aTitulo, const QString& aTexto, TTipoMensagem) override
+    {
+        Mensagens << aTitulo + u": "_s + aTexto;
+    }
+    bool Perguntar(const QString& aTitulo, const QString& aTexto) override
+    {
+        Perguntas << aTitulo + u": "_s + aTexto;
+        return Resposta;
+    }
+    void MostrarEspera(const QString&) override {}
+    void FecharEspera() override {}
+
+    QStringList Mensagens;
+    QStringList Perguntas;
+    bool Resposta = true;
+};
+
+// The desktop's preview, inspected and closed at once; the printer dialog
+// answered Cancel.
+class TVisualizadorTeste : public TVisualizadorImpressaoQt
+{
+public:
+    bool EscolherImpressora(QPrinter&) override
+    {
+        ++Impressoras;
+        return false;
+    }
+    int Impressoras = 0;
+};
+
+QString TextoPDF(const QString& aArquivo)
+{
+    QProcess p;
+    p.start(u"pdftotext"_s, {u"-layout"_s, aArquivo, u"-"_s});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TstManutencaoMDFe : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void listaSemXml();
+    void habilitacao_data();
+    void habilitacao();
+    void enviar();
+    void visualizarEImprimir();
+    void exportarPDF();
+    void exportarXML();
+    void encerrarEConsultar();
+    void cancelar();
+    void duplicar();
+    void naoEncerrados();
+    void ocupadoEmOutraEstacao();
+    void statusServico();
+    void filtros();
+    void capturaDeTela();
+
+private:
+    QString Situacao(int aID);
+    QString Coluna(int aID, const QString& aColuna);
+    int Compor(const QString& aPlaca);
+    void Selecionar(int aID);
+    QString SituacaoNaLista();
+
+    std::unique_ptr<TBancoTeste> FBanco;
+    QTemporaryDir FPasta;
+    TEmitenteClass FEmitente;
+    TInteracaoTeste FInteracao;
+    TVisualizadorTeste FVisualizador;
+    std::unique_ptr<TdtmMDFE> FDtm;
+    std::unique_ptr<QWidget> FPainel;
+    TfrmMDFEmanutencao* FJanela = nullptr;
+    QStringList FErros;
+    int FManifestos[4] = {};
+    int FPaginasPreview = -1;
+};
+
+void TstManutencaoMDFe::initTestCase()
+{
+    Sim();
+    simulador::Controle(u"/reset"_s);
+    TErroGeral::DefinirApresentador([this](const QString& aMensagem) { FErros << aMensagem; });
+    FBanco = std::make_unique<TBancoTeste>(TMotor::Embarcado);
+    InserirEmpresa(*FBanco, 1, 1);
+    FEmitente.SetConexao(&FBanco->Dtm());
+    FEmitente.IniciarEmitente(1);
+    QCOMPARE(FEmitente.ID(), 1);
+
+    const QString schemas = QDir(FPasta.path()).filePath(u"SCHEMAS/MDFE/3.0"_s);
+    QDir().mkpath(schemas);
+    QDirIterator it(QStringLiteral(KARVO_SOURCE_DIR) + u"/schemas/MDFe/3.00"_s, {u"*.xsd"_s}, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        QFile::copy(it.filePath(), QDir(schemas).filePath(it.fileName()));
+    }
+    TArmazemCertificados armazem(QDir(FPasta.path()).filePath(u"CERTIFICADOS"_s));
+    const QString serie =
+        armazem.ImportarArquivoPFX(Sim().Pki + u"/empresa.p12"_s, Sim().Senha).NumeroSerie();
+    FBanco->Exec(
+        u"INSERT INTO CERTIFICADO_CONFIG (ID_EMPRESA, ID_MODELO, ID_CERTIFICADOCONFIG, CERTIFICADO_NUMERO, "
+        u"CERTIFICADO_SENHA, WS_UF_DESTINO, ID_TIPO_AMBIENTE) VALUES (1, 58, 1, ?, ?, 'MG', 1)"_s,
+        {serie, FBanco->Protecao().Proteger(QString::fromUtf8(Sim().Senha))});
+
+    FDtm = std::make_unique<TdtmMDFE>(&FBanco->Dtm(), &FEmitente, &FBanco->Protecao(), FPasta.path());
+    FDtm->SetInteracao(&FInteracao);
+    FDtm->ValidarCamposObrigatorios = ValidarCamposObrigatorios;
+    FDtm->KarvoMDFe().SSL().SetArquivoCA(Sim().Pki + u"/ca.pem"_s);
+    FDtm->KarvoMDFe().Configuracoes().Arquivos().SetIniServicos(simulador::ArquivoServicos(FPasta.path()));
+    FVisualizador.AoAbrirPreview = [this](QPrintPreviewDialog& aDialogo) {
+        auto* widget = aDialogo.findChild<QPrintPreviewWidget*>();
+        FPaginasPreview = widget ? widget->pageCount() : -1;
+        if (const QString pasta = qEnvironmentVariable("KARVO_SCREENSHOT_DIR"); !pasta.isEmpty()) {
+            aDialogo.resize(1000, 700);
+            QTest::qWait(100);
+            aDialogo.grab().save(pasta + u"/manutencao-visualizar.png"_s);
+        }
+        aDialogo.reject();
+    };
+    FDtm->DAMDFE().Visualizador = &FVisualizador;
+    Globais::dtmMDFE = FDtm.get();
+
+    // One truck per manifest: the tax administration keeps one open manifest per plate.
+    const QStringList placas = {u"ABC1D23"_s, u"DEF2G34"_s, u"GHI3J45"_s, u"JKL4M56"_s};
+    for (int i = 0; i < 4; ++i)
+        FManifestos[i] = Compor(placas.at(i));
+
+    FPainel = std::make_unique<QWidget>();
+    FPainel->resize(1180, 560);
+    FPainel->show();
+    FJanela = TfrmDefaultConsulta::Manutencao<TfrmMDFEmanutencao>(FPainel.get());
+    QVERIFY(FJanela);
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+}
+
+void TstManutencaoMDFe::cleanupTestCase()
+{
+    TfrmDefaultConsulta::DestruirAtual();
+    FPainel.reset();
+    Globais::dtmMDFE = nullptr;
+    FDtm.reset();
+    FBanco.reset();
+    TErroGeral::DefinirApresentador({});
+}
+
+void TstManutencaoMDFe::init()
+{
+    FErros.clear();
+    FInteracao.Mensagens.clear();
+    FInteracao.Perguntas.clear();
+    FInteracao.Resposta = true;
+}
+
+int TstManutencaoMDFe::Compor(const QString& aPlaca)
+{
+    const int id = ComporManifesto(*FDtm);
+    FBanco->Exec(u"UPDATE MDFE SET VEICULO_PLACA = ? WHERE ID_MDFE = ?"_s, {aPlaca, id});
+    return id;
+}
+
+QString TstManutencaoMDFe::Coluna(int aID, const QString& aColuna)
+{
+    QSqlQuery q(FBanco->Dtm().Banco());
+    q.prepare(u"SELECT %1 FROM MDFE WHERE ID_EMPRESA = 1 AND ID_SERIE = 1 AND ID_MDFE = ?"_s.arg(aColuna));
+    q.addBindValue(aID);
+    if (!q.exec() || !q.next() || q.value(0).isNull())
+        return QString();
+    return q.value(0).toString().trimmed();
+}
+
+QString TstManutencaoMDFe::Situacao(int aID)
+{
+    return Coluna(aID, u"ID_SITUACAO"_s);
+}
+
+void TstManutencaoMDFe::Selecionar(int aID)
+{
+    QVERIFY(FJanela->qryDefault()->Localizar(u"ID_MDFE"_s, aID));
+    QCOMPARE(FJanela->dbGrid->currentIndex().row(), FJanela->qryDefault()->RecNo());
+}
+
+QString TstManutencaoMDFe::SituacaoNaLista()
+{
+    return FJanela->qryDefault()->Valor(u"SITUACAO"_s).toString();
+}
+
+void TstManutencaoMDFe::listaSemXml()
+{
+    // The list reads no stored XML: only what the grid and the rules need.
+    QStringList colunas;
+    for (const TColuna& c : FJanela->qryDefault()->Colunas())
+        colunas << c.Nome;
+    QCOMPARE(colunas, (QStringList{u"ID_MDFE"_s, u"ID_SERIE"_s, u"SITUACAO"_s, u"DATAHORA_EMISSAO"_s,
+                                   u"XML_CHAVE"_s, u"ID_SITUACAO"_s}));
+    QCOMPARE(FJanela->windowTitle(), u"MDFe Manutenção"_s);
+    QVERIFY(!FJanela->grpPesquisa->isVisible());
+    auto* modelo = FJanela->dbGrid->model();
+    QCOMPARE(modelo->headerData(0, Qt::Horizontal).toString(), u"Número"_s);
+    QCOMPARE(modelo->headerData(2, Qt::Horizontal).toString(), u"Situação"_s);
+    QCOMPARE(modelo->headerData(3, Qt::Horizontal).toString(), u"Data/Hora Emissão"_s);
+    QCOMPARE(modelo->headerData(4, Qt::Horizontal).toString(), u"Chave de Acesso"_s);
+    QVERIFY(FJanela->dbGrid->isColumnHidden(5));
+    QCOMPARE(FJanela->dbGrid->columnWidth(2), 110);
+    QCOMPARE(FJanela->qryDefault()->RecordCount(), 4);
+}
+
+void TstManutencaoMDFe::habilitacao_data()
+{
+    QTest::addColumn<QString>("situacao");
+    QTest::addColumn<QString>("texto");
+    // enviar, encerrar/cancelar, consultar, exportar, imprimir/visualizar
+    QTest::addColumn<QList<bool>>("habilitados");
+    QTest::newRow("A open") << u"A"_s << u"Aberto"_s << QList<bool>{true, false, false, false, true};
+    QTest::newRow("E approved") << u"E"_s << u"Autorizado"_s << QList<bool>{false, true, true, true, true};
+    QTest::newRow("F closed") << u"F"_s << u"Encerrado"_s << QList<bool>{false, false, true, true, true};
+    QTest::newRow("C cancelled") << u"C"_s << u"Cancelado"_s << QList<bool>{false, false, true, false, true};
+    QTest::newRow("D denied") << u"D"_s << u"Denegado"_s << QList<bool>{false, false, false, false, true};
+}
+
+void TstManutencaoMDFe::habilitacao()
+{
+    QFETCH(QString, situacao);
+    QFETCH(QString, texto);
+    QFETCH(QList<bool>, habilitados);
+    // A row of its own in each state (numbers far above the composed ones).
+    const int id = 900 + int(situacao.at(0).unicode());
+    FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = ?"_s, {id});
+    FBanco->Exec(u"INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO, ID_SITUACAO) "
+                 u"VALUES (1, ?, 1, CURRENT_TIMESTAMP, ?)"_s,
+                 {id, situacao});
+    FJanela->btnAtualizar->click();
+    Selecionar(id);
+    QCOMPARE(SituacaoNaLista(), texto);
+    QCOMPARE(FJanela->btnMDFEenviar->isEnabled(), habilitados[0]);
+    QCOMPARE(FJanela->btnMDFEencerrar->isEnabled(), habilitados[1]);
+    QCOMPARE(FJanela->btnMDFEcancelar->isEnabled(), habilitados[1]);
+    QCOMPARE(FJanela->btnMDFEconsultar->isEnabled(), habilitados[2]);
+    QCOMPARE(FJanela->btnMDFEpdfEXPORT->isEnabled(), habilitados[3]);
+    QCOMPARE(FJanela->btnMDFExmlEXPORT->isEnabled(), habilitados[3]);
+    QCOMPARE(FJanela->btnMDFEimprimir->isEnabled(), habilitados[4]);
+    QCOMPARE(FJanela->btnMDFEvisualizar->isEnabled(), habilitados[4]);
+    FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = ?"_s, {id});
+    FJanela->btnAtualizar->click();
+
+    // With an empty list nothing that needs a row is offered.
+    FJanela->cmbSituacao->setCurrentIndex(FJanela->cmbSituacao->findData(situacao));
+    FJanela->btnFiltrar->click();
+    if (FJanela->qryDefault()->Vazio()) {
+        for (QWidget* b : std::initializer_list<QWidget*>{
+                 FJanela->btnMDFEenviar, FJanela->btnMDFEencerrar, FJanela->btnMDFEcancelar,
+                 FJanela->btnMDFEconsultar, FJanela->btnMDFEpdfEXPORT, FJanela->btnMDFExmlEXPORT,
+                 FJanela->btnMDFEimprimir, FJanela->btnMDFEvisualizar, FJanela->btnMDFEduplicar,
+                 FJanela->btnAlterar, FJanela->btnExcluir})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        QVERIFY(FJanela->btnSTATUSconsultar->isEnabled());
+        QVERIFY(FJanela->btnAtualizar->isEnabled());
+    }
+    FJanela->cmbSituacao->setCurrentIndex(0);
+    FJanela->btnFiltrar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+}
+
+void TstManutencaoMDFe::enviar()
+{
+    for (int i = 0; i < 3; ++i) {
+        const int id = FManifestos[i];
+        Selecionar(id);
+        QCOMPARE(SituacaoNaLista(), u"Aberto"_s);
+        if (i == 0) {
+            // Answering No sends nothing.
+            FInteracao.Resposta = false;
+            FJanela->btnMDFEenviar->click();
+            QCOMPARE(FInteracao.Perguntas.last(), u"Confirmação: Deseja realmente validar a MDF-e ?"_s);
+            QCOMPARE(Situacao(id), u"A"_s);
+            FInteracao.Resposta = true;
+        }
+        FJanela->btnMDFEenviar->click();
+        QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+        QVERIFY2(FInteracao.Mensagens.contains(u"Aviso!: MDF-e enviado com sucesso!"_s),
+                 qPrintable(FInteracao.Mensagens.join(u'\n')));
+        // The list was read again and stays on the manifest sent.
+        QCOMPARE(FJanela->qryDefault()->Valor(u"ID_MDFE"_s).toInt(), id);
+        QCOMPARE(SituacaoNaLista(), u"Autorizado"_s);
+        QCOMPARE(FJanela->qryDefault()->Valor(u"XML_CHAVE"_s).toString().size(), 44);
+        QVERIFY(FJanela->btnMDFEencerrar->isEnabled());
+        QVERIFY(!FJanela->btnMDFEenviar->isEnabled());
+    }
+}
+
+void TstManutencaoMDFe::visualizarEImprimir()
+{
+    // An approved manifest: previewed through the desktop's preview.
+    Selecionar(FManifestos[0]);
+    FPaginasPreview = -1;
+    FVisualizador.Impressoras = 0;
+    FJanela->btnMDFEvisualizar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QVERIFY(FPaginasPreview >= 1);
+    // No printer is asked for before the preview (its own print button does).
+    QCOMPARE(FVisualizador.Impressoras, 0);
+    QVERIFY(FDtm->DAMDFE().PrintDialog);
+    QVERIFY(FDtm->DAMDFE().MostrarPreview);
+    QVERIFY(!FDtm->DAMDFE().MDFeCancelada);
+
+    // An open one is signed to show its key, and printing asks for the printer.
+    Selecionar(FManifestos[3]);
+    FJanela->btnMDFEimprimir->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(FVisualizador.Impressoras, 1);
+    QVERIFY(!FDtm->DAMDFE().MostrarPreview);
+    QCOMPARE(FDtm->KarvoMDFe().Manifestos().Count(), 1);
+    QVERIFY(!FDtm->KarvoMDFe().Manifestos().Items(0).XMLAssinado().isEmpty());
+    QCOMPARE(Situacao(FManifestos[3]), u"A"_s);
+}
+
+void TstManutencaoMDFe::exportarPDF()
+{
+    Selecionar(FManifestos[0]);
+    const QString chave = FJanela->qryDefault()->Valor(u"XML_CHAVE"_s).toString();
+    QTemporaryDir destino;
+    QString titulo;
+    QString proposto;
+    QString filtro;
+    FJanela->EscolherArquivo = [&](const QString& aTitulo, const QString& aProposto, const QString& aFiltro) {
+        titulo = aTitulo;
+        proposto = aProposto;
+        filtro = aFiltro;
+        return destino.filePath(u"qualquer-nome.pdf"_s);
+    };
+    FJanela->btnMDFEpdfEXPORT->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(titulo, u"Selecione o MDF-e"_s);
+    QCOMPARE(proposto, chave + u"-mdfe.pdf"_s);
+    QVERIFY(filtro.startsWith(u"Arquivos MDF-e (*-mdfe.pdf)"_s));
+    // The printing component names the file, in the chosen folder.
+    const QString pdf = destino.filePath(chave + u"-mdfe.pdf"_s);
+    QVERIFY2(QFile::exists(pdf), qPrintable(QDir(destino.path()).entryList().join(u", "_s)));
+    QString texto = TextoPDF(pdf);
+    QVERIFY2(texto.contains(u"DAMDFE"_s), qPrintable(texto.left(400)));
+    QVERIFY2(texto.remove(u' ').contains(chave.left(4)), qPrintable(texto.left(400)));
+
+    // Cancelled in the dialog: nothing is written.
+    FJanela->EscolherArquivo = [](const QString&, const QString&, const QString&) { return QString(); };
+    QFile::remove(pdf);
+    FJanela->btnMDFEpdfEXPORT->click();
+    QVERIFY(!QFile::exists(pdf));
+}
+
+void TstManutencaoMDFe::exportarXML()
+{
+    Selecionar(FManifestos[0]);
+    const QString chave = FJanela->qryDefault()->Valor(u"XML_CHAVE"_s).toString();
+    QTemporaryDir destino;
+    const QString arquivo = destino.filePath(u"exportado/escolhido.xml"_s);
+    QDir().mkpath(destino.filePath(u"exportado"_s));
+    QString proposto;
+    FJanela->EscolherArquivo = [&](const QString&, const QString& aProposto, const QString&) {
+        proposto = aProposto;
+        return arquivo;
+    };
+    FJanela->btnMDFExmlEXPORT->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(proposto, chave + u"-mdfe.xml"_s);
+    // Exactly the chosen file, holding the processed manifest as stored.
+    QFile f(arquivo);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray gravado = f.readAll();
+    QByteArray armazenado = Coluna(FManifestos[0], u"XML_STRING_PROTOCOLO"_s).toUtf8();
+    if (armazenado.startsWith("<?xml"))
+        armazenado = armazenado.mid(armazenado.indexOf("?>") + 2);
+    QVERIFY(gravado.contains("<mdfeProc"));
+    QVERIFY(gravado.contains(armazenado.trimmed()));
+    QCOMPARE(QDir(destino.filePath(u"exportado"_s)).entryList(QDir::Files), QStringList{u"escolhido.xml"_s});
+    QCOMPARE(FDtm->KarvoMDFe().Manifestos().Count(), 0);
+}
+
+void TstManutencaoMDFe::encerrarEConsultar()
+{
+    const int id = FManifestos[0];
+    Selecionar(id);
+    TQuandoModal janela([](QWidget* w) {
+        auto* e = qobject_cast<TfrmMDFEencerramento*>(w);
+        QVERIFY(e);
+        e->btnConfirmar->click();
+    });
+    FJanela->btnMDFEencerrar->click();
+    QVERIFY(janela.Executou());
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(Situacao(id), u"F"_s);
+    QCOMPARE(SituacaoNaLista(), u"Encerrado"_s);
+    QCOMPARE(FJanela->qryDefault()->Valor(u"ID_MDFE"_s).toInt(), id);
+    // The consultation that follows confirms it.
+    QVERIFY2(FInteracao.Mensagens.last().startsWith(u"Encerrado: MDF-e encerrado."_s),
+             qPrintable(FInteracao.Mensagens.join(u'\n')));
+    QVERIFY(!FJanela->btnMDFEencerrar->isEnabled());
+    QVERIFY(FJanela->btnMDFEpdfEXPORT->isEnabled());
+
+    // The consult button on an approved manifest.
+    FInteracao.Mensagens.clear();
+    Selecionar(FManifestos[1]);
+    FJanela->btnMDFEconsultar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QVERIFY2(FInteracao.Mensagens.value(0).startsWith(u"Autorizado: MDF-e autorizado para uso."_s),
+             qPrintable(FInteracao.Mensagens.join(u'\n')));
+    QCOMPARE(SituacaoNaLista(), u"Autorizado"_s);
+}
+
+void TstManutencaoMDFe::cancelar()
+{
+    const int id = FManifestos[1];
+    Selecionar(id);
+    TQuandoModal janela([](QWidget* w) {
+        auto* c = qobject_cast<TfrmMDFEcancela*>(w);
+        QVERIFY(c);
+        c->memJustificativa->setPlainText(u"Carga desistida pelo cliente"_s);
+        c->btnConfirmar->click();
+    });
+    FJanela->btnMDFEcancelar->click();
+    QVERIFY(janela.Executou());
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(Situacao(id), u"C"_s);
+    QCOMPARE(SituacaoNaLista(), u"Cancelado"_s);
+    QVERIFY(FJanela->btnMDFEconsultar->isEnabled());
+    QVERIFY(!FJanela->btnMDFEpdfEXPORT->isEnabled());
+
+    // Printed with the cancellation protocol.
+    const QString protocolo = Coluna(id, u"XML_CANC_PROTOCOLO"_s);
+    QVERIFY(!protocolo.isEmpty());
+    FJanela->btnMDFEimprimir->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QVERIFY(FDtm->DAMDFE().MDFeCancelada);
+    QCOMPARE(TKarvoMDFeDAMDFeRL::ProtocoloMDFe(), protocolo);
+    // And the next manifest printed does not carry it.
+    Selecionar(FManifestos[0]);
+    FJanela->btnMDFEvisualizar->click();
+    QVERIFY(TKarvoMDFeDAMDFeRL::ProtocoloMDFe().isEmpty());
+    QVERIFY(FDtm->DAMDFE().MDFeEncerrado);
+    QVERIFY(!FDtm->DAMDFE().MDFeCancelada);
+}
+
+void TstManutencaoMDFe::duplicar()
+{
+    const int origem = FManifestos[0]; // closed
+    Selecionar(origem);
+    FJanela->btnMDFEduplicar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QVERIFY(FInteracao.Perguntas.last().startsWith(u"Confirmação: Deseja criar um novo MDF-e"_s));
+    const int novo = FJanela->qryDefault()->Valor(u"ID_MDFE"_s).toInt();
+    QCOMPARE(novo, 5);
+    QCOMPARE(SituacaoNaLista(), u"Aberto"_s);
+    // Newest first: the copy heads the list.
+    QCOMPARE(FJanela->qryDefault()->RecNo(), 0);
+    QCOMPARE(Situacao(novo), u"A"_s);
+    for (const QString& c : {u"XML_CHAVE"_s, u"XML_PROTOCOLO"_s, u"XML_STRING"_s, u"XML_STRING_PROTOCOLO"_s,
+                             u"XML_PROCOCOLO_DATAHORA"_s, u"XML_STATUS_CODIGO"_s, u"XML_CANC_PROTOCOLO"_s})
+        QVERIFY2(Coluna(novo, c).isEmpty(), qPrintable(c + u": "_s + Coluna(novo, c)));
+    QCOMPARE(Coluna(novo, u"VEICULO_PLACA"_s), Coluna(origem, u"VEICULO_PLACA"_s));
+    QVERIFY(Coluna(novo, u"DATAHORA_EMISSAO"_s) != Coluna(origem, u"DATAHORA_EMISSAO"_s));
+    // Every child list came along.
+    for (const QString& t :
+         {u"MDFE_LOCAL_CARREGAMENTO"_s, u"MDFE_UF_PERCURSO"_s, u"MDFE_LOCAL_DESCARREGAMENTO"_s,
+          u"MDFE_CIOT"_s, u"MDFE_CONTRATANTES"_s, u"MDFE_VALEPEDAGIO"_s, u"MDFE_REBOQUE"_s,
+          u"MDFE_CONDUTORES"_s, u"MDFE_CTE"_s, u"MDFE_CTE_UNIDTRANS"_s, u"MDFE_CTE_UNIDTRANS_LACRE"_s,
+          u"MDFE_CTE_CARGTRANS"_s, u"MDFE_LACRE"_s, u"MDFE_SEGUROS"_s, u"MDFE_SEGUROS_AVERBACAO"_s}) {
+        const QString sql =
+            u"SELECT COUNT(*) FROM %1 WHERE ID_EMPRESA = 1 AND ID_SERIE = 1 AND ID_MDFE = ?"_s.arg(t);
+        const int original = FBanco->Contar(sql, {origem});
+        QVERIFY2(original > 0, qPrintable(t));
+        QCOMPARE(FBanco->Contar(sql, {novo}), original);
+    }
+    QCOMPARE(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_EVENTO WHERE ID_MDFE = ?"_s, {novo}), 0);
+
+    // The copy is sent like any other manifest.
+    FBanco->Exec(u"UPDATE MDFE SET VEICULO_PLACA = 'MNO5P67' WHERE ID_MDFE = ?"_s, {novo});
+    FJanela->btnMDFEenviar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(SituacaoNaLista(), u"Autorizado"_s);
+}
+
+void TstManutencaoMDFe::naoEncerrados()
+{
+    // Approved and not closed: manifests 3 and 5. The first is closed from
+    // the offer, the second declined.
+    int encerramentos = 0;
+    TQuandoModal janela([&](QWidget* w) {
+        auto* e = qobject_cast<TfrmMDFEencerramento*>(w);
+        QVERIFY(e);
+        ++encerramentos;
+        e->btnConfirmar->click();
+    });
+    int perguntas = 0;
+    FInteracao.Resposta = true;
+    // Answer Yes to the first offer and No to the next.
+    auto* interacao = &FInteracao;
+    struct TUmaVez : IInteracaoMDFe
+    {
+        TInteracaoTeste* Base;
+        int* Contador;
+        void Mensagem(const QString& t, const QString& x, TTipoMensagem m) override
+        {
+            Base->Mensagem(t, x, m);
+        }
+        bool Perguntar(const QString& t, const QString& x) override
+        {
+            if (t == u"Não encerrados"_s)
+                return ++*Contador == 1;
+            return Base->Perguntar(t, x);
+        }
+        void MostrarEspera(const QString&) override {}
+        void FecharEspera() override {}
+    } umaVez;
+    umaVez.Base = interacao;
+    umaVez.Contador = &perguntas;
+    FDtm->SetInteracao(&umaVez);
+    FJanela->btnMDFEnaoEncerrados->click();
+    FDtm->SetInteracao(&FInteracao);
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(perguntas, 2);
+    QCOMPARE(encerramentos, 1);
+    const int fechados = (Situacao(FManifestos[2]) == u"F"_s) + (Situacao(5) == u"F"_s);
+    QCOMPARE(fechados, 1);
+
+    // Now only one remains open at the tax administration.
+    perguntas = 0;
+    FInteracao.Resposta = false;
+    FJanela->btnMDFEnaoEncerrados->click();
+    QCOMPARE(FInteracao.Perguntas.filter(u"Não encerrados"_s).size(), 1);
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+}
+
+void TstManutencaoMDFe::ocupadoEmOutraEstacao()
+{
+    // Another station, with its own connection, is editing manifest 4.
+    const int id = FManifestos[3];
+    TconfigINI config(FBanco->Pasta() + u"/config.ini"_s);
+    TdtmDefault outra(&config, &FBanco->Protecao(), FBanco->Pasta(),
+                      u"outra-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    TEmitenteClass emitente;
+    emitente.SetConexao(&outra);
+    emitente.IniciarEmitente(1);
+    {
+        TReservaMDFe edicao(&outra, 1, id, 1, u"alteração"_s);
+        Selecionar(id);
+        FJanela->btnMDFEenviar->click();
+        QCOMPARE(FErros.size(), 1);
+        QVERIFY2(FErros.first().startsWith(u"O MDF-e nº %1 está em alteração em outra estação"_s.arg(id)),
+                 qPrintable(FErros.first()));
+        QCOMPARE(Situacao(id), u"A"_s);
+        QVERIFY(Coluna(id, u"XML_STRING"_s).isEmpty());
+    }
+    // Once the other station is done, it goes.
+    FErros.clear();
+    FJanela->btnMDFEenviar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(Situacao(id), u"E"_s);
+    outra.Desconectar();
+}
+
+void TstManutencaoMDFe::statusServico()
+{
+    FJanela->btnSTATUSconsultar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(FInteracao.Mensagens.size(), 1);
+    QVERIFY2(FInteracao.Mensagens.first().startsWith(u"Status: Código:107\rMensagem: "_s),
+             qPrintable(FInteracao.Mensagens.first()));
+    QVERIFY(FInteracao.Mensagens.first().contains(u"\rTempo médio: "_s));
+
+    // The service paralysed: its status and reason.
+    simulador::Controle(u"/fault?kind=paralisado&service=MDFeStatusServico&code=108&count=1"_s);
+    FInteracao.Mensagens.clear();
+    FJanela->btnSTATUSconsultar->click();
+    simulador::Controle(u"/faults/clear"_s);
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(FInteracao.Mensagens.size(), 1);
+    QVERIFY2(FInteracao.Mensagens.first().startsWith(u"Status: Código:108\rMotivo: "_s),
+             qPrintable(FInteracao.Mensagens.first()));
+}
+
+void TstManutencaoMDFe::filtros()
+{
+    FJanela->cmbSituacao->setCurrentIndex(FJanela->cmbSituacao->findData(u"F"_s));
+    FJanela->btnFiltrar->click();
+    RecordSet* lista = FJanela->qryDefault();
+    QVERIFY(lista->RecordCount() >= 2);
+    for (int i = 0; i < lista->RecordCount(); ++i)
+        QCOMPARE(lista->Valor(i, u"ID_SITUACAO"_s).toString(), u"F"_s);
+
+    // A period before any manifest: nothing.
+    FJanela->cmbSituacao->setCurrentIndex(0);
+    FJanela->chkPeriodo->setChecked(true);
+    FJanela->edtEmissaoInicio->setDate(QDate(2001, 1, 1));
+    FJanela->edtEmissaoFim->setDate(QDate(2001, 12, 31));
+    FJanela->btnFiltrar->click();
+    QCOMPARE(lista->RecordCount(), 0);
+    // Today: all of them, newest first.
+    FJanela->edtEmissaoInicio->setDate(QDate::currentDate());
+    FJanela->edtEmissaoFim->setDate(QDate::currentDate());
+    FJanela->btnFiltrar->click();
+    QCOMPARE(lista->RecordCount(), 5);
+    for (int i = 1; i < lista->RecordCount(); ++i)
+        QVERIFY(lista->Valor(i - 1, u"DATAHORA_EMISSAO"_s).toDateTime() >=
+                lista->Valor(i, u"DATAHORA_EMISSAO"_s).toDateTime());
+    // An inverted period is refused with its reason.
+    FJanela->edtEmissaoInicio->setDate(QDate::currentDate().addDays(1));
+    FJanela->btnFiltrar->click();
+    QCOMPARE(FErros, QStringList{u"A data final do período é anterior à data inicial."_s});
+    FJanela->chkPeriodo->setChecked(false);
+    FJanela->btnFiltrar->click();
+    QCOMPARE(lista->RecordCount(), 5);
+}
+
+void TstManutencaoMDFe::capturaDeTela()
+{
+    const QString pasta = qEnvironmentVariable("KARVO_SCREENSHOT_DIR");
+    if (pasta.isEmpty())
+        QSKIP("KARVO_SCREENSHOT_DIR not set");
+    // One row in every state for the picture.
+    FBanco->Exec(u"INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO, ID_SITUACAO) "
+                 u"VALUES (1, 50, 1, CURRENT_TIMESTAMP, 'D')"_s);
+    FJanela->btnAtualizar->click();
+    Selecionar(FManifestos[3]);
+    QTest::qWait(100);
+    QVERIFY(FPainel->grab().save(pasta + u"/manutencao-lista.png"_s));
+    FPainel->resize(880, 560);
+    QTest::qWait(100);
+    QVERIFY(FPainel->grab().save(pasta + u"/manutencao-lista-estreita.png"_s));
+    FPainel->resize(1180, 560);
+}
+
+QTEST_MAIN(TstManutencaoMDFe)
+#include "tst_manutencao_mdfe.moc"

@@ -1,0 +1,5 @@
+#include "workflows/TGlobaisMDFE.h"
+
+namespace Globais {
+TdtmMDFE* dtmMDFE = nullptr;
+} // namespace Globais

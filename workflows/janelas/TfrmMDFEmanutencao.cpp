@@ -1,0 +1,725 @@
+#include "workflows/janelas/TfrmMDFEmanutencao.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "companies/TEmitenteClass.h"
+#include "data/EKarvoDataException.h"
+#include "data/RecordSet.h"
+#include "data/RecordSetModel.h"
+#include "data/TdtmDefault.h"
+#include "fiscal/EKarvoMDFeException.h"
+#include "fiscal/TKarvoMDFe.h"
+#include "fiscal/TMDFeWebService.h"
+#include "printing/TKarvoMDFeDAMDFeRL.h"
+#include "ui/AtualizarConsulta.h"
+#include "ui/TErroGeral.h"
+#include "ui/TIcones.h"
+#include "workflows/IInteracaoMDFe.h"
+#include "workflows/TGlobaisMDFE.h"
+#include "workflows/TReservaMDFe.h"
+#include "workflows/TdtmMDFE.h"
+#include "workflows/janelas/TfrmMDFEcadastro.h"
+#include "workflows/janelas/TfrmMDFEcancela.h"
+#include "workflows/janelas/TfrmMDFEencerramento.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The list: everything the grid and the enabling rules need, and none of the
+// stored XML, which a company with years of manifests would otherwise load
+// whole just to show the list.
+const QString SQLLista =
+    u"SELECT ID_MDFE, ID_SERIE, CAST(CASE ID_SITUACAO WHEN 'E' THEN 'Autorizado' WHEN 'C' THEN 'Cancelado' "
+    u"WHEN 'D' THEN 'Denegado' WHEN 'A' THEN 'Aberto' WHEN 'F' THEN 'Encerrado' ELSE '' END AS VARCHAR(10)) "
+    u"AS SITUACAO, DATAHORA_EMISSAO, XML_CHAVE, ID_SITUACAO FROM MDFE WHERE ID_EMPRESA = :ID_EMPRESA"_s;
+
+// Newest first.
+const QString SQLOrdem = u"\r\nORDER BY DATAHORA_EMISSAO DESC, ID_MDFE DESC"_s;
+
+enum EColuna
+{
+    ColNumero = 0,
+    ColSerie,
+    ColSituacao,
+    ColEmissao,
+    ColChave,
+    ColCodigoSituacao
+};
+
+// The colour that tells a state at a glance.
+QColor CorSituacao(const QString& aSituacao)
+{
+    if (aSituacao == u"A"_s)
+        return QColor(0xE6, 0x9B, 0x00); // open: still to be sent
+    if (aSituacao == u"E"_s)
+        return QColor(0x2E, 0x8B, 0x2E); // approved: on the road
+    if (aSituacao == u"F"_s)
+        return QColor(0x3A, 0x66, 0xB0); // closed: done
+    if (aSituacao == u"C"_s)
+        return QColor(0xC0, 0x20, 0x20); // cancelled
+    if (aSituacao == u"D"_s)
+        return QColor(0x60, 0x20, 0x80); // denied
+    return QColor(0x90, 0x90, 0x90);
+}
+
+QIcon IconeSituacao(const QString& aSituacao)
+{
+    static QHash<QString, QIcon> sIcones;
+    if (auto it = sIcones.constFind(aSituacao); it != sIcones.constEnd())
+        return *it;
+    QPixmap imagem(14, 14);
+    imagem.fill(Qt::transparent);
+    QPainter p(&imagem);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(CorSituacao(aSituacao).darker(130));
+    p.setBrush(CorSituacao(aSituacao));
+    p.drawEllipse(QRectF(1.5, 1.5, 11, 11));
+    p.end();
+    const QIcon icone(imagem);
+    sIcones.insert(aSituacao, icone);
+    return icone;
+}
+
+// The state column: its text with a coloured mark and the text in the
+// state's colour.
+class TDelegateSituacao : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* aOpcao, const QModelIndex& aIndice) const override
+    {
+        QStyledItemDelegate::initStyleOption(aOpcao, aIndice);
+        const QString situacao =
+            aIndice.sibling(aIndice.row(), ColCodigoSituacao).data(Qt::EditRole).toString().trimmed();
+        aOpcao->features |= QStyleOptionViewItem::HasDecoration;
+        aOpcao->icon = IconeSituacao(situacao);
+        aOpcao->decorationSize = QSize(14, 14);
+        if (!(aOpcao->state & QStyle::State_Selected))
+            aOpcao->palette.setColor(QPalette::Text, CorSituacao(situacao).darker(115));
+        aOpcao->font.setBold(true);
+    }
+};
+
+QPushButton* BotaoTexto(const QString& aNome, const QString& aTexto, const QString& aDica,
+                        const QString& aIcone, QWidget* aPai)
+{
+    auto* b = new QPushButton(aTexto, aPai);
+    b->setObjectName(aNome);
+    b->setToolTip(aDica);
+    b->setStatusTip(aDica);
+    b->setIcon(TIcones::Icone(aIcone));
+    b->setAutoDefault(false);
+    return b;
+}
+
+// Icon-only buttons are 34 pixels wide; the caption is their tip.
+QToolButton* BotaoIcone(const QString& aNome, const QString& aTexto, const QString& aDica,
+                        const QString& aIcone, QWidget* aPai)
+{
+    auto* b = new QToolButton(aPai);
+    b->setObjectName(aNome);
+    b->setText(aTexto);
+    b->setToolTip(aTexto == aDica ? aDica : aTexto + u" ("_s + aDica + u")"_s);
+    b->setStatusTip(aTexto);
+    b->setIcon(TIcones::Icone(aIcone));
+    b->setIconSize(QSize(22, 22));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setFixedWidth(34);
+    b->setMinimumHeight(30);
+    return b;
+}
+
+QString Trim(const QString& aTexto)
+{
+    return aTexto.trimmed();
+}
+
+} // namespace
+
+TfrmMDFEmanutencao::TfrmMDFEmanutencao(TdtmMDFE* aDtm, QWidget* aParent)
+    : TfrmDefaultConsulta(aParent), FDtm(aDtm ? aDtm : Globais::dtmMDFE)
+{
+    if (!FDtm)
+        throw EKarvoDataException(u"O módulo de dados dos manifestos não foi criado."_s);
+    setWindowTitle(u"MDFe Manutenção"_s);
+    FTabelaNome = u"MDFE"_s;
+    FTabelaCpChave = u"ID_MDFE"_s;
+    FFormCadastro = TfrmMDFEcadastro::Classe(FDtm);
+    FSQLOrdem = SQLOrdem;
+    grpPesquisa->hide();
+
+    FqryLista = new RecordSet(u"qryDefault"_s, FDtm->DtmDefault(), this);
+    FqryLista->SetSQL(SQLLista);
+    FqryLista->AntesDeAbrir = [this](RecordSet& r) {
+        r.SetParametro(u"ID_EMPRESA"_s, FDtm->Emitente()->ID());
+    };
+    SetQryDefault(FqryLista);
+    SetDtstabDefault(FDtm->tabMDFE());
+    SetFormatoColuna(u"DATAHORA_EMISSAO"_s, [](const QVariant& aValor, int) {
+        return aValor.isNull() ? QString() : aValor.toDateTime().toString(u"dd/MM/yyyy hh:mm:ss"_s);
+    });
+    dtsDefault()->SetTitulo(u"ID_MDFE"_s, u"Número"_s);
+    dtsDefault()->SetTitulo(u"ID_SERIE"_s, u"Série"_s);
+    dtsDefault()->SetTitulo(u"SITUACAO"_s, u"Situação"_s);
+    dtsDefault()->SetTitulo(u"DATAHORA_EMISSAO"_s, u"Data/Hora Emissão"_s);
+    dtsDefault()->SetTitulo(u"XML_CHAVE"_s, u"Chave de Acesso"_s);
+    dbGrid->setItemDelegateForColumn(ColSituacao, new TDelegateSituacao(dbGrid));
+    dbGrid->setWordWrap(false);
+    connect(dbGrid->model(), &QAbstractItemModel::modelReset, this, [this] { AjustarColunas(); });
+
+    CriarFiltros();
+    CriarComandos();
+
+    // The state rules run after the inherited ones, on the same signals.
+    connect(FqryLista, &RecordSet::Reiniciado, this, [this] { AtualizarAcoes(); });
+    connect(FqryLista, &RecordSet::CursorMovido, this, [this] { AtualizarAcoes(); });
+    connect(FqryLista, &RecordSet::LinhaAlterada, this, [this] { AtualizarAcoes(); });
+    AtualizarAcoes();
+
+    EscolherArquivo = [this](const QString& aTitulo, const QString& aProposto, const QString& aFiltro) {
+        QFileDialog dialogo(this, aTitulo, QString(), aFiltro);
+        dialogo.setAcceptMode(QFileDialog::AcceptSave);
+        dialogo.setDefaultSuffix(QFileInfo(aProposto).suffix());
+        dialogo.selectFile(aProposto);
+        return dialogo.exec() == QDialog::Accepted && !dialogo.selectedFiles().isEmpty()
+                   ? dialogo.selectedFiles().first()
+                   : QString();
+    };
+}
+
+TfrmMDFEmanutencao::~TfrmMDFEmanutencao() = default;
+
+QString TfrmMDFEmanutencao::TextoSituacao(const QString& aSituacao)
+{
+    const QString s = aSituacao.trimmed();
+    if (s == u"E"_s)
+        return u"Autorizado"_s;
+    if (s == u"C"_s)
+        return u"Cancelado"_s;
+    if (s == u"D"_s)
+        return u"Denegado"_s;
+    if (s == u"A"_s)
+        return u"Aberto"_s;
+    if (s == u"F"_s)
+        return u"Encerrado"_s;
+    return QString();
+}
+
+void TfrmMDFEmanutencao::CriarFiltros()
+{
+    auto* linha = new QHBoxLayout;
+    linha->addWidget(new QLabel(u"Situação:"_s, this));
+    cmbSituacao = new QComboBox(this);
+    cmbSituacao->setObjectName(u"cmbSituacao"_s);
+    cmbSituacao->addItem(u"Todas"_s, QString());
+    for (const QString& s : {u"A"_s, u"E"_s, u"F"_s, u"C"_s, u"D"_s})
+        cmbSituacao->addItem(IconeSituacao(s), TextoSituacao(s), s);
+    linha->addWidget(cmbSituacao);
+    linha->addSpacing(12);
+    chkPeriodo = new QCheckBox(u"Emitidos de"_s, this);
+    chkPeriodo->setObjectName(u"chkPeriodo"_s);
+    linha->addWidget(chkPeriodo);
+    const QDate hoje = QDate::currentDate();
+    edtEmissaoInicio = new QDateEdit(QDate(hoje.year(), hoje.month(), 1), this);
+    edtEmissaoInicio->setObjectName(u"edtEmissaoInicio"_s);
+    edtEmissaoFim = new QDateEdit(hoje, this);
+    edtEmissaoFim->setObjectName(u"edtEmissaoFim"_s);
+    for (QDateEdit* d : {edtEmissaoInicio, edtEmissaoFim}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(u"dd/MM/yyyy"_s);
+        d->setEnabled(false);
+    }
+    linha->addWidget(edtEmissaoInicio);
+    linha->addWidget(new QLabel(u"até"_s, this));
+    linha->addWidget(edtEmissaoFim);
+    btnFiltrar = BotaoTexto(u"btnFiltrar"_s, u"Filtrar"_s,
+                            u"Mostrar os MDF-e da situação e do período escolhidos"_s, u"edit-find"_s, this);
+    linha->addWidget(btnFiltrar);
+    linha->addStretch(1);
+    btnMDFEnaoEncerrados = BotaoTexto(u"btnMDFEnaoEncerrados"_s, u"Não encerrados"_s,
+                                      u"Consultar na SEFAZ os MDF-e da empresa ainda não encerrados"_s,
+                                      u"dialog-warning"_s, this);
+    linha->addWidget(btnMDFEnaoEncerrados);
+    static_cast<QVBoxLayout*>(layout())->insertLayout(0, linha);
+
+    connect(chkPeriodo, &QCheckBox::toggled, this, [this](bool aMarcado) {
+        edtEmissaoInicio->setEnabled(aMarcado);
+        edtEmissaoFim->setEnabled(aMarcado);
+    });
+    const auto filtrar = [this] { TErroGeral::ExecutarProtegido([this] { Filtrar(); }); };
+    connect(btnFiltrar, &QPushButton::clicked, this, filtrar);
+    connect(cmbSituacao, &QComboBox::activated, this, filtrar);
+    connect(btnMDFEnaoEncerrados, &QPushButton::clicked, this,
+            [this] { TErroGeral::ExecutarProtegido([this] { ConsultarNaoEncerrados(); }); });
+}
+
+void TfrmMDFEmanutencao::CriarComandos()
+{
+    btnInserir->setToolTip(u"Inserir novo registro"_s);
+    btnInserir->setStatusTip(u"Inserir novo registro"_s);
+    btnInserir->setObjectName(u"btnNovo"_s);
+    btnAlterar->setObjectName(u"btnAlterar"_s);
+    btnExcluir->setObjectName(u"btnDeletar"_s);
+    btnAtualizar->setObjectName(u"btnAtualizar"_s);
+    btnSair->setObjectName(u"btnSair"_s);
+
+    btnMDFEduplicar = BotaoTexto(u"btnMDFEduplicar"_s, u"Duplicar"_s,
+                                 u"Criar um MDF-e novo com os dados do selecionado"_s, u"edit-copy"_s, this);
+    btnMDFEenviar =
+        BotaoTexto(u"btnMDFEenviar"_s, u"Enviar MDF-e"_s, u"Enviar"_s, u"mail-send-receive"_s, this);
+    btnMDFEencerrar =
+        BotaoTexto(u"btnMDFEencerrar"_s, u"Encerrar MDF-e"_s, u"Encerrar MDF-e"_s, u"finish"_s, this);
+    btnMDFEcancelar =
+        BotaoTexto(u"btnMDFEcancelar"_s, u"Cancelar MDF-e"_s, u"Cancelar"_s, u"process-stop"_s, this);
+    btnSTATUSconsultar = BotaoIcone(u"btnSTATUSconsultar"_s, u"Consultar status do WebService"_s,
+                                    u"Consultar status do WebService"_s, u"network-transmit-receive"_s, this);
+    btnMDFEconsultar = BotaoIcone(u"btnMDFEconsultar"_s, u"Consultar situação do MDF-e na SEFAZ"_s,
+                                  u"Consultar situação do MDF-e na SEFAZ"_s, u"system-search"_s, this);
+    btnMDFEimprimir =
+        BotaoIcone(u"btnMDFEimprimir"_s, u"Imprimir MDF-e"_s, u"Imprimir"_s, u"document-print"_s, this);
+    btnMDFEvisualizar = BotaoIcone(u"btnMDFEvisualizar"_s, u"Visualizar MDF-e"_s, u"Visualizar"_s,
+                                   u"document-print-preview"_s, this);
+    btnMDFEpdfEXPORT = BotaoIcone(u"btnMDFEpdfEXPORT"_s, u"Exportar para PDF"_s, u"Exportar para PDF"_s,
+                                  u"gnome-mime-application-pdf"_s, this);
+    btnMDFExmlEXPORT = BotaoIcone(u"btnMDFExmlEXPORT"_s, u"Exportar para XML"_s, u"Exportar para XML"_s,
+                                  u"text-x-generic"_s, this);
+
+    // The command line of the base window: Inserir, Alterar, Excluir,
+    // Atualizar, a stretch and Sair. The manifest's actions go in between.
+    QHBoxLayout* comandos = nullptr;
+    for (int i = 0; i < layout()->count() && !comandos; ++i)
+        if (auto* l = qobject_cast<QHBoxLayout*>(layout()->itemAt(i)->layout()))
+            if (l->indexOf(btnInserir) >= 0)
+                comandos = l;
+    Q_ASSERT_X(comandos, "TfrmMDFEmanutencao", "the base window's command line is missing");
+    int posicao = comandos->indexOf(btnExcluir) + 1;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{btnMDFEduplicar, btnMDFEenviar, btnMDFEencerrar, btnMDFEcancelar})
+        comandos->insertWidget(posicao++, w);
+    posicao = comandos->indexOf(btnAtualizar) + 1;
+    comandos->insertSpacing(posicao++, 6);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnSTATUSconsultar, btnMDFEconsultar, btnMDFEimprimir,
+                                                      btnMDFEvisualizar, btnMDFEpdfEXPORT, btnMDFExmlEXPORT})
+        comandos->insertWidget(posicao++, w);
+
+    const auto protegido = [this](std::function<void()> aAcao) {
+        return [aAcao] { TErroGeral::ExecutarProtegido(aAcao); };
+    };
+    connect(btnMDFEenviar, &QPushButton::clicked, this, protegido([this] { EnviarMDFe(); }));
+    connect(btnMDFEencerrar, &QPushButton::clicked, this, protegido([this] { EncerrarMDFe(); }));
+    connect(btnMDFEcancelar, &QPushButton::clicked, this, protegido([this] { CancelarMDFe(); }));
+    connect(btnMDFEduplicar, &QPushButton::clicked, this, protegido([this] { DuplicarMDFe(); }));
+    connect(btnSTATUSconsultar, &QToolButton::clicked, this, protegido([this] { ConsultarStatusServico(); }));
+    connect(btnMDFEconsultar, &QToolButton::clicked, this, protegido([this] { ConsultarMDFe(); }));
+    connect(btnMDFEimprimir, &QToolButton::clicked, this, protegido([this] { ImprimirMDFe(false); }));
+    connect(btnMDFEvisualizar, &QToolButton::clicked, this, protegido([this] { ImprimirMDFe(true); }));
+    connect(btnMDFEpdfEXPORT, &QToolButton::clicked, this, protegido([this] { ExportarPDF(); }));
+    connect(btnMDFExmlEXPORT, &QToolButton::clicked, this, protegido([this] { ExportarXML(); }));
+
+    // Editing and deleting take the manifest for this station first.
+    disconnect(btnAlterar, &QPushButton::clicked, this, nullptr);
+    disconnect(btnExcluir, &QPushButton::clicked, this, nullptr);
+    connect(btnAlterar, &QPushButton::clicked, this, protegido([this] { AbrirEditor(false); }));
+    connect(btnExcluir, &QPushButton::clicked, this, protegido([this] { AbrirEditor(true); }));
+}
+
+void TfrmMDFEmanutencao::AjustarColunas()
+{
+    if (!FqryLista->Ativo() || int(FqryLista->Colunas().size()) <= ColCodigoSituacao)
+        return;
+    dbGrid->setColumnWidth(ColNumero, 80);
+    dbGrid->setColumnWidth(ColSerie, 50);
+    dbGrid->setColumnWidth(ColSituacao, 110);
+    // At least 130 pixels, and the whole date and time in the desktop's font.
+    dbGrid->setColumnWidth(
+        ColEmissao, std::max(130, dbGrid->fontMetrics().horizontalAdvance(u"00/00/0000 00:00:00"_s) + 16));
+    dbGrid->setColumnWidth(ColChave, 280);
+    dbGrid->setColumnHidden(ColCodigoSituacao, true);
+}
+
+void TfrmMDFEmanutencao::Filtrar()
+{
+    ExecutarPesquisa();
+}
+
+void TfrmMDFEmanutencao::ExecutarPesquisa()
+{
+    // The narrowing: bound values, never typed text in the statement.
+    ParamSelecao()->Clear();
+    const QString situacao = cmbSituacao->currentData().toString();
+    if (!situacao.isEmpty()) {
+        ParamSelecao()->Add(u"ID_SITUACAO = :FILTRO_SITUACAO"_s);
+        FqryLista->SetParametro(u"FILTRO_SITUACAO"_s, situacao);
+    }
+    if (chkPeriodo->isChecked()) {
+        if (edtEmissaoFim->date() < edtEmissaoInicio->date())
+            throw EKarvoDataException(u"A data final do período é anterior à data inicial."_s);
+        ParamSelecao()->Add(u"DATAHORA_EMISSAO >= :FILTRO_INICIO AND DATAHORA_EMISSAO < :FILTRO_FIM"_s);
+        FqryLista->SetParametro(u"FILTRO_INICIO"_s, QDateTime(edtEmissaoInicio->date(), QTime(0, 0)));
+        FqryLista->SetParametro(u"FILTRO_FIM"_s, QDateTime(edtEmissaoFim->date().addDays(1), QTime(0, 0)));
+    }
+    TfrmDefaultConsulta::ExecutarPesquisa();
+}
+
+QString TfrmMDFEmanutencao::Situacao() const
+{
+    if (!FqryLista->Ativo() || FqryLista->Vazio())
+        return QString();
+    return FqryLista->Valor(u"ID_SITUACAO"_s).toString().trimmed();
+}
+
+int TfrmMDFEmanutencao::Numero() const
+{
+    return FqryLista->Valor(u"ID_MDFE"_s).toInt();
+}
+
+int TfrmMDFEmanutencao::Serie() const
+{
+    return FqryLista->Valor(u"ID_SERIE"_s).toInt();
+}
+
+void TfrmMDFEmanutencao::AtualizarAcoes()
+{
+    const bool linha = FqryLista->Ativo() && !FqryLista->Vazio();
+    const QString s = Situacao();
+    const bool aberto = s == u"A"_s;
+    const bool autorizado = s == u"E"_s;
+    btnInserir->setEnabled(btnInserir->isEnabled() && bool(FFormCadastro));
+    btnAlterar->setEnabled(aberto && bool(FFormCadastro));
+    btnExcluir->setEnabled(aberto && bool(FFormCadastro));
+    btnMDFEenviar->setEnabled(aberto);
+    btnMDFEencerrar->setEnabled(autorizado);
+    btnMDFEcancelar->setEnabled(autorizado);
+    btnMDFEconsultar->setEnabled(autorizado || s == u"F"_s || s == u"C"_s);
+    btnMDFEpdfEXPORT->setEnabled(autorizado || s == u"F"_s);
+    btnMDFExmlEXPORT->setEnabled(autorizado || s == u"F"_s);
+    btnMDFEimprimir->setEnabled(linha);
+    btnMDFEvisualizar->setEnabled(linha);
+    btnMDFEduplicar->setEnabled(linha);
+}
+
+QByteArray TfrmMDFEmanutencao::XmlProcessado() const
+{
+    const QByteArray xml = FDtm->LerXmlArmazenado(Numero(), Serie()).Processado;
+    if (xml.isEmpty())
+        throw EKarvoMDFeException(u"XML da Manifesto Eletrônico não foi encontrado."_s);
+    return xml;
+}
+
+void TfrmMDFEmanutencao::Reler(int aID)
+{
+    AtualizarConsulta(*FqryLista, u"ID_MDFE"_s, aID);
+}
+
+void TfrmMDFEmanutencao::RelendoApos(int aID, const std::function<void()>& aAcao)
+{
+    try {
+        aAcao();
+    } catch (...) {
+        // What the action wrote before failing shows in the list too.
+        try {
+            Reler(aID);
+        } catch (...) {
+        }
+        throw;
+    }
+    Reler(aID);
+}
+
+bool TfrmMDFEmanutencao::Perguntar(const QString& aTitulo, const QString& aTexto) const
+{
+    IInteracaoMDFe* i = FDtm->Interacao();
+    return !i || i->Perguntar(aTitulo, aTexto);
+}
+
+void TfrmMDFEmanutencao::Informar(const QString& aTitulo, const QString& aTexto, bool aErro) const
+{
+    if (IInteracaoMDFe* i = FDtm->Interacao())
+        i->Mensagem(aTitulo, aTexto,
+                    aErro ? IInteracaoMDFe::TTipoMensagem::Erro : IInteracaoMDFe::TTipoMensagem::Informacao);
+}
+
+void TfrmMDFEmanutencao::AbrirEditor(bool aExcluir)
+{
+    if (Situacao() != u"A"_s)
+        return;
+    const int id = Numero();
+    const auto reserva = FDtm->Reservar(id, Serie(), aExcluir ? u"exclusão"_s : u"alteração"_s);
+    if (aExcluir)
+        Excluir();
+    else
+        Alterar();
+}
+
+void TfrmMDFEmanutencao::EnviarMDFe()
+{
+    if (Situacao() != u"A"_s)
+        return;
+    if (!Perguntar(u"Confirmação"_s, u"Deseja realmente validar a MDF-e ?"_s))
+        return;
+    const int id = Numero();
+    const int serie = Serie();
+    RelendoApos(id, [&] {
+        const auto reserva = FDtm->Reservar(id, serie, u"envio"_s);
+        FDtm->Configurar();
+        FDtm->DAMDFE().MostrarPreview = true;
+        FDtm->KarvoMDFe().Manifestos().Clear();
+        FDtm->GerarMDFE(id, serie);
+        FDtm->Enviar();
+    });
+}
+
+void TfrmMDFEmanutencao::ConsultarMDFe()
+{
+    const int id = Numero();
+    const int serie = Serie();
+    RelendoApos(id, [&] { FDtm->ConsultarMDFe(id, serie); });
+}
+
+void TfrmMDFEmanutencao::CancelarMDFe()
+{
+    if (Situacao() != u"E"_s)
+        return;
+    const int id = Numero();
+    const int serie = Serie();
+    const QByteArray xml = XmlProcessado();
+    bool feito = false;
+    {
+        const auto reserva = FDtm->Reservar(id, serie, u"cancelamento"_s);
+        feito = TfrmMDFEcancela::Cancela(FDtm, xml, this) == QDialog::Accepted;
+    }
+    if (!feito)
+        return;
+    Reler(id);
+    RelendoApos(id, [&] { FDtm->ConsultarMDFe(id, serie); });
+}
+
+void TfrmMDFEmanutencao::EncerrarMDFe()
+{
+    if (Situacao() != u"E"_s)
+        return;
+    const int id = Numero();
+    const int serie = Serie();
+    const QByteArray xml = XmlProcessado();
+    bool feito = false;
+    {
+        const auto reserva = FDtm->Reservar(id, serie, u"encerramento"_s);
+        feito = TfrmMDFEencerramento::Encerra(FDtm, xml, this) == QDialog::Accepted;
+    }
+    if (!feito)
+        return;
+    Reler(id);
+    RelendoApos(id, [&] { FDtm->ConsultarMDFe(id, serie); });
+}
+
+void TfrmMDFEmanutencao::ImprimirMDFe(bool aVisualizar)
+{
+    if (!FqryLista->Ativo() || FqryLista->Vazio())
+        return;
+    const QString s = Situacao();
+    const int id = Numero();
+    const int serie = Serie();
+    FDtm->Configurar();
+    TManifestos& lista = FDtm->KarvoMDFe().Manifestos();
+    lista.Clear();
+    TKarvoMDFeDAMDFeRL& damdfe = FDtm->DAMDFE();
+    damdfe.MostrarPreview = aVisualizar;
+    damdfe.MDFeCancelada = s == u"C"_s;
+    damdfe.MDFeEncerrado = s == u"F"_s;
+    // The cancellation protocol is printed for a cancelled manifest only; a
+    // protocol left by an earlier print must not reach another manifest.
+    TKarvoMDFeDAMDFeRL::SetProtocoloMDFe(QString());
+    if (s == u"A"_s) {
+        // Signed, so that the document shows its access key.
+        FDtm->GerarMDFE(id, serie);
+        lista.Assinar();
+    } else if (s == u"E"_s || s == u"F"_s || s == u"C"_s) {
+        const TdtmMDFE::TXmlArmazenado xml = FDtm->LerXmlArmazenado(id, serie);
+        if (xml.Processado.isEmpty())
+            throw EKarvoMDFeException(u"XML da Manifesto Eletrônico não foi encontrado."_s);
+        lista.LoadFromString(xml.Processado, false);
+        if (s == u"C"_s)
+            TKarvoMDFeDAMDFeRL::SetProtocoloMDFe(xml.ProtocoloCancelamento);
+    }
+    if (lista.Count() == 0)
+        return;
+    // The preview has its own print button, which asks for the printer; it
+    // is not asked before the preview opens.
+    const bool dialogo = damdfe.PrintDialog;
+    if (aVisualizar)
+        damdfe.PrintDialog = false;
+    try {
+        lista.Imprimir();
+    } catch (...) {
+        damdfe.PrintDialog = dialogo;
+        throw;
+    }
+    damdfe.PrintDialog = dialogo;
+}
+
+void TfrmMDFEmanutencao::ExportarPDF()
+{
+    const QString s = Situacao();
+    if (s != u"E"_s && s != u"F"_s)
+        return;
+    const QString arquivo = EscolherArquivo(
+        u"Selecione o MDF-e"_s, Trim(FqryLista->Valor(u"XML_CHAVE"_s).toString()) + u"-mdfe.pdf"_s,
+        u"Arquivos MDF-e (*-mdfe.pdf);;Arquivos PDF (*.pdf);;Todos os Arquivos (*.*)"_s);
+    if (arquivo.isEmpty())
+        return;
+    const QByteArray xml = XmlProcessado();
+    TKarvoMDFeDAMDFeRL& damdfe = FDtm->DAMDFE();
+    // The file is named by the printing component, in the chosen folder.
+    damdfe.SetPathPDF(QFileInfo(arquivo).absolutePath() + u'/');
+    // Marked as this manifest is, whatever an earlier print left set.
+    damdfe.MDFeCancelada = false;
+    damdfe.MDFeEncerrado = s == u"F"_s;
+    TKarvoMDFeDAMDFeRL::SetProtocoloMDFe(QString());
+    TManifestos& lista = FDtm->KarvoMDFe().Manifestos();
+    lista.Clear();
+    lista.LoadFromString(xml, false);
+    lista.ImprimirPDF();
+    if (lista.Count() > 0)
+        statConsulta->showMessage(u"PDF gravado em "_s + damdfe.ArquivoPDF(lista.Items(0).MDFe()));
+}
+
+void TfrmMDFEmanutencao::ExportarXML()
+{
+    const QString s = Situacao();
+    if (s != u"E"_s && s != u"F"_s)
+        return;
+    const QString arquivo = EscolherArquivo(
+        u"Selecione o MDF-e"_s, Trim(FqryLista->Valor(u"XML_CHAVE"_s).toString()) + u"-mdfe.xml"_s,
+        u"Arquivos MDF-e (*-mdfe.xml);;Arquivos XML (*.xml);;Todos os Arquivos (*.*)"_s);
+    if (arquivo.isEmpty())
+        return;
+    const QByteArray xml = XmlProcessado();
+    TManifestos& lista = FDtm->KarvoMDFe().Manifestos();
+    lista.Clear();
+    lista.LoadFromString(xml, false);
+    if (lista.Count() == 0)
+        throw EKarvoMDFeException(u"XML da Manifesto Eletrônico não foi encontrado."_s);
+    const QFileInfo destino(arquivo);
+    const bool gravado = lista.Items(0).GravarXML(destino.fileName(), destino.absolutePath());
+    lista.Clear();
+    if (!gravado)
+        throw EKarvoMDFeException(u"Não foi possível gravar o arquivo "_s + arquivo);
+    statConsulta->showMessage(u"XML gravado em "_s + destino.absoluteFilePath());
+}
+
+void TfrmMDFEmanutencao::ConsultarStatusServico()
+{
+    FDtm->Configurar();
+    TMDFeStatusServico& status = FDtm->KarvoMDFe().WebServices().StatusServico();
+    status.Executar();
+    const int cStat = status.cStat;
+    if (cStat == 107)
+        Informar(u"Status"_s, u"Código:%1\rMensagem: %2\rTempo médio: %3 segundo(s)"_s.arg(cStat)
+                                  .arg(status.xMotivo.trimmed())
+                                  .arg(status.TMed));
+    else if (cStat == 108 || cStat == 109)
+        Informar(
+            u"Status"_s,
+            u"Código:%1\rMotivo: %2\r%3"_s.arg(cStat).arg(status.xMotivo.trimmed(), status.xObs.trimmed()),
+            true);
+    else if (cStat <= 0)
+        Informar(u"Status"_s, u"Webservice indisponível ou retorno em branco, tente novamente!"_s);
+    else
+        Informar(u"Status"_s, u"Webservice indisponível:\rCódigo:%1\rMotivo: %2\r%3"_s.arg(cStat).arg(
+                                  status.xMotivo.trimmed(), status.xObs.trimmed()));
+}
+
+void TfrmMDFEmanutencao::DuplicarMDFe()
+{
+    if (!FqryLista->Ativo() || FqryLista->Vazio())
+        return;
+    const int id = Numero();
+    if (!Perguntar(
+            u"Confirmação"_s,
+            u"Deseja criar um novo MDF-e com os dados do MDF-e nº %1 ?\r\n\r\nNúmero, chave, protocolo, "
+            u"XML e datas não são copiados."_s.arg(id)))
+        return;
+    const int novo = FDtm->DuplicarMDFe(id, Serie());
+    Reler(novo);
+    Informar(u"Duplicar"_s, u"MDF-e nº %1 criado a partir do MDF-e nº %2, na situação \"Aberto\".\r\nConfira "
+                            u"os dados antes de enviá-lo."_s.arg(novo)
+                                .arg(id));
+}
+
+void TfrmMDFEmanutencao::ConsultarNaoEncerrados()
+{
+    QString cnpj;
+    for (const QChar c : FDtm->Emitente()->CNPJ())
+        if (c.isDigit())
+            cnpj += c;
+    FDtm->Configurar();
+    FDtm->KarvoMDFe().ConsultarMDFeNaoEnc(cnpj);
+    const TMDFeConsultaMDFeNaoEnc& consulta = FDtm->KarvoMDFe().WebServices().ConsMDFeNaoEnc();
+    if (consulta.InfMDFe.Count() == 0) {
+        Informar(u"Não encerrados"_s,
+                 u"Nenhum MDF-e da empresa está pendente de encerramento na SEFAZ.\r\n%1 - %2"_s
+                     .arg(consulta.cStat)
+                     .arg(consulta.xMotivo));
+        return;
+    }
+    // An open manifest blocks the next trip of its vehicle: each one found
+    // here is offered for closing.
+    QStringList fora;
+    for (int i = 0; i < consulta.InfMDFe.Count(); ++i) {
+        const QString chave = consulta.InfMDFe[i].chMDFe.trimmed();
+        const QString protocolo = consulta.InfMDFe[i].nProt.trimmed();
+        int id = 0;
+        int serie = 0;
+        QString situacao;
+        if (!FDtm->LocalizarChave(chave, id, serie, situacao)) {
+            fora << chave;
+            continue;
+        }
+        if (!Perguntar(
+                u"Não encerrados"_s,
+                u"O MDF-e nº %1 (série %2, protocolo %3) não está encerrado na SEFAZ.\r\nChave de acesso: "
+                u"%4\r\n\r\nDeseja encerrá-lo agora?"_s.arg(id)
+                    .arg(serie)
+                    .arg(protocolo, chave)))
+            continue;
+        const QByteArray xml = FDtm->LerXmlArmazenado(id, serie).Processado;
+        if (xml.isEmpty()) {
+            fora << chave;
+            continue;
+        }
+        bool feito = false;
+        {
+            const auto reserva = FDtm->Reservar(id, serie, u"encerramento"_s);
+            feito = TfrmMDFEencerramento::Encerra(FDtm, xml, this) == QDialog::Accepted;
+        }
+        Reler(id);
+        if (feito)
+            RelendoApos(id, [&] { FDtm->ConsultarMDFe(id, serie); });
+    }
+    if (!fora.isEmpty())
+        Informar(
+            u"Não encerrados"_s,
+            u"Os MDF-e abaixo não estão encerrados na SEFAZ e não têm o XML autorizado nesta base de dados; "
+            u"encerre-os no sistema que os emitiu:\r\n\r\n"_s +
+                fora.join(u"\r\n"_s));
+}
