@@ -45,6 +45,7 @@
 #include "workflows/TGlobaisMDFE.h"
 #include "workflows/TReservaMDFe.h"
 #include "workflows/TdtmMDFE.h"
+#include "workflows/janelas/TfrmMDFEcadastro.h"
 #include "workflows/janelas/TfrmMDFEcancela.h"
 #include "workflows/janelas/TfrmMDFEencerramento.h"
 #include "workflows/janelas/TfrmMDFEmanutencao.h"
@@ -612,7 +613,37 @@ void TstManutencaoMDFe::ocupadoEmOutraEstacao()
                  qPrintable(FErros.first()));
         QCOMPARE(Situacao(id), u"A"_s);
         QVERIFY(Coluna(id, u"XML_STRING"_s).isEmpty());
+        // Neither edited nor deleted here meanwhile: no editor opens.
+        for (QPushButton* b : {FJanela->btnAlterar, FJanela->btnExcluir}) {
+            FErros.clear();
+            QVERIFY(b->isEnabled());
+            b->click();
+            QCOMPARE(FErros.size(), 1);
+            QVERIFY2(FErros.first().contains(u"está em alteração em outra estação"_s),
+                     qPrintable(FErros.first()));
+            QVERIFY(!QApplication::activeModalWidget());
+        }
+        QCOMPARE(Situacao(id), u"A"_s);
     }
+    // Free again: the editor opens on it, and while it is open the manifest
+    // is this station's; cancelling it changes nothing.
+    FErros.clear();
+    QString outraEstacao;
+    TQuandoModal editor([&](QWidget* w) {
+        QVERIFY(qobject_cast<TfrmMDFEcadastro*>(w));
+        try {
+            TReservaMDFe envio(&outra, 1, id, 1, u"envio"_s);
+        } catch (const std::exception& e) {
+            outraEstacao = TErroGeral::Mensagem(e);
+        }
+        qobject_cast<TfrmMDFEcadastro*>(w)->btnCancelar->click();
+    });
+    FJanela->btnAlterar->click();
+    QVERIFY(editor.Executou());
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QVERIFY2(outraEstacao.startsWith(u"O MDF-e nº %1 está em alteração em outra estação"_s.arg(id)),
+             qPrintable(outraEstacao));
+    QCOMPARE(Situacao(id), u"A"_s);
     // Once the other station is done, it goes.
     FErros.clear();
     FJanela->btnMDFEenviar->click();
