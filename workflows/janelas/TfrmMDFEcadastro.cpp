@@ -180,6 +180,9 @@ void TfrmMDFEcadastro::CriarPrincipal()
     edtNumero->setToolTip(u"O número é gerado ao confirmar a inclusão."_s);
     edtSerie = Edit(u"edtSerie"_s, grpDados);
     edtSerie->setReadOnly(true);
+    // Enter and Tab go past what cannot be typed.
+    for (QLineEdit* fixo : {edtModelo, edtNumero, edtSerie})
+        fixo->setFocusPolicy(Qt::NoFocus);
     cmbTipoEmitente = Combo(u"cmbTipoEmitente"_s, grpDados, OpcoesTipoEmitente);
     cmbModalidade = Combo(u"cmbModalidade"_s, grpDados, {{u"Rodoviário"_s, 0}});
     edtDataEmissao = new QDateTimeEdit(grpDados);
