@@ -1,6 +1,7 @@
 // The manifest editor and its sub-editors driven offscreen on a real embedded
-// database: a complete road manifest composed through the windows and
-// confirmed, then issued against the local simulator; the checks of
+// database: a complete road manifest composed through the windows from the
+// management window's "Inserir", confirmed, then sent from the management
+// window against the local simulator; the checks of
 // "Confirmar" in their order; cancelling and a refused save; the quick entry
 // of documents (keys pasted or read by a barcode reader, XML files).
 #include <functional>
@@ -38,10 +39,12 @@
 #include "tests/ui/TBancoUI.h"
 #include "ui/TErroGeral.h"
 #include "workflows/IInteracaoMDFe.h"
+#include "workflows/TGlobaisMDFE.h"
 #include "workflows/TdtmMDFE.h"
 #include "workflows/janelas/TGradeRecordSet.h"
 #include "workflows/janelas/TfrmMDFEcadastro.h"
 #include "workflows/janelas/TfrmMDFEdocumentoCADASTRO.h"
+#include "workflows/janelas/TfrmMDFEmanutencao.h"
 #include "workflows/janelas/TfrmMDFEreboqueCADASTRO.h"
 #include "workflows/janelas/TfrmMDFEsegurosCADASTRO.h"
 #include "workflows/janelas/TfrmMDFEunidCARGAcadastro.h"
@@ -152,6 +155,8 @@ private:
     TEmitenteClass FEmitente;
     TInteracaoTeste FInteracao;
     std::unique_ptr<TdtmMDFE> FDtm;
+    std::unique_ptr<QWidget> FPainel;
+    TfrmMDFEmanutencao* FManutencao = nullptr;
     QStringList FErros;
     QStringList FErrosBanco;
     QStringList FFalhas;
@@ -193,6 +198,9 @@ void TstEditorMDFe::initTestCase()
 
 void TstEditorMDFe::cleanupTestCase()
 {
+    TfrmDefaultConsulta::DestruirAtual();
+    FPainel.reset();
+    Globais::dtmMDFE = nullptr;
     FDtm.reset();
     FBanco.reset();
     TErroGeral::DefinirApresentador({});
@@ -540,8 +548,16 @@ QString Gravar(const QString& aPasta, const QString& aNome, const QString& aCont
 
 void TstEditorMDFe::composicaoCompleta()
 {
+    // The clerk's road: the management window's "Inserir" opens the editor.
+    Globais::dtmMDFE = FDtm.get();
+    FPainel = std::make_unique<QWidget>();
+    FPainel->resize(1180, 560);
+    FPainel->show();
+    FManutencao = TfrmDefaultConsulta::Manutencao<TfrmMDFEmanutencao>(FPainel.get());
+    QVERIFY(FManutencao);
+    QVERIFY(FManutencao->btnInserir->isEnabled());
+
     const QMap<QString, int> antes = Contagens();
-    TRetornoCadastro retorno;
     NoModal(
         nullptr,
         [&](QWidget* aJanela) {
@@ -555,13 +571,12 @@ void TstEditorMDFe::composicaoCompleta()
             Compor(e);
             e->btnConfirmar->click();
         },
-        [&] { retorno = TfrmDefaultCadastro::incluir(TfrmMDFEcadastro::Classe(FDtm.get()), u"ID_MDFE"_s); });
+        [&] { FManutencao->btnInserir->click(); });
     QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
     QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
-    QVERIFY(retorno.Alterado);
-    const int numero = retorno.Identificador.toInt();
-    QCOMPARE(numero, 1);
-    QVERIFY(!FDtm->tabMDFE()->Ativo());
+    // The list was read again and stands on the new manifest, number 1.
+    QCOMPARE(FManutencao->qryDefault()->Valor(u"ID_MDFE"_s).toInt(), 1);
+    QCOMPARE(FManutencao->qryDefault()->Valor(u"SITUACAO"_s).toString(), u"Aberto"_s);
 
     const QMap<QString, int> depois = Contagens();
     const QMap<QString, int> esperado = {{u"MDFE"_s, 1},
@@ -620,15 +635,22 @@ void TstEditorMDFe::composicaoCompleta()
 
 void TstEditorMDFe::emissaoDoManifestoComposto()
 {
-    // The manifest composed in the windows is issued (the management
-    // window's "Enviar MDF-e" runs the same flow) and approved; the signed
-    // XML stored for it validates against the official schemas.
+    // The manifest composed in the windows is sent from the management
+    // window and approved; the signed XML stored for it validates against
+    // the official schemas.
+    QVERIFY(FManutencao);
     QCOMPARE(Situacao(1), u"A"_s);
-    FDtm->Configurar();
-    FDtm->KarvoMDFe().Manifestos().Clear();
-    FDtm->GerarMDFE(1, 1);
-    FDtm->Enviar();
+    QVERIFY(FManutencao->qryDefault()->Localizar(u"ID_MDFE"_s, 1));
+    QVERIFY(FManutencao->btnMDFEenviar->isEnabled());
+    FManutencao->btnMDFEenviar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
     QVERIFY2(Situacao(1) == u"E"_s, qPrintable(FInteracao.Mensagens.join(u'\n')));
+    QCOMPARE(FManutencao->qryDefault()->Valor(u"ID_MDFE"_s).toInt(), 1);
+    QCOMPARE(FManutencao->qryDefault()->Valor(u"SITUACAO"_s).toString(), u"Autorizado"_s);
+    Captura(FPainel.get(), u"manutencao-autorizado"_s);
+    TfrmDefaultConsulta::DestruirAtual();
+    FManutencao = nullptr;
+    FPainel.reset();
     QSqlQuery q(FBanco->Dtm().Banco());
     QVERIFY(q.exec(u"SELECT XML_STRING, XML_STATUS_CODIGO FROM MDFE WHERE ID_EMPRESA = 1 AND ID_MDFE = 1"_s));
     QVERIFY(q.next());
