@@ -769,6 +769,9 @@ void TstEditorMDFe::verificacoesDoConfirmar()
     e->btnConfirmar->click();
     QCOMPARE(FErros, QStringList{mensagem});
     QVERIFY(e->isVisible());
+    // Still being edited: every field can be corrected.
+    QVERIFY(e->edtPlaca->isEnabled());
+    QVERIFY(e->memFisco->isEnabled());
     QCOMPARE(Contagens(), antes);
     // The refused manifest can still be cancelled.
     e->btnCancelar->click();

@@ -1154,13 +1154,11 @@ void TfrmMDFEcadastro::Confirmar()
             // The database refused the save and said why. Nothing was
             // written and nothing typed is lost: the clerk corrects and
             // confirms again, or cancels.
-            if (FOperacao == TOperacao::TExcluir)
-                FDtm->Cancelar();
-            if (m->Ativo() && !m->Vazio() && m->Estado() == TEstadoRecordSet::Navegacao)
-                m->Editar();
+            Restaurar();
             return;
         }
     } catch (const std::exception& e) {
+        Restaurar();
         throw EKarvoDataException(u"Ocorreu o erro abaixo no processo, favor contactar suporte!\r\n\r\n"_s +
                                   TErroGeral::Mensagem(e));
     }
@@ -1169,6 +1167,17 @@ void TfrmMDFEcadastro::Confirmar()
     FRetornoCadastro.Alterado = true;
     FAlterado = true;
     accept();
+}
+
+void TfrmMDFEcadastro::Restaurar()
+{
+    // A refused deletion brings the manifest back; a refused save leaves the
+    // manifest being edited, every field usable.
+    if (FOperacao == TOperacao::TExcluir)
+        FDtm->Cancelar();
+    RecordSet* m = FDtm->tabMDFE();
+    if (m->Ativo() && !m->Vazio() && m->Estado() == TEstadoRecordSet::Navegacao)
+        m->Editar();
 }
 
 void TfrmMDFEcadastro::Cancelar()

@@ -233,6 +233,8 @@ private:
     void PreencherMunicipiosDocumento();
     void SincronizarMunicipioDocumento();
     void MostrarNumero();
+    // After a refused "Confirmar": the manifest back in edit state.
+    void Restaurar();
     void CIOTDocumento(bool aCPF);
 
     // The quick entry.
