@@ -1032,6 +1032,17 @@ void TstEditorMDFe::regrasDaJanela()
     e->btnDescarregamentoExcluir->click();
     QCOMPARE(FDtm->tabMDFE_LOCAL_DESCARREGAMENTO()->RecordCount(), 0);
     QCOMPARE(FDtm->tabMDFE_CTE()->RecordCount(), 0);
+
+    // A CT-e file: unloaded where its service ends; the cargo's value, and
+    // its weight from the quantities in kilograms and tonnes.
+    QTemporaryDir pasta;
+    const QString chave = ChaveDocumento(u"57"_s, 204);
+    QCOMPARE(e->ImportarArquivos({Gravar(pasta.path(), u"cte.xml"_s, XmlCTe(chave, 4113700))}, true), 1);
+    QCOMPARE(FDtm->tabMDFE_LOCAL_DESCARREGAMENTO()->Valor(u"ID_CIDADES_IBGE"_s).toInt(), 4113700);
+    QCOMPARE(FDtm->tabMDFE_CTE()->RecordCount(), 1);
+    QCOMPARE(FDtm->tabMDFE_CTE()->Valor(u"ID_CHAVE"_s).toString(), chave);
+    QCOMPARE(e->edtValorTotal->text(), u"2.000,00"_s);
+    QCOMPARE(e->edtPesoBruto->text(), u"1.800,00"_s);
     QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
     e->btnCancelar->click();
 }
