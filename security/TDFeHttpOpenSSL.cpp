@@ -180,6 +180,11 @@ struct TDFeHttpOpenSSL::TPrivado
     }
 };
 
+TDFeSSLHttpClass* karvo_http_openssl(TDFeSSL& AOwner)
+{
+    return new TDFeHttpOpenSSL(AOwner);
+}
+
 TDFeHttpOpenSSL::TDFeHttpOpenSSL(TDFeSSL& AOwner) : TDFeSSLHttpClass(AOwner), d(std::make_unique<TPrivado>())
 {}
 

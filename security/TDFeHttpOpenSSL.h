@@ -32,3 +32,9 @@ private:
     struct TPrivado;
     std::unique_ptr<TPrivado> d;
 };
+
+// The back-end's factory, found by TDFeSSL::SetSSLHttpLib through a weak
+// reference: a program that links the HTTP client (karvo_security) has it,
+// one that only signs and validates (karvo_security_base) loads no HTTP
+// client library at all.
+extern "C" TDFeSSLHttpClass* karvo_http_openssl(TDFeSSL& AOwner);

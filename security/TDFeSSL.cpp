@@ -13,7 +13,6 @@
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TKarvoValidador.h"
 #include "security/DocumentosFiscais.h"
-#include "security/TDFeHttpOpenSSL.h"
 #include "security/TDFeOpenSSL.h"
 #include "security/TDFeSSLCryptClass.h"
 #include "security/TDFeSSLHttpClass.h"
@@ -23,6 +22,10 @@
 #include "security/TDFeSendThread.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+// Defined with the HTTP back-end (TDFeHttpOpenSSL.cpp); weak, so that linking
+// the facade alone does not bring the HTTP client in.
+extern "C" TDFeSSLHttpClass* karvo_http_openssl(TDFeSSL& AOwner) __attribute__((weak));
 
 namespace {
 [[noreturn]] void NaoSuportadaNestaPlataforma(const QString& ANome, const QString& AAlternativa)
@@ -120,7 +123,9 @@ void TDFeSSL::SetSSLHttpLib(TSSLHttpLib AValue)
         novo = std::make_unique<TDFeSSLHttpClass>(*this);
         break;
     case TSSLHttpLib::httpOpenSSL:
-        novo = std::make_unique<TDFeHttpOpenSSL>(*this);
+        if (karvo_http_openssl == nullptr)
+            throw EKarvoDFeException(u"O cliente HTTP não faz parte deste programa."_s);
+        novo.reset(karvo_http_openssl(*this));
         break;
     case TSSLHttpLib::httpWinINet:
         NaoSuportadaNestaPlataforma(u"httpWinINet"_s, u"httpOpenSSL"_s);
