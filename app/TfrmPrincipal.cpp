@@ -300,9 +300,17 @@ void TfrmPrincipal::FinalizarEmitente()
     FEmitente->Clear();
 }
 
+void TfrmPrincipal::EncerrarSemConfirmar()
+{
+    FSemConfirmacao = true;
+    close();
+    QCoreApplication::exit(0);
+}
+
 void TfrmPrincipal::closeEvent(QCloseEvent* aEvento)
 {
-    if (!Perguntar(this, u"Encerrar"_s, u"Deseja realmente encerrar o Aplicativo?"_s, QMessageBox::No)) {
+    if (!FSemConfirmacao &&
+        !Perguntar(this, u"Encerrar"_s, u"Deseja realmente encerrar o Aplicativo?"_s, QMessageBox::No)) {
         aEvento->ignore();
         return;
     }

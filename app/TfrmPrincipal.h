@@ -52,6 +52,10 @@ public:
     // Asks to leave the current company; on Yes the embedded browse window
     // goes and no company is current.
     void FinalizarEmitente();
+    // The exit action without its question, for a signal of the session or
+    // of kill: the window closes, the database is detached and every event
+    // loop (a modal window's too) ends.
+    void EncerrarSemConfirmar();
 
     QToolBox* JvOutlookBar1 = nullptr;
     QFrame* pnlMaster = nullptr;
@@ -91,4 +95,5 @@ private:
     TJanelas FJanelas;
     std::vector<std::vector<QToolButton*>> FBotoes;
     int FPaginaAtual = 0;
+    bool FSemConfirmacao = false;
 };

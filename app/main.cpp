@@ -11,6 +11,8 @@
 #include "data/TLog.h"
 #include "data/TPastaAplicacao.h"
 #include "data/TProtecaoDados.h"
+#include "data/TSinaisEncerramento.h"
+#include "data/TTraducaoQt.h"
 #include "data/TconfigINI.h"
 #include "data/TdtmDefault.h"
 #include "printing/TKarvoMDFeDAMDFeRL.h"
@@ -48,6 +50,7 @@ void Mensagem(const QString& aTexto)
 
 int main(int argc, char* argv[])
 {
+    SinaisEncerramento::Instalar(); // before the database engine takes the signals
     CarregarProvedoresOpenSSL();
 
     // Process-wide objects, in start-up order; leaving main destroys them in
@@ -75,6 +78,7 @@ int main(int argc, char* argv[])
     }
     TAplicacao app(argc, argv);
     QApplication::setApplicationName(u"Karvo_MDFe"_s);
+    InstalarTraducaoQt();
 
     const TProtecaoDados protecao;
     TdtmDefault dtmDefault(&configINI, &protecao, pasta);
@@ -113,6 +117,7 @@ int main(int argc, char* argv[])
     };
     frmPrincipal.SetJanelas(janelas);
     frmPrincipal.show();
+    SinaisEncerramento::AoReceber(&frmPrincipal, [&frmPrincipal] { frmPrincipal.EncerrarSemConfirmar(); });
     const int resultado = app.exec();
     // The embedded window goes before the module it works on.
     TfrmDefaultConsulta::DestruirAtual();

@@ -8,7 +8,7 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 PKGS=(
   build-essential cmake ninja-build ccache pkg-config clang-format
-  qt6-base-dev libqt6sql6-ibase
+  qt6-base-dev libqt6sql6-ibase qt6-translations-l10n
   firebird3.0-server-core firebird3.0-utils firebird-dev firebird3.0-server
   zlib1g-dev libxml2-dev libxml2-utils libxmlsec1-dev libxmlsec1-openssl xmlsec1 libssl-dev openssl libcurl4-openssl-dev curl
   libzint-dev zbar-tools poppler-utils fonts-dejavu-core fonts-liberation xvfb xauth tango-icon-theme
