@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -179,8 +180,15 @@ void TstJanelasMDFe::cancelamento()
     TfrmMDFEcancela janela(FDtm.get(), Processado(1));
     QCOMPARE(janela.windowTitle(), u"Cancelamento do MDF-e"_s);
     janela.show();
+    // No more than the event carries: what goes beyond is cut and the user told so.
     janela.memJustificativa->setPlainText(QString(1200, u'x'));
-    QCOMPARE(janela.memJustificativa->toPlainText().size(), 1000);
+    QCOMPARE(janela.memJustificativa->toPlainText().size(), 255);
+    QVERIFY2(janela.lblTamanho->text().contains(u"no máximo 255 caracteres"_s),
+             qPrintable(janela.lblTamanho->text()));
+    if (const QString pasta = qEnvironmentVariable("KARVO_SCREENSHOT_DIR"); !pasta.isEmpty())
+        janela.grab().save(pasta + u"/cancelamento.png"_s);
+    janela.memJustificativa->setPlainText(QString(200, u'y'));
+    QCOMPARE(janela.lblTamanho->text(), u"200 de 255 caracteres (mínimo 15)."_s);
     janela.memJustificativa->setPlainText(u"Placa errada!!!"_s); // exactly 15
 
     FInteracao.Resposta = false;

@@ -4,6 +4,7 @@
 
 #include "ui/TfrmDefaultClean.h"
 
+class QLabel;
 class QPlainTextEdit;
 class TdtmMDFE;
 
@@ -22,7 +23,13 @@ public:
     // registered and stored.
     static int Cancela(TdtmMDFE* aDtm, const QByteArray& axml_mdfe, QWidget* aParent = nullptr);
 
+    // The justification is limited to what the event can carry (15 to 255
+    // characters); lblTamanho counts it and says when typed or pasted text
+    // beyond the limit was left out.
+    static constexpr int TamanhoMinimo = 15;
+    static constexpr int TamanhoMaximo = 255;
     QPlainTextEdit* memJustificativa = nullptr;
+    QLabel* lblTamanho = nullptr;
 
 protected:
     void Confirmar() override;
