@@ -44,32 +44,35 @@ TDocumentoAssinavel Identificar(const QByteArray& aXml, const QString& aCaminho,
 
 } // namespace
 
-// assinar ARQUIVO.xml [-o SAIDA.xml]: signs a manifest or an event.
+// assinar ARQUIVO.xml... [-o SAIDA.xml|DIR]: signs manifests or events.
 int CmdAssinar(TContextoCli& aContexto)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Assina um MDF-e (MDFe) ou um evento (eventoMDFe)."_s);
     TContextoCli::AdicionarOpcoesGlobais(parser);
-    parser.addOption({u"o"_s, u"Arquivo XML de saída (padrão: a saída padrão)."_s, u"SAIDA.xml"_s});
+    parser.addOption(
+        {u"o"_s, u"Arquivo XML de saída (padrão: a saída padrão); com vários arquivos, a pasta de saída."_s,
+         u"SAIDA.xml|DIR"_s});
     DocumentosCli::AdicionarOpcoesCertificado(parser);
     parser.addPositionalArgument(u"assinar"_s, u"O comando."_s);
-    parser.addPositionalArgument(u"ARQUIVO.xml"_s, u"O documento a assinar."_s);
+    parser.addPositionalArgument(u"ARQUIVO.xml"_s, u"O documento a assinar (vários podem ser informados)."_s,
+                                 u"ARQUIVO.xml..."_s);
     if (!aContexto.Analisar(parser))
         return 2;
-    const QStringList posicionais = parser.positionalArguments();
-    if (posicionais.size() != 2)
-        return DocumentosCli::ErroUso(parser, u"Uso: karvo-mdfe assinar ARQUIVO.xml [-o SAIDA.xml]"_s);
-    const QString caminho = posicionais.at(1);
-    const QByteArray xml = DocumentosCli::LerArquivo(caminho);
-    const TDocumentoAssinavel documento = Identificar(xml, caminho, false);
+    const QStringList entradas = parser.positionalArguments().mid(1);
+    if (entradas.isEmpty())
+        return DocumentosCli::ErroUso(parser, u"Uso: karvo-mdfe assinar ARQUIVO.xml... [-o SAIDA.xml|DIR]"_s);
     TDFeSSL ssl;
     DocumentosCli::ConfigurarSeguranca(ssl, parser, aContexto, true);
-    const QByteArray assinado = ssl.Assinar(xml, documento.Documento, documento.Informacao);
-    DocumentosCli::Saida(parser.value(u"o"_s), assinado);
-    if (parser.isSet(u"o"_s))
-        aContexto.Sucesso(u"Documento assinado: %1"_s.arg(parser.value(u"o"_s)),
-                          {{u"arquivo"_s, parser.value(u"o"_s)}});
-    return 0;
+    return DocumentosCli::CadaArquivo(aContexto, entradas, [&](const QString& aCaminho) {
+        const QString saida = DocumentosCli::ArquivoDeSaida(parser, entradas, aCaminho, u".xml"_s);
+        const QByteArray xml = DocumentosCli::LerArquivo(aCaminho);
+        const TDocumentoAssinavel documento = Identificar(xml, aCaminho, false);
+        const QByteArray assinado = ssl.Assinar(xml, documento.Documento, documento.Informacao);
+        DocumentosCli::Saida(saida, assinado);
+        if (!saida.isEmpty())
+            aContexto.Sucesso(u"Documento assinado: %1"_s.arg(saida), {{u"arquivo"_s, saida}});
+    });
 }
 
 // verificar ARQUIVO.xml: checks the signature of a manifest or event, bare or processed.

@@ -12,6 +12,7 @@
 #include "fiscal/TKarvoMDFe.h"
 #include "fiscal/TMDFeWebService.h"
 #include "mdfe/model/TMDFe.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "printing/TKarvoMDFeDAMDFeRL.h"
 #include "security/TDFeSSL.h"
 #include "workflows/IInteracaoMDFe.h"
@@ -73,6 +74,19 @@ struct TSessao
         Dtm.Configurar();
         if (aParser.isSet(u"ca"_s))
             Dtm.KarvoMDFe().SSL().SetArquivoCA(aParser.value(u"ca"_s));
+    }
+
+    // Every exchange goes with the company's certificate: one that is missing
+    // or cannot be read is said as such before any service is called, not as
+    // a service that does not answer.
+    void CarregarCertificado()
+    {
+        try {
+            Dtm.KarvoMDFe().SSL().CarregarCertificado();
+        } catch (const EKarvoDFeException& e) {
+            throw EKarvoDataException(
+                u"Certificado digital da empresa %1: %2"_s.arg(Empresa.Emitente().ID()).arg(e.Message()));
+        }
     }
 
     TEmpresaCli Empresa;
@@ -161,6 +175,7 @@ int CmdStatus(TContextoCli& aContexto)
     if (parser.positionalArguments().size() != 1)
         return DocumentosCli::ErroUso(parser, u"Uso: karvo-mdfe status --empresa ID"_s);
     TSessao sessao(aContexto, parser);
+    sessao.CarregarCertificado();
     sessao.Interacao.MostrarEspera(u"Aguarde, consultando status do serviço..."_s);
     TMDFeStatusServico& ws = sessao.Dtm.KarvoMDFe().WebServices().StatusServico();
     ws.Executar();
@@ -183,6 +198,7 @@ int CmdEnviar(TContextoCli& aContexto)
     if (!NumeroSerie(parser, numero, serie))
         return DocumentosCli::ErroUso(parser, u"Uso: karvo-mdfe enviar NUMERO SERIE --empresa ID"_s);
     TSessao sessao(aContexto, parser);
+    sessao.CarregarCertificado();
     const TLinhaMDFe antes = Linha(sessao, numero, serie);
     if (antes.Situacao != u"A"_s)
         throw EKarvoOperacaoRecusada(
@@ -215,7 +231,13 @@ static int Evento(TContextoCli& aContexto, bool aCancelar)
         return DocumentosCli::ErroUso(
             parser, aCancelar ? u"Uso: karvo-mdfe cancelar NUMERO SERIE --justificativa TEXTO --empresa ID"_s
                               : u"Uso: karvo-mdfe encerrar NUMERO SERIE --empresa ID"_s);
+    // What the event can carry, checked before anything is connected or sent.
+    const qsizetype tamanho = parser.value(u"justificativa"_s).trimmed().size();
+    if (aCancelar && (tamanho < 15 || tamanho > 255))
+        return DocumentosCli::ErroUso(
+            parser, u"A justificativa deve ter de 15 a 255 caracteres (informados: %1)."_s.arg(tamanho));
     TSessao sessao(aContexto, parser);
+    sessao.CarregarCertificado();
     const TLinhaMDFe antes = Linha(sessao, numero, serie);
     if (antes.Situacao != u"E"_s || antes.Processado.isEmpty())
         throw EKarvoOperacaoRecusada(
@@ -290,6 +312,7 @@ int CmdConsultar(TContextoCli& aContexto)
     if (!NumeroSerie(parser, numero, serie))
         return DocumentosCli::ErroUso(parser, u"Uso: karvo-mdfe consultar NUMERO SERIE --empresa ID"_s);
     TSessao sessao(aContexto, parser);
+    sessao.CarregarCertificado();
     // An absent manifest, or one never sent, is refused before the service is called.
     if (Linha(sessao, numero, serie).Processado.trimmed().isEmpty())
         throw EKarvoOperacaoRecusada(u"XML da Manifesto Eletrônico não foi encontrado."_s);

@@ -108,41 +108,55 @@ QList<TParteValidada> Partes(const QByteArray& aXml, const QString& aCaminho, co
 
 } // namespace
 
-// validar ARQUIVO.xml: the document against the schemas of its kind, printing the first error.
+namespace DocumentosCli {
+
+QStringList ValidarDocumento(const QByteArray& aXml, const QString& aCaminho, const QDir& aSchemas)
+{
+    TDFeSSL ssl;
+    ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+    ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsXmlSec);
+    QStringList validados;
+    for (const TParteValidada& parte : Partes(aXml, aCaminho, aSchemas)) {
+        if (!QFileInfo(parte.Schema).isFile())
+            throw EKarvoDataException(u"Schema não encontrado: %1"_s.arg(parte.Schema));
+        QString erro;
+        if (!ssl.Validar(parte.Xml, parte.Schema, erro))
+            throw EKarvoOperacaoRecusada(u"%1 inválido (%2): %3"_s.arg(aCaminho, parte.Descricao, erro));
+        validados.append(QFileInfo(parte.Schema).fileName());
+    }
+    return validados;
+}
+
+QDir PastaSchemas(const QCommandLineParser& aParser, const TContextoCli& aContexto)
+{
+    return QDir(aParser.isSet(u"schemas"_s)
+                    ? aParser.value(u"schemas"_s)
+                    : QDir(aContexto.PastaAplicacao()).filePath(u"SCHEMAS/MDFE/3.0"_s));
+}
+
+} // namespace DocumentosCli
+
+// validar ARQUIVO.xml...: each document against the schemas of its kind, printing the first error.
 int CmdValidar(TContextoCli& aContexto)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         u"Valida um MDF-e (com o seu modal) ou um evento (com o seu detalhe) pelos schemas."_s);
     TContextoCli::AdicionarOpcoesGlobais(parser);
-    parser.addOption(
-        {u"schemas"_s, u"Pasta dos schemas (padrão: SCHEMAS/MDFE/3.0 da pasta da aplicação)."_s, u"DIR"_s});
+    DocumentosCli::AdicionarOpcaoSchemas(parser);
     parser.addPositionalArgument(u"validar"_s, u"O comando."_s);
-    parser.addPositionalArgument(u"ARQUIVO.xml"_s, u"O documento."_s);
+    parser.addPositionalArgument(u"ARQUIVO.xml"_s, u"O documento (vários podem ser informados)."_s,
+                                 u"ARQUIVO.xml..."_s);
     if (!aContexto.Analisar(parser))
         return 2;
-    const QStringList posicionais = parser.positionalArguments();
-    if (posicionais.size() != 2)
-        return DocumentosCli::ErroUso(parser, u"Uso: karvo-mdfe validar ARQUIVO.xml [--schemas DIR]"_s);
-    const QString caminho = posicionais.at(1);
-    const QByteArray xml = DocumentosCli::LerArquivo(caminho);
-    const QDir schemas(parser.isSet(u"schemas"_s)
-                           ? parser.value(u"schemas"_s)
-                           : QDir(aContexto.PastaAplicacao()).filePath(u"SCHEMAS/MDFE/3.0"_s));
-
-    TDFeSSL ssl;
-    ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
-    ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsXmlSec);
-    QStringList validados;
-    for (const TParteValidada& parte : Partes(xml, caminho, schemas)) {
-        if (!QFileInfo(parte.Schema).isFile())
-            throw EKarvoDataException(u"Schema não encontrado: %1"_s.arg(parte.Schema));
-        QString erro;
-        if (!ssl.Validar(parte.Xml, parte.Schema, erro))
-            throw EKarvoOperacaoRecusada(u"%1 inválido (%2): %3"_s.arg(caminho, parte.Descricao, erro));
-        validados.append(QFileInfo(parte.Schema).fileName());
-    }
-    aContexto.Sucesso(u"Documento válido: %1 (%2)"_s.arg(caminho, validados.join(u", "_s)),
-                      {{u"arquivo"_s, caminho}, {u"schemas"_s, QJsonArray::fromStringList(validados)}});
-    return 0;
+    const QStringList entradas = parser.positionalArguments().mid(1);
+    if (entradas.isEmpty())
+        return DocumentosCli::ErroUso(parser, u"Uso: karvo-mdfe validar ARQUIVO.xml... [--schemas DIR]"_s);
+    const QDir schemas = DocumentosCli::PastaSchemas(parser, aContexto);
+    return DocumentosCli::CadaArquivo(aContexto, entradas, [&](const QString& aCaminho) {
+        const QStringList validados =
+            DocumentosCli::ValidarDocumento(DocumentosCli::LerArquivo(aCaminho), aCaminho, schemas);
+        aContexto.Sucesso(u"Documento válido: %1 (%2)"_s.arg(aCaminho, validados.join(u", "_s)),
+                          {{u"arquivo"_s, aCaminho}, {u"schemas"_s, QJsonArray::fromStringList(validados)}});
+    });
 }

@@ -2,21 +2,26 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-int CmdBanco(TContextoCli& aContexto);
+// The document commands, in every part of the program.
 int CmdLer(TContextoCli& aContexto);
 int CmdGerar(TContextoCli& aContexto);
 int CmdAssinar(TContextoCli& aContexto);
 int CmdVerificar(TContextoCli& aContexto);
 int CmdValidar(TContextoCli& aContexto);
-int CmdDamdfe(TContextoCli& aContexto);
-int CmdListar(TContextoCli& aContexto);
-int CmdEventoPdf(TContextoCli& aContexto);
-int CmdStatus(TContextoCli& aContexto);
-int CmdEnviar(TContextoCli& aContexto);
-int CmdCancelar(TContextoCli& aContexto);
-int CmdEncerrar(TContextoCli& aContexto);
-int CmdExportar(TContextoCli& aContexto);
-int CmdConsultar(TContextoCli& aContexto);
+
+// The commands of the full part (karvo-mdfe-completo): weak, so that in the
+// executable, which does not carry them, they are null (cli/ExecucaoCli.h).
+#define KARVO_PARTE_COMPLETA __attribute__((weak))
+KARVO_PARTE_COMPLETA int CmdBanco(TContextoCli& aContexto);
+KARVO_PARTE_COMPLETA int CmdDamdfe(TContextoCli& aContexto);
+KARVO_PARTE_COMPLETA int CmdListar(TContextoCli& aContexto);
+KARVO_PARTE_COMPLETA int CmdEventoPdf(TContextoCli& aContexto);
+KARVO_PARTE_COMPLETA int CmdStatus(TContextoCli& aContexto);
+KARVO_PARTE_COMPLETA int CmdEnviar(TContextoCli& aContexto);
+KARVO_PARTE_COMPLETA int CmdCancelar(TContextoCli& aContexto);
+KARVO_PARTE_COMPLETA int CmdEncerrar(TContextoCli& aContexto);
+KARVO_PARTE_COMPLETA int CmdExportar(TContextoCli& aContexto);
+KARVO_PARTE_COMPLETA int CmdConsultar(TContextoCli& aContexto);
 
 const QList<TComandoCli>& ComandosCli()
 {

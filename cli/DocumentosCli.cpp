@@ -1,25 +1,25 @@
 #include "cli/DocumentosCli.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 
-#include "cli/EmpresaCli.h"
 #include "cli/TComandoCli.h"
 #include "data/EKarvoDataException.h"
-#include "fiscal/TCertificadosConf.h"
-#include "fiscal/TConfiguracoesMDFe.h"
-#include "fiscal/TKarvoMDFe.h"
+#include "data/TPastaAplicacao.h"
+#include "data/TTraducaoQt.h"
 #include "mdfe/io/TMDFeR.h"
 #include "mdfe/model/TMDFe.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TLeitor.h"
 #include "security/TDFeSSL.h"
-#include "workflows/TdtmMDFE.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -80,32 +80,18 @@ void AdicionarOpcoesCertificado(QCommandLineParser& aParser)
         {u"certificado"_s, u"Número de série do certificado no armazém da aplicação."_s, u"SERIE"_s});
     aParser.addOption(
         {u"senha-arquivo"_s, u"Arquivo com a senha do PKCS#12 ou o PIN do certificado."_s, u"ARQUIVO"_s});
-    TEmpresaCli::AdicionarOpcoes(aParser);
+    AdicionarOpcaoEmpresa(aParser);
 }
 
-// The certificate of the company's configuration row, as the application
-// prepares it for the manifest component.
-static void CertificadoDaEmpresa(TDFeSSL& aSSL, const QCommandLineParser& aParser,
-                                 const TContextoCli& aContexto)
+void AdicionarOpcaoEmpresa(QCommandLineParser& aParser)
 {
-    TEmpresaCli empresa(aContexto, aParser);
-    TdtmMDFE dtm(&empresa.Dtm(), &empresa.Emitente(), &empresa.Protecao(), aContexto.PastaAplicacao());
-    dtm.Configurar();
-    const TCertificadosConf& c = dtm.KarvoMDFe().Configuracoes().Certificados();
-    if (c.ArquivoPFX().isEmpty() && c.NumeroSerie().isEmpty())
-        throw EKarvoDataException(
-            u"A empresa %1 não tem certificado configurado; informe --pfx ou --certificado."_s.arg(
-                empresa.Emitente().ID()));
-    if (!c.ArquivoPFX().isEmpty())
-        aSSL.SetArquivoPFX(c.ArquivoPFX());
-    else
-        aSSL.SetNumeroSerie(c.NumeroSerie());
-    aSSL.SetSenha(c.Senha());
+    aParser.addOption({u"empresa"_s, u"Empresa (ID_EMPRESA) para a qual o comando trabalha."_s, u"ID"_s});
 }
 
 void ConfigurarSeguranca(TDFeSSL& aSSL, const QCommandLineParser& aParser, const TContextoCli& aContexto,
                          bool aCertificadoObrigatorio)
 {
+    CarregarProvedoresOpenSSL(); // old PKCS#12 files need the legacy provider
     aSSL.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
     aSSL.SetSSLXmlSignLib(TSSLXmlSignLib::xsXmlSec);
     aSSL.SetPathCertificados(QDir(aContexto.PastaAplicacao()).filePath(u"CERTIFICADOS"_s));
@@ -115,6 +101,9 @@ void ConfigurarSeguranca(TDFeSSL& aSSL, const QCommandLineParser& aParser, const
         throw EKarvoDataException(u"Informe --pfx ou --certificado, não os dois."_s);
     if (!pfx && !serie) {
         if (aParser.isSet(u"empresa"_s)) {
+            if (CertificadoDaEmpresa == nullptr)
+                throw EKarvoDataException(
+                    u"O certificado da empresa é lido pela parte completa do programa."_s);
             CertificadoDaEmpresa(aSSL, aParser, aContexto);
             aSSL.CarregarCertificado();
             return;
@@ -146,6 +135,60 @@ void ConfigurarSeguranca(TDFeSSL& aSSL, const QCommandLineParser& aParser, const
     aSSL.CarregarCertificado();
 }
 
+void AdicionarOpcaoSchemas(QCommandLineParser& aParser)
+{
+    aParser.addOption(
+        {u"schemas"_s, u"Pasta dos schemas (padrão: SCHEMAS/MDFE/3.0 da pasta da aplicação)."_s, u"DIR"_s});
+}
+
+int CadaArquivo(const TContextoCli& aContexto, const QStringList& aEntradas,
+                const std::function<void(const QString& aEntrada)>& aProcessar)
+{
+    if (aEntradas.size() == 1) {
+        aProcessar(aEntradas.first());
+        return 0;
+    }
+    int codigo = 0;
+    const auto falha = [&](const QString& aEntrada, QString aMensagem, int aCodigo) {
+        if (!aMensagem.contains(aEntrada))
+            aMensagem = aEntrada + u": "_s + aMensagem;
+        std::fprintf(stderr, "%s\n", aMensagem.toLocal8Bit().constData());
+        if (aContexto.Json()) {
+            const QJsonObject o{{u"ok"_s, false}, {u"arquivo"_s, aEntrada}, {u"mensagem"_s, aMensagem}};
+            std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
+        }
+        codigo = std::max(codigo, aCodigo);
+    };
+    for (const QString& entrada : aEntradas) {
+        try {
+            aProcessar(entrada);
+        } catch (const EKarvoOperacaoRecusada& e) {
+            falha(entrada, e.Mensagem(), 1);
+        } catch (const EKarvoDataException& e) {
+            falha(entrada, e.Mensagem(), 2);
+        } catch (const std::exception& e) {
+            falha(entrada, QString::fromUtf8(e.what()), 2);
+        }
+    }
+    return codigo;
+}
+
+QString ArquivoDeSaida(const QCommandLineParser& aParser, const QStringList& aEntradas,
+                       const QString& aEntrada, const QString& aExtensao)
+{
+    const QString o = aParser.value(u"o"_s);
+    if (aEntradas.size() == 1 && (o.isEmpty() || !QFileInfo(o).isDir()))
+        return o;
+    if (o.isEmpty() || !QFileInfo(o).isDir())
+        throw EKarvoDataException(
+            u"Com vários arquivos, -o deve ser uma pasta existente (informado: \"%1\")."_s.arg(o));
+    const QString saida = QDir(o).filePath(QFileInfo(aEntrada).completeBaseName() + aExtensao);
+    if (QFileInfo(saida).absoluteFilePath() == QFileInfo(aEntrada).absoluteFilePath())
+        throw EKarvoDataException(
+            u"O arquivo %1 seria gravado sobre ele mesmo; informe outra pasta em -o."_s.arg(aEntrada));
+    return saida;
+}
+
 void Saida(const QString& aArquivo, const QByteArray& aDados)
 {
     if (!aArquivo.isEmpty()) {
@@ -159,6 +202,7 @@ void Saida(const QString& aArquivo, const QByteArray& aDados)
 
 int ErroUso(const QCommandLineParser& aParser, const QString& aMensagem)
 {
+    InstalarTraducaoQt();
     std::fprintf(stderr, "%s\n\n%s", aMensagem.toUtf8().constData(), aParser.helpText().toUtf8().constData());
     return 2;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QByteArray>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QString>
 
 class TContextoCli;
@@ -35,6 +37,9 @@ std::unique_ptr<TMDFe> LerManifesto(const QByteArray& aXml, const QString& aCami
 // --pfx, --certificado, --senha-arquivo and --empresa.
 void AdicionarOpcoesCertificado(QCommandLineParser& aParser);
 
+// --empresa ID.
+void AdicionarOpcaoEmpresa(QCommandLineParser& aParser);
+
 // Prepares the security facade (OpenSSL and xmlsec) with the certificate the
 // options name: a PKCS#12 file or a serial number of the application's store,
 // the password or PIN read from the file of --senha-arquivo (never from the
@@ -42,6 +47,40 @@ void AdicionarOpcoesCertificado(QCommandLineParser& aParser);
 // the company of --empresa. Throws EKarvoDataException on wrong usage.
 void ConfigurarSeguranca(TDFeSSL& aSSL, const QCommandLineParser& aParser, const TContextoCli& aContexto,
                          bool aCertificadoObrigatorio);
+
+// The certificate of the configuration row of the company of --empresa, as
+// the application prepares it for the manifest component (EmpresaCli.cpp).
+// It needs the database: it is carried by the full part of the program
+// only, and null elsewhere (cli/ExecucaoCli.h).
+__attribute__((weak)) void CertificadoDaEmpresa(TDFeSSL& aSSL, const QCommandLineParser& aParser,
+                                                const TContextoCli& aContexto);
+
+// --schemas DIR, and the folder it names (default: SCHEMAS/MDFE/3.0 of the
+// application folder).
+void AdicionarOpcaoSchemas(QCommandLineParser& aParser);
+QDir PastaSchemas(const QCommandLineParser& aParser, const TContextoCli& aContexto);
+
+// The document against the schemas of its kind (CmdValidar.cpp): a manifest
+// and its modal, or an event and its detail; only those schemas are
+// compiled. Returns the schema files used; throws EKarvoOperacaoRecusada at
+// the first error (naming aCaminho and the part) and EKarvoDataException
+// when a schema is missing.
+QStringList ValidarDocumento(const QByteArray& aXml, const QString& aCaminho, const QDir& aSchemas);
+
+// Runs aProcessar for each input. With one input its errors reach the caller
+// as they are. With several, the error of one input is reported (a line on
+// stderr naming it and, with --json, {"ok": false, "arquivo", "mensagem"} on
+// stdout) and the next input goes on; the exit code is then that of the worst
+// outcome (0, 1 refused, 2 failure of the environment).
+int CadaArquivo(const TContextoCli& aContexto, const QStringList& aEntradas,
+                const std::function<void(const QString& aEntrada)>& aProcessar);
+
+// Where the output of aEntrada goes: the file of -o (empty: standard output);
+// when -o names an existing folder, as it must with several inputs, the
+// input's base name with aExtensao in it. An output that would replace its
+// own input is refused.
+QString ArquivoDeSaida(const QCommandLineParser& aParser, const QStringList& aEntradas,
+                       const QString& aEntrada, const QString& aExtensao);
 
 // Writes aDados to the file aArquivo when given, else to standard output.
 void Saida(const QString& aArquivo, const QByteArray& aDados);

@@ -3,14 +3,20 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "cli/DocumentosCli.h"
 #include "cli/TComandoCli.h"
 #include "data/EKarvoDataException.h"
+#include "fiscal/TCertificadosConf.h"
+#include "fiscal/TConfiguracoesMDFe.h"
+#include "fiscal/TKarvoMDFe.h"
+#include "security/TDFeSSL.h"
+#include "workflows/TdtmMDFE.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 void TEmpresaCli::AdicionarOpcoes(QCommandLineParser& aParser)
 {
-    aParser.addOption({u"empresa"_s, u"Empresa (ID_EMPRESA) para a qual o comando trabalha."_s, u"ID"_s});
+    DocumentosCli::AdicionarOpcaoEmpresa(aParser);
 }
 
 TEmpresaCli::TEmpresaCli(const TContextoCli& aContexto, const QCommandLineParser& aParser)
@@ -56,3 +62,24 @@ TEmpresaCli::~TEmpresaCli()
     if (FDtm)
         FDtm->Desconectar();
 }
+
+namespace DocumentosCli {
+
+void CertificadoDaEmpresa(TDFeSSL& aSSL, const QCommandLineParser& aParser, const TContextoCli& aContexto)
+{
+    TEmpresaCli empresa(aContexto, aParser);
+    TdtmMDFE dtm(&empresa.Dtm(), &empresa.Emitente(), &empresa.Protecao(), aContexto.PastaAplicacao());
+    dtm.Configurar();
+    const TCertificadosConf& c = dtm.KarvoMDFe().Configuracoes().Certificados();
+    if (c.ArquivoPFX().isEmpty() && c.NumeroSerie().isEmpty())
+        throw EKarvoDataException(
+            u"A empresa %1 não tem certificado configurado; informe --pfx ou --certificado."_s.arg(
+                empresa.Emitente().ID()));
+    if (!c.ArquivoPFX().isEmpty())
+        aSSL.SetArquivoPFX(c.ArquivoPFX());
+    else
+        aSSL.SetNumeroSerie(c.NumeroSerie());
+    aSSL.SetSenha(c.Senha());
+}
+
+} // namespace DocumentosCli

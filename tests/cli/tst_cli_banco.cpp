@@ -1,5 +1,6 @@
 // karvo-mdfe banco criar: exit codes, messages and the database it leaves.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -96,14 +97,65 @@ TEST_P(CliUso, WrongUsageOrEnvironmentExitsWithTwo)
 INSTANTIATE_TEST_SUITE_P(
     Casos, CliUso,
     ::testing::Values(TCasoUso{"SemComando", {}, 2, "Uso: karvo-mdfe"},
-                      TCasoUso{"Ajuda", {u"--help"_s}, 0, "banco"},
                       TCasoUso{"ComandoDesconhecido", {u"voar"_s}, 2, "Comando desconhecido: voar"},
                       TCasoUso{"BancoSemAcao", {u"banco"_s}, 2, "Uso: karvo-mdfe banco criar"},
+                      // The cancellation's justification is checked before any database or service.
+                      TCasoUso{"JustificativaLonga",
+                               {u"cancelar"_s, u"1"_s, u"1"_s, u"--empresa"_s, u"1"_s, u"--justificativa"_s,
+                                QString(256, u'x')},
+                               2,
+                               "A justificativa deve ter de 15 a 255 caracteres (informados: 256)."},
+                      TCasoUso{"JustificativaCurta",
+                               {u"cancelar"_s, u"1"_s, u"1"_s, u"--empresa"_s, u"1"_s, u"--justificativa"_s,
+                                u"  curta demais  "_s},
+                               2,
+                               "A justificativa deve ter de 15 a 255 caracteres (informados: 12)."},
                       TCasoUso{"OpcaoDesconhecida", {u"banco"_s, u"criar"_s, u"--xyz"_s}, 2, "xyz"},
                       TCasoUso{"PastaInexistente",
                                {u"banco"_s, u"criar"_s, u"--home"_s, u"/nao/existe/karvo"_s},
                                2,
                                "A pasta da aplicação \"/nao/existe/karvo\" não existe."}),
+    [](const auto& aInfo) { return std::string(aInfo.param.Nome); });
+
+// Help asked for, anywhere on the line, is shown on stdout in Portuguese and
+// exits 0; the command itself does not run (no database created, no company
+// asked for).
+struct TCasoAjuda
+{
+    const char* Nome;
+    QStringList Argumentos;
+    const char* Trecho; // expected in stdout
+};
+
+class CliAjuda : public ::testing::TestWithParam<TCasoAjuda>
+{
+};
+
+TEST_P(CliAjuda, HelpIsShownAndTheCommandDoesNotRun)
+{
+    QTemporaryDir home;
+    const TResultado r = Rodar(QStringList{u"--home"_s, home.path()} + GetParam().Argumentos);
+    EXPECT_EQ(r.Codigo, 0) << r.Erro.toStdString();
+    EXPECT_TRUE(r.Saida.contains(QString::fromUtf8(GetParam().Trecho))) << r.Saida.toStdString();
+    EXPECT_TRUE(r.Erro.isEmpty()) << r.Erro.toStdString();
+    // Qt's own headings are translated too.
+    for (const QString& ingles : {u"Usage:"_s, u"Options:"_s, u"Arguments:"_s, u"Displays"_s})
+        EXPECT_FALSE(r.Saida.contains(ingles)) << r.Saida.toStdString();
+    EXPECT_TRUE(QDir(home.path()).isEmpty()) << "the command ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CliAjuda,
+    ::testing::Values(TCasoAjuda{"Geral", {u"--help"_s}, "banco"},
+                      TCasoAjuda{"BancoCriar", {u"banco"_s, u"criar"_s, u"--help"_s}, "--substituir"},
+                      TCasoAjuda{"BancoCriarCurta", {u"banco"_s, u"criar"_s, u"-h"_s}, "Opções:"},
+                      TCasoAjuda{"Listar", {u"listar"_s, u"--help"_s}, "--situacao"},
+                      TCasoAjuda{"Status", {u"status"_s, u"--help"_s}, "--empresa"},
+                      TCasoAjuda{"Cancelar", {u"cancelar"_s, u"1"_s, u"1"_s, u"--help"_s}, "--justificativa"},
+                      TCasoAjuda{"Gerar", {u"gerar"_s, u"--help"_s}, "--assinar"},
+                      TCasoAjuda{"GerarComEmpresa",
+                                 {u"gerar"_s, u"x.json"_s, u"--empresa"_s, u"1"_s, u"--help"_s},
+                                 "--pfx"}),
     [](const auto& aInfo) { return std::string(aInfo.param.Nome); });
 
 TEST(CliBanco, ProtegerSenhaPrintsTheProtectedFormOnly)

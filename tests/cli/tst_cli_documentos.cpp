@@ -166,7 +166,8 @@ TEST_F(CliDocumentos, SignedManifestsVerifyAndValidate)
     ASSERT_EQ(lido.Codigo, 0);
     Gravar(Temp(u"m.json"_s), lido.Saida);
 
-    QStringList gerar{u"gerar"_s, Temp(u"m.json"_s), u"--assinar"_s, u"-o"_s, Temp(u"gerado.xml"_s)};
+    QStringList gerar{u"gerar"_s,     Temp(u"m.json"_s), u"--assinar"_s, u"-o"_s, Temp(u"gerado.xml"_s),
+                      u"--schemas"_s, Schemas()};
     const TResultado gerado = Rodar(gerar + Certificado());
     ASSERT_EQ(gerado.Codigo, 0) << gerado.Erro.toStdString();
     const TResultado assinado = Rodar(
@@ -193,6 +194,101 @@ TEST_F(CliDocumentos, SignedManifestsVerifyAndValidate)
     EXPECT_EQ(recusado.Codigo, 1);
     EXPECT_TRUE(recusado.Erro.contains(u"Assinatura inválida"_s)) << recusado.Erro.toStdString();
     EXPECT_NE(XmlSec1(Temp(u"alterado.xml"_s), u"infMDFe"_s), 0);
+}
+
+// gerar --assinar validates what it signed against the manifest's and the
+// modal's schemas: one process does the whole job, and an invalid document
+// is refused with nothing written.
+TEST_F(CliDocumentos, GerarAssinarValidatesWhatItSigned)
+{
+    const TResultado lido = Rodar({u"ler"_s, Amostra(NaoAssinado)});
+    ASSERT_EQ(lido.Codigo, 0);
+    Gravar(Temp(u"m.json"_s), lido.Saida);
+    QByteArray invalido = lido.Saida;
+    ASSERT_TRUE(invalido.contains("\"REE4343\""));
+    invalido.replace("\"REE4343\"", "\"J\""); // a plate the modal's schema refuses
+    Gravar(Temp(u"invalido.json"_s), invalido);
+
+    const QStringList assinar =
+        QStringList{u"--assinar"_s, u"--schemas"_s, Schemas(), u"--json"_s} + Certificado();
+    const TResultado valido =
+        Rodar(QStringList{u"gerar"_s, Temp(u"m.json"_s), u"-o"_s, Temp(u"m.xml"_s)} + assinar);
+    ASSERT_EQ(valido.Codigo, 0) << valido.Erro.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(valido.Saida).object();
+    EXPECT_EQ(json[u"schemas"_s].toVariant().toStringList(),
+              (QStringList{u"mdfe_v3.00.xsd"_s, u"mdfeModalRodoviario_v3.00.xsd"_s}));
+    EXPECT_EQ(XmlSec1(Temp(u"m.xml"_s), u"infMDFe"_s), 0);
+
+    const TResultado recusado =
+        Rodar(QStringList{u"gerar"_s, Temp(u"invalido.json"_s), u"-o"_s, Temp(u"invalido.xml"_s)} + assinar);
+    EXPECT_EQ(recusado.Codigo, 1);
+    EXPECT_TRUE(recusado.Erro.contains(u"(rodo)"_s) && recusado.Erro.contains(u"placa"_s))
+        << recusado.Erro.toStdString();
+    EXPECT_FALSE(QFile::exists(Temp(u"invalido.xml"_s)));
+
+    // Without the schemas there is nothing to validate against: refused, nothing written.
+    const TResultado semSchemas =
+        Rodar(QStringList{u"gerar"_s, Temp(u"m.json"_s), u"-o"_s, Temp(u"sem.xml"_s), u"--assinar"_s,
+                          u"--schemas"_s, Temp(u"nada"_s)} +
+              Certificado());
+    EXPECT_EQ(semSchemas.Codigo, 2);
+    EXPECT_TRUE(semSchemas.Erro.contains(u"Schema não encontrado"_s)) << semSchemas.Erro.toStdString();
+    EXPECT_FALSE(QFile::exists(Temp(u"sem.xml"_s)));
+}
+
+// Several files in one call: each is done or refused on its own, the outputs
+// go into the folder of -o under the inputs' names, the exit code is the worst.
+TEST_F(CliDocumentos, SeveralFilesInOneCall)
+{
+    const TResultado lido = Rodar({u"ler"_s, Amostra(NaoAssinado)});
+    ASSERT_EQ(lido.Codigo, 0);
+    Gravar(Temp(u"a.json"_s), lido.Saida);
+    Gravar(Temp(u"b.json"_s), lido.Saida);
+    Gravar(Temp(u"c.json"_s), "{\"Ide\": {\"cUF\": 41,");
+    QDir(FTemp.path()).mkdir(u"gerados"_s);
+    const QString gerados = Temp(u"gerados"_s);
+
+    const TResultado gerado =
+        Rodar(QStringList{u"gerar"_s, Temp(u"a.json"_s), Temp(u"c.json"_s), Temp(u"b.json"_s), u"-o"_s,
+                          gerados, u"--assinar"_s, u"--schemas"_s, Schemas(), u"--json"_s} +
+              Certificado());
+    EXPECT_EQ(gerado.Codigo, 1) << gerado.Erro.toStdString();
+    const QList<QByteArray> linhas = gerado.Saida.trimmed().split('\n');
+    ASSERT_EQ(linhas.size(), 3) << gerado.Saida.constData();
+    const QList<std::pair<QString, bool>> esperado = {
+        {gerados + u"/a.xml"_s, true}, {Temp(u"c.json"_s), false}, {gerados + u"/b.xml"_s, true}};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject o = QJsonDocument::fromJson(linhas[i]).object();
+        EXPECT_EQ(o[u"arquivo"_s].toString(), esperado[i].first) << linhas[i].constData();
+        EXPECT_EQ(o[u"ok"_s].toBool(), esperado[i].second) << linhas[i].constData();
+    }
+    EXPECT_TRUE(gerado.Erro.contains(Temp(u"c.json"_s) + u": JSON inválido"_s)) << gerado.Erro.toStdString();
+    EXPECT_EQ(QDir(gerados).entryList(QDir::Files), (QStringList{u"a.xml"_s, u"b.xml"_s}));
+
+    QDir(FTemp.path()).mkdir(u"assinados"_s);
+    const QString assinados = Temp(u"assinados"_s);
+    const TResultado assinado = Rodar(QStringList{u"assinar"_s, Amostra(NaoAssinado),
+                                                  Dados(u"evento-cancelamento.xml"_s), u"-o"_s, assinados} +
+                                      Certificado());
+    ASSERT_EQ(assinado.Codigo, 0) << assinado.Erro.toStdString();
+    EXPECT_EQ(XmlSec1(assinados + u'/' + NaoAssinado, u"infMDFe"_s), 0);
+    EXPECT_EQ(XmlSec1(assinados + u"/evento-cancelamento.xml"_s, u"infEvento"_s), 0);
+
+    const TResultado validado =
+        Rodar({u"validar"_s, gerados + u"/a.xml"_s, assinados + u"/evento-cancelamento.xml"_s,
+               Dados(u"evento-cancelamento.xml"_s), gerados + u"/b.xml"_s, u"--schemas"_s, Schemas()});
+    EXPECT_EQ(validado.Codigo, 1); // the unsigned event
+    EXPECT_EQ(validado.Saida.count("Documento válido"), 3) << validado.Saida.constData();
+    EXPECT_TRUE(validado.Erro.contains(u"Signature"_s)) << validado.Erro.toStdString();
+
+    // Several inputs need a folder; an output never replaces its input.
+    EXPECT_EQ(Rodar({u"gerar"_s, Temp(u"a.json"_s), Temp(u"b.json"_s), u"-o"_s, Temp(u"x.xml"_s)}).Codigo, 2);
+    Gravar(Temp(u"d.xml"_s), Ler(Amostra(NaoAssinado)));
+    const TResultado sobre =
+        Rodar(QStringList{u"assinar"_s, Temp(u"d.xml"_s), u"-o"_s, FTemp.path()} + Certificado());
+    EXPECT_EQ(sobre.Codigo, 2);
+    EXPECT_TRUE(sobre.Erro.contains(u"sobre ele mesmo"_s)) << sobre.Erro.toStdString();
+    EXPECT_EQ(Ler(Temp(u"d.xml"_s)), Ler(Amostra(NaoAssinado)));
 }
 
 // An event is checked against the event schema and the schema of its detail.
