@@ -122,6 +122,27 @@ TEST_F(CliEmissao, StatusOfTheService)
     EXPECT_EQ(o[u"cStat"_s].toInt(), 107) << r.Saida.constData();
 }
 
+// A certificate that is not in the store, or whose stored password is wrong,
+// is reported as such before any service is called.
+TEST_F(CliEmissao, CertificateProblemsAreSaidAsSuch)
+{
+    FBanco->Exec(
+        u"UPDATE CERTIFICADO_CONFIG SET CERTIFICADO_NUMERO = '0123456789ABCDEF' WHERE ID_EMPRESA = 1"_s);
+    FBanco->Dtm().Banco().commit();
+    FBanco->Dtm().Desconectar();
+    const TResultado ausente = Rodar({u"status"_s});
+    EXPECT_EQ(ausente.Codigo, 2) << ausente.Erro.toStdString();
+    EXPECT_TRUE(ausente.Erro.contains(u"Certificado digital da empresa 1"_s)) << ausente.Erro.toStdString();
+    EXPECT_FALSE(ausente.Erro.contains(u"Inoperante"_s)) << ausente.Erro.toStdString();
+
+    QDir(FBanco->Pasta() + u"/CERTIFICADOS"_s).removeRecursively();
+    const TResultado semArmazem = Rodar({u"enviar"_s, QString::number(FNumero), u"1"_s});
+    EXPECT_EQ(semArmazem.Codigo, 2) << semArmazem.Erro.toStdString();
+    EXPECT_TRUE(semArmazem.Erro.contains(u"Certificado digital da empresa 1"_s))
+        << semArmazem.Erro.toStdString();
+    EXPECT_EQ(Situacao(), u"A"_s);
+}
+
 TEST_F(CliEmissao, EnviarExportarEncerrar)
 {
     const QString numero = QString::number(FNumero);
@@ -129,6 +150,11 @@ TEST_F(CliEmissao, EnviarExportarEncerrar)
     ASSERT_EQ(enviado.Codigo, 0) << enviado.Erro.toStdString();
     EXPECT_TRUE(enviado.Saida.contains("MDF-e autorizado")) << enviado.Saida.constData();
     EXPECT_FALSE(enviado.Erro.trimmed().isEmpty()); // the progress lines
+    // The wait-window texts carry the environment and the step apart (a bare
+    // CR between them): each is a line of its own, none overwrites another.
+    EXPECT_FALSE(enviado.Erro.contains(u'\r')) << enviado.Erro.toStdString();
+    EXPECT_TRUE(enviado.Erro.split(u'\n').contains(u"Ambiente de Homologação"_s))
+        << enviado.Erro.toStdString();
     EXPECT_EQ(Situacao(), u"E"_s);
 
     // Sending it again is refused: it is no longer open.
@@ -191,15 +217,17 @@ TEST_F(CliEmissao, ConsultarRepairsTheStoredState)
     EXPECT_EQ(o[u"ID_SITUACAO"_s].toString(), u"F"_s) << consultado.Saida.constData();
     EXPECT_EQ(o[u"cStat"_s].toInt(), 132);
     EXPECT_EQ(o[u"XML_CHAVE"_s].toString().size(), 44);
-    EXPECT_EQ(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_EVENTO WHERE ID_MDFE = ? AND TIPO = 'ENC'"_s, {FNumero}),
-              1);
+    EXPECT_EQ(
+        FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_EVENTO WHERE ID_MDFE = ? AND TIPO = 'ENC'"_s, {FNumero}),
+        1);
     EXPECT_EQ(Situacao(), u"F"_s);
 
     // Unknown to the service: the failure is a refusal and the row stays.
     Controle(u"/reset"_s);
     const TResultado desconhecido = Rodar({u"consultar"_s, numero, u"1"_s});
     EXPECT_EQ(desconhecido.Codigo, 1) << desconhecido.Erro.toStdString();
-    EXPECT_TRUE(desconhecido.Erro.contains(u"Falha na consulta do MDF-e."_s)) << desconhecido.Erro.toStdString();
+    EXPECT_TRUE(desconhecido.Erro.contains(u"Falha na consulta do MDF-e."_s))
+        << desconhecido.Erro.toStdString();
     EXPECT_EQ(Situacao(), u"F"_s);
 }
 
