@@ -1,0 +1,180 @@
+// karvo-mdfe as an ERP runs it: whole processes, start-up and set-up
+// included, each one's CPU (user + system, the kernel's own accounting of the
+// finished child) against the bare RSA-2048 signature timed in this process,
+// interleaved run by run (bench/common/TPisoRSA.h).
+//
+// x_RSA: the process's CPU as a multiple of one bare signature (the target of
+// `gerar --assinar` with validation is at most 120); ms_cpu: its CPU in ms.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "bench/common/TPisoRSA.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString Fonte(const QString& aCaminho)
+{
+    return QStringLiteral(KARVO_SOURCE_DIR) + u'/' + aCaminho;
+}
+
+// The inputs of every run: the manifest's JSON (read from the unsigned
+// sample by `ler`), its signed XML, ten copies of the JSON, and the password.
+struct TEntradas
+{
+    QTemporaryDir Pasta;
+    QString Json;
+    QString Assinado;
+    QStringList Lote;
+    QString Senha;
+    QString Erro;
+
+    TEntradas()
+    {
+        const TPisoRSA& piso = TPisoRSA::Instancia();
+        Senha = Pasta.filePath(u"senha.txt"_s);
+        QFile s(Senha);
+        if (!s.open(QIODevice::WriteOnly) || s.write(piso.Senha()) < 0)
+            Erro = u"senha"_s;
+        s.close();
+        QProcess ler;
+        ler.start(QStringLiteral(KARVO_CLI),
+                  {u"ler"_s, Fonte(u"tests/mdfe/io/data/amostras/mdfe-nao-assinado-rodo-nfe.xml"_s)});
+        ler.waitForFinished(60000);
+        const QByteArray json = ler.readAllStandardOutput();
+        Json = Pasta.filePath(u"m.json"_s);
+        QFile j(Json);
+        if (ler.exitCode() != 0 || !j.open(QIODevice::WriteOnly) || j.write(json) != json.size())
+            Erro = u"ler: "_s + QString::fromUtf8(ler.readAllStandardError());
+        j.close();
+        for (int i = 0; i < 10; ++i) {
+            const QString copia = Pasta.filePath(u"lote%1.json"_s.arg(i));
+            QFile::copy(Json, copia);
+            Lote.append(copia);
+        }
+        QDir(Pasta.path()).mkdir(u"saida"_s);
+        Assinado = Pasta.filePath(u"assinado.xml"_s);
+        QProcess gerar;
+        gerar.start(QStringLiteral(KARVO_CLI), QStringList{u"gerar"_s, Json, u"-o"_s, Assinado} + Assinar());
+        gerar.waitForFinished(60000);
+        if (gerar.exitCode() != 0)
+            Erro = u"gerar: "_s + QString::fromUtf8(gerar.readAllStandardError());
+    }
+
+    QStringList Assinar() const
+    {
+        return {u"--assinar"_s, u"--pfx"_s,     TPisoRSA::Instancia().ArquivoPFX(), u"--senha-arquivo"_s,
+                Senha,          u"--schemas"_s, Fonte(u"schemas/MDFe/3.00"_s)};
+    }
+};
+
+const TEntradas& Entradas()
+{
+    static const TEntradas e;
+    return e;
+}
+
+// Runs the command to its end; the child's CPU seconds, or -1 when it failed.
+double CpuDoProcesso(const QStringList& aArgumentos)
+{
+    std::vector<QByteArray> textos{QByteArrayLiteral(KARVO_CLI)};
+    for (const QString& a : aArgumentos)
+        textos.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& t : textos)
+        argv.push_back(t.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&acoes, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int r = posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&acoes);
+    if (r != 0)
+        return -1;
+    int estado = 0;
+    struct rusage uso = {};
+    if (wait4(pid, &estado, 0, &uso) != pid || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
+        return -1;
+    return static_cast<double>(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) +
+           static_cast<double>(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
+}
+
+// Each run: the process, then one bare signature; the ratio of the sums.
+void Medir(benchmark::State& aState, const QStringList& aArgumentos, int aDocumentos = 1)
+{
+    if (!Entradas().Erro.isEmpty()) {
+        aState.SkipWithError(Entradas().Erro.toStdString().c_str());
+        return;
+    }
+    double processos = 0;
+    double piso = 0;
+    long vezes = 0;
+    for (auto _ : aState) {
+        const double cpu = CpuDoProcesso(aArgumentos);
+        if (cpu < 0) {
+            aState.SkipWithError("the command failed");
+            return;
+        }
+        const double t0 = SegundosCPU();
+        TPisoRSA::Instancia().AssinarDigest();
+        piso += SegundosCPU() - t0;
+        processos += cpu;
+        ++vezes;
+    }
+    aState.counters["ms_cpu"] = processos / vezes * 1e3;
+    aState.counters["x_RSA"] = piso > 0 ? processos / piso : 0;
+    aState.counters["x_RSA_doc"] = piso > 0 ? processos / piso / aDocumentos : 0;
+}
+
+const QString& Saida()
+{
+    static const QString s = Entradas().Pasta.filePath(u"saida/m.xml"_s);
+    return s;
+}
+
+} // namespace
+
+// The whole job before sending in one process: generation, signature, QR
+// code, and validation against the manifest's and the modal's schemas.
+void BM_Processo_GerarAssinarValidar(benchmark::State& state)
+{
+    Medir(state, QStringList{u"gerar"_s, Entradas().Json, u"-o"_s, Saida()} + Entradas().Assinar());
+}
+BENCHMARK(BM_Processo_GerarAssinarValidar)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// Ten manifests in one call: the start is paid once.
+void BM_Processo_GerarAssinarValidarLote10(benchmark::State& state)
+{
+    Medir(state,
+          QStringList{u"gerar"_s} + Entradas().Lote +
+              QStringList{u"-o"_s, Entradas().Pasta.filePath(u"saida"_s)} + Entradas().Assinar(),
+          10);
+}
+BENCHMARK(BM_Processo_GerarAssinarValidarLote10)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Validation alone, of a signed manifest (both schemas).
+void BM_Processo_Validar(benchmark::State& state)
+{
+    Medir(state, {u"validar"_s, Entradas().Assinado, u"--schemas"_s, Fonte(u"schemas/MDFe/3.00"_s)});
+}
+BENCHMARK(BM_Processo_Validar)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The floor of any process of the command line: start, help, end.
+void BM_Processo_Ajuda(benchmark::State& state)
+{
+    Medir(state, {u"--help"_s});
+}
+BENCHMARK(BM_Processo_Ajuda)->Unit(benchmark::kMillisecond)->Iterations(30);
