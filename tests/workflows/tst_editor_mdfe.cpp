@@ -130,6 +130,7 @@ private slots:
     void regrasDaJanela();
     void subEditores();
     void alteracaoEExclusao();
+    void teclado();
 
 private:
     // Opens the editor on a new manifest the way "Inserir" does, but shown
@@ -1240,6 +1241,30 @@ void TstEditorMDFe::alteracaoEExclusao()
         QCOMPARE(FBanco->Contar(u"SELECT COUNT(*) FROM %1 WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s.arg(t),
                                 {numero}),
                  0);
+}
+
+void TstEditorMDFe::teclado()
+{
+    // Enter walks the main page in reading order, past the fixed fields;
+    // on a button it presses it.
+    auto e = NovoEditor();
+    QApplication::setActiveWindow(e.get());
+    Escolher(e->cmbCarregamentoMunicipio, 3106200);
+    e->cmbTipoEmitente->setFocus();
+    QStringList caminho;
+    for (int i = 0; i < 10; ++i) {
+        QWidget* foco = QApplication::focusWidget();
+        caminho << (foco ? foco->objectName() : QString());
+        QTest::keyClick(foco, Qt::Key_Return);
+    }
+    QCOMPARE(caminho, (QStringList{u"cmbTipoEmitente"_s, u"cmbModalidade"_s, u"edtDataEmissao"_s,
+                                   u"edtDataInicioViagem"_s, u"cmbUFInicial"_s, u"cmbTipoTransportador"_s,
+                                   u"cmbFormaEmissao"_s, u"cmbCarregamentoUF"_s,
+                                   u"cmbCarregamentoMunicipio"_s, u"btnCarregamentoIncluir"_s}));
+    // The last Enter pressed "Incluir": the loading place chosen went in.
+    QCOMPARE(FDtm->tabMDFE_LOCAL_CARREGAMENTO()->RecordCount(), 1);
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    e->btnCancelar->click();
 }
 
 QTEST_MAIN(TstEditorMDFe)
