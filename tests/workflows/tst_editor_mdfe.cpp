@@ -1170,6 +1170,10 @@ void TstEditorMDFe::alteracaoEExclusao()
     const int numero = ComporManifesto(*FDtm, 0);
     QVERIFY(numero > 0);
     const QMap<QString, int> antes = Contagens();
+    // A clock the machine's zone could not move by itself: 31 s past.
+    FBanco->Exec(u"UPDATE MDFE SET DATAHORA_EMISSAO = '2026-11-03 10:30:31' WHERE ID_EMPRESA = 1 AND "
+                 u"ID_MDFE = ?"_s,
+                 {numero});
 
     // "Alterar": the stored values are shown, a change is saved and the
     // number comes back.
@@ -1183,6 +1187,9 @@ void TstEditorMDFe::alteracaoEExclusao()
                 e->edtTara->text() != u"1.500,50"_s || e->cmbUFFinal->currentData().toString() != u"PR"_s ||
                 e->grdCondutores->model()->rowCount() != 2)
                 FFalhas << u"Manifesto gravado mal mostrado"_s;
+            if (e->edtDataEmissao->date() != QDate(2026, 11, 3) ||
+                e->edtDataEmissao->time() != QTime(10, 30, 31))
+                FFalhas << u"Data de emissão mostrada: "_s + e->edtDataEmissao->text();
             Captura(e, u"editor-alteracao"_s);
             e->edtPlaca->setText(u"QWE4R56"_s);
             e->btnConfirmar->click();
@@ -1200,6 +1207,11 @@ void TstEditorMDFe::alteracaoEExclusao()
                             {numero}),
              1);
     QCOMPARE(Contagens(), antes);
+    // The clock went back as it was shown.
+    QCOMPARE(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE WHERE ID_EMPRESA = 1 AND ID_MDFE = ? AND "
+                            u"DATAHORA_EMISSAO = '2026-11-03 10:30:31'"_s,
+                            {numero}),
+             1);
 
     // "Excluir" of a manifest without a driver is refused by the same checks.
     FBanco->Exec(u"DELETE FROM MDFE_CONDUTORES WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s, {numero});

@@ -59,7 +59,12 @@ QVariant TVinculoDecimal::Ler() const
 
 TVinculoDataHora::TVinculoDataHora(RecordSet* aRecordSet, const QString& aColuna, QDateTimeEdit* aEdit)
     : TVinculoWidget(aRecordSet, aColuna, aEdit)
-{}
+{
+    // The column holds a bare clock of the company's zone: the field shows
+    // and takes that clock as it is, never moved by the machine's own zone
+    // (its daylight-saving gaps included).
+    aEdit->setTimeSpec(Qt::UTC);
+}
 
 void TVinculoDataHora::Exibir(const QVariant& aValor)
 {
@@ -67,7 +72,8 @@ void TVinculoDataHora::Exibir(const QVariant& aValor)
     if (!edit)
         return;
     const QDateTime valor = aValor.toDateTime();
-    edit->setDateTime(valor.isValid() ? valor : edit->minimumDateTime());
+    edit->setDateTime(valor.isValid() ? QDateTime(valor.date(), valor.time(), Qt::UTC)
+                                      : edit->minimumDateTime());
 }
 
 QVariant TVinculoDataHora::Ler() const
@@ -75,7 +81,7 @@ QVariant TVinculoDataHora::Ler() const
     auto* edit = qobject_cast<QDateTimeEdit*>(FWidget);
     if (!edit || edit->dateTime() == edit->minimumDateTime())
         return QVariant(QMetaType(QMetaType::QDateTime));
-    return edit->dateTime();
+    return QDateTime(edit->date(), edit->time());
 }
 
 TVinculoMemo::TVinculoMemo(RecordSet* aRecordSet, const QString& aColuna, QPlainTextEdit* aEdit)
