@@ -1,7 +1,12 @@
+#include <map>
+#include <memory>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QUrl>
 
 #include "cli/DocumentosCli.h"
 #include "cli/TComandoCli.h"
@@ -106,6 +111,36 @@ QList<TParteValidada> Partes(const QByteArray& aXml, const QString& aCaminho, co
     return partes;
 }
 
+// A schema that includes aSchemas, written once per process to a temporary
+// file (so that the compiled schema is also kept for the next documents);
+// empty when it cannot be written.
+QString SchemaConjunto(const QStringList& aSchemas)
+{
+    static std::map<QStringList, std::unique_ptr<QTemporaryFile>> conjuntos;
+    std::unique_ptr<QTemporaryFile>& arquivo = conjuntos[aSchemas];
+    if (arquivo)
+        return arquivo->fileName();
+    arquivo = std::make_unique<QTemporaryFile>(QDir::temp().filePath(u"karvo-mdfe-schemas-XXXXXX.xsd"_s));
+    if (!arquivo->open()) {
+        arquivo.reset();
+        return {};
+    }
+    QByteArray texto =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+        "targetNamespace=\"http://www.portalfiscal.inf.br/mdfe\" elementFormDefault=\"qualified\">\n";
+    for (const QString& schema : aSchemas)
+        texto += "<xs:include schemaLocation=\"" +
+                 QUrl::fromLocalFile(QFileInfo(schema).absoluteFilePath()).toEncoded() + "\"/>\n";
+    texto += "</xs:schema>\n";
+    if (arquivo->write(texto) != texto.size() || !arquivo->flush()) {
+        arquivo.reset();
+        return {};
+    }
+    arquivo->close();
+    return arquivo->fileName();
+}
+
 } // namespace
 
 namespace DocumentosCli {
@@ -115,12 +150,22 @@ QStringList ValidarDocumento(const QByteArray& aXml, const QString& aCaminho, co
     TDFeSSL ssl;
     ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
     ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsXmlSec);
-    QStringList validados;
-    for (const TParteValidada& parte : Partes(aXml, aCaminho, aSchemas)) {
+    const QList<TParteValidada> partes = Partes(aXml, aCaminho, aSchemas);
+    for (const TParteValidada& parte : partes) {
         if (!QFileInfo(parte.Schema).isFile())
             throw EKarvoDataException(u"Schema não encontrado: %1"_s.arg(parte.Schema));
+    }
+    // A manifest's schema and its modal's include the same base types: one
+    // schema that includes both is compiled once and checks each part (the
+    // modal inside the manifest is skipped by the manifest's schema, so each
+    // error is still found by the part it belongs to).
+    QString juncao;
+    if (partes.size() == 2 && partes.first().Descricao == u"MDFe"_s)
+        juncao = SchemaConjunto({partes[0].Schema, partes[1].Schema});
+    QStringList validados;
+    for (const TParteValidada& parte : partes) {
         QString erro;
-        if (!ssl.Validar(parte.Xml, parte.Schema, erro))
+        if (!ssl.Validar(parte.Xml, juncao.isEmpty() ? parte.Schema : juncao, erro))
             throw EKarvoOperacaoRecusada(u"%1 inválido (%2): %3"_s.arg(aCaminho, parte.Descricao, erro));
         validados.append(QFileInfo(parte.Schema).fileName());
     }

@@ -88,10 +88,23 @@ void AdicionarOpcaoEmpresa(QCommandLineParser& aParser)
     aParser.addOption({u"empresa"_s, u"Empresa (ID_EMPRESA) para a qual o comando trabalha."_s, u"ID"_s});
 }
 
+// Loads the certificate with OpenSSL's default provider; only a file it
+// cannot open (an old PKCS#12 in RC2-40, or a wrong password) costs the
+// loading of the legacy provider and a second try.
+static void CarregarCertificado(TDFeSSL& aSSL)
+{
+    try {
+        aSSL.CarregarCertificado();
+    } catch (const EKarvoDFeException&) {
+        if (!CarregarProvedoresOpenSSL())
+            throw;
+        aSSL.CarregarCertificado();
+    }
+}
+
 void ConfigurarSeguranca(TDFeSSL& aSSL, const QCommandLineParser& aParser, const TContextoCli& aContexto,
                          bool aCertificadoObrigatorio)
 {
-    CarregarProvedoresOpenSSL(); // old PKCS#12 files need the legacy provider
     aSSL.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
     aSSL.SetSSLXmlSignLib(TSSLXmlSignLib::xsXmlSec);
     aSSL.SetPathCertificados(QDir(aContexto.PastaAplicacao()).filePath(u"CERTIFICADOS"_s));
@@ -105,7 +118,7 @@ void ConfigurarSeguranca(TDFeSSL& aSSL, const QCommandLineParser& aParser, const
                 throw EKarvoDataException(
                     u"O certificado da empresa é lido pela parte completa do programa."_s);
             CertificadoDaEmpresa(aSSL, aParser, aContexto);
-            aSSL.CarregarCertificado();
+            CarregarCertificado(aSSL);
             return;
         }
         if (aCertificadoObrigatorio)
@@ -132,7 +145,7 @@ void ConfigurarSeguranca(TDFeSSL& aSSL, const QCommandLineParser& aParser, const
     } else {
         aSSL.SetNumeroSerie(aParser.value(u"certificado"_s));
     }
-    aSSL.CarregarCertificado();
+    CarregarCertificado(aSSL);
 }
 
 void AdicionarOpcaoSchemas(QCommandLineParser& aParser)
