@@ -23,6 +23,8 @@ TfrmMDFEcancela::TfrmMDFEcancela(TdtmMDFE* aDtm, const QByteArray& aXmlMDFe, QWi
     lblTamanho = new QLabel(grupo);
     lblTamanho->setObjectName(u"lblTamanho"_s);
     lblTamanho->setWordWrap(true);
+    // Room for the two lines of the message about the limit.
+    lblTamanho->setMinimumHeight(lblTamanho->fontMetrics().lineSpacing() * 2 + 4);
     auto* l = new QVBoxLayout(grupo);
     l->addWidget(memJustificativa);
     l->addWidget(lblTamanho);
