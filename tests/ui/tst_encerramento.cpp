@@ -4,11 +4,14 @@
 #include <csignal>
 #include <memory>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "data/TProtecaoDados.h"
 #include "data/TconfigINI.h"
@@ -30,6 +33,25 @@ bool EsperarTexto(QProcess& aProcesso, QByteArray& aErro, const QByteArray& aTre
         aErro += aProcesso.readAllStandardError();
         if (aErro.contains(aTrecho))
             return true;
+    }
+    return false;
+}
+
+// Waits until the process holds aArquivo open (the database attached).
+bool EsperarArquivoAberto(const QProcess& aProcesso, const QString& aArquivo, int aMs)
+{
+    const QString alvo = QFileInfo(aArquivo).canonicalFilePath();
+    const QString fds = u"/proc/%1/fd"_s.arg(aProcesso.processId());
+    QElapsedTimer relogio;
+    relogio.start();
+    while (relogio.elapsed() < aMs && aProcesso.state() == QProcess::Running) {
+        const QFileInfoList abertos =
+            QDir(fds).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+        for (const QFileInfo& fd : abertos) {
+            if (fd.symLinkTarget() == alvo)
+                return true;
+        }
+        QThread::msleep(100);
     }
     return false;
 }
@@ -87,10 +109,10 @@ TEST_P(Encerramento, DesktopClosesWithTheDatabaseDetached)
     app.setProcessEnvironment(FAmbiente);
     app.start(QString::fromUtf8(KARVO_APP), QStringList{});
     ASSERT_TRUE(app.waitForStarted(10000));
-    QByteArray erro;
     // Started: the database attached and the main window's loop running.
-    EXPECT_TRUE(EsperarTexto(app, erro, "Banco de dados conectado", 30000)) << erro.constData();
-    QProcess::execute(u"sleep"_s, {u"1"_s});
+    EXPECT_TRUE(EsperarArquivoAberto(app, FHome.filePath(u"bd.fdb"_s), 30000));
+    QThread::sleep(1);
+    QByteArray erro;
     ::kill(static_cast<pid_t>(app.processId()), GetParam());
     const bool terminou = app.waitForFinished(30000);
     if (!terminou) {
