@@ -5,6 +5,7 @@
 #include "data/EKarvoDataException.h"
 #include "fiscal/TEventoMDFe.h"
 #include "fiscal/TKarvoMDFe.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "printing/TKarvoMDFeDAMDFeRL.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -32,9 +33,12 @@ int CmdEventoPdf(TContextoCli& aContexto)
             u"O arquivo %1 não é um evento de MDF-e (documento %2)."_s.arg(caminho, raiz));
 
     TKarvoMDFe componente;
-    if (!componente.EventoMDFe().LerXMLFromString(QString::fromUtf8(xml)) ||
-        componente.EventoMDFe().Evento.Count() == 0)
-        throw EKarvoOperacaoRecusada(u"Não foi possível ler o evento %1."_s.arg(caminho));
+    try {
+        if (!componente.EventoMDFe().LerDocumento(xml) || componente.EventoMDFe().Evento.Count() == 0)
+            throw EKarvoOperacaoRecusada(u"Não foi possível ler o evento %1."_s.arg(caminho));
+    } catch (const EKarvoDFeException& e) {
+        throw EKarvoOperacaoRecusada(u"Não foi possível ler o evento %1: %2"_s.arg(caminho, e.Message()));
+    }
     const QTemporaryDir pasta;
     if (!pasta.isValid())
         throw EKarvoDataException(

@@ -64,9 +64,8 @@ std::unique_ptr<TMDFe> LerManifesto(const QByteArray& aXml, const QString& aCami
                                                                                               raiz));
     auto modelo = std::make_unique<TMDFe>();
     TMDFeR leitor(*modelo);
-    leitor.Leitor().setArquivo(QString::fromUtf8(aXml));
     try {
-        leitor.LerXml();
+        leitor.LerDocumento(aXml);
     } catch (const EKarvoDFeException& e) {
         throw EKarvoOperacaoRecusada(u"Não foi possível ler o MDF-e %1: %2"_s.arg(aCaminho, e.Message()));
     }

@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 
 #include "mdfe/xml/ChaveAcesso.h"
+#include "mdfe/xml/ConferenciaDocumento.h"
 #include "mdfe/xml/Estados.h"
 #include "mdfe/xml/TGerador.h"
 #include "mdfe/xml/TLeitor.h"
@@ -441,6 +442,11 @@ bool TEventoMDFe::LerXMLFromString(const QString& AXML)
         dest.XML = r.XML;
     }
     return result;
+}
+
+bool TEventoMDFe::LerDocumento(const QByteArray& ADocumento)
+{
+    return LerXMLFromString(ConferirDocumentoMDFe(ADocumento, TTipoDocumentoMDFe::tdEvento).Texto);
 }
 
 bool TEventoMDFe::LerFromIni(const QString& AIniString)

@@ -229,6 +229,12 @@ public:
     // Reads a stored event or processed event and appends one item.
     bool LerXML(const QString& CaminhoArquivo);
     bool LerXMLFromString(const QString& AXML);
+    // Reads a whole event document that comes from outside the program, after
+    // checking it as XML (ConferirDocumentoMDFe: well formed, an eventoMDFe or
+    // procEventoMDFe of the MDF-e namespace whose signed infEvento is the only
+    // one of its eventoMDFe and the first of the document). Throws
+    // EKarvoDFeException with the reason when the document is refused.
+    bool LerDocumento(const QByteArray& ADocumento);
     // Fills the list from an INI text (sections EVENTO and EVENTO001...).
     bool LerFromIni(const QString& AIniString);
     // File name of the first event's request; throws EventoException for types

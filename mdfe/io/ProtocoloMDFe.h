@@ -12,3 +12,11 @@ struct TProcMDFe;
 // escaped, so a reason text with "&" or "<" keeps the document well formed.
 QString TextoProtocoloMDFe(const TProcMDFe& protocolo, const QString& atributoVersao, int codigoUF,
                            bool comFuso);
+
+class TGerador;
+
+// Adds an alert ("XR07") to the generator when its text holds a character
+// that XML does not allow: texts written without the fields' cleaning (the
+// protocol, the signature values, a stored document) must not make the
+// document not well formed unnoticed.
+void AlertarCaractereProibido(TGerador& gerador);

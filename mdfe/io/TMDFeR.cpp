@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "mdfe/model/TMDFe.h"
+#include "mdfe/xml/ConferenciaDocumento.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TLeitor.h"
 #include "mdfe/xml/TextoXML.h"
@@ -163,6 +164,12 @@ bool TMDFeR::LerXml()
     LerSignature();
     LerProtocolo();
     return true;
+}
+
+bool TMDFeR::LerDocumento(const QByteArray& ADocumento)
+{
+    FLeitor->setArquivo(ConferirDocumentoMDFe(ADocumento, TTipoDocumentoMDFe::tdManifesto).Texto);
+    return LerXml();
 }
 
 void TMDFeR::LerIde()

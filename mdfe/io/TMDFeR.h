@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QByteArray>
+
 struct TMDFe;
 class TLeitor;
 
@@ -27,6 +29,13 @@ public:
     // then, nothing else is read). Digits that do not form a valid date throw
     // the toolkit's conversion error; what was read before stays in the model.
     bool LerXml();
+
+    // Reads a whole document that comes from outside the program: it is first
+    // checked as XML (ConferirDocumentoMDFe: well formed, an MDFe or mdfeProc
+    // of the MDF-e namespace with exactly one infMDFe; prefixed names read like
+    // default ones), then read as LerXml does. Throws EKarvoDFeException with
+    // the reason when the document is refused, and as LerXml.
+    bool LerDocumento(const QByteArray& ADocumento);
 
     TLeitor& Leitor() { return *FLeitor; }
     TMDFe& MDFe() { return FMDFe; }

@@ -10,6 +10,7 @@
 #include "mdfe/io/TSignatureW.h"
 #include "mdfe/model/TMDFe.h"
 #include "mdfe/xml/ChaveAcesso.h"
+#include "mdfe/xml/ConferenciaDocumento.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/Estados.h"
 #include "mdfe/xml/TGerador.h"
@@ -167,6 +168,7 @@ bool TMDFeW::GerarXml()
         g.wGrupo(u"/mdfeProc"_s);
     }
 
+    AlertarCaractereProibido(g);
     return g.ListaDeAlertas.isEmpty();
 }
 

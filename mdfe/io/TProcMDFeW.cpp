@@ -7,6 +7,7 @@
 
 #include "mdfe/io/ProtocoloMDFe.h"
 #include "mdfe/model/TMDFe.h"
+#include "mdfe/xml/ConferenciaDocumento.h"
 #include "mdfe/xml/TGerador.h"
 #include "mdfe/xml/TLeitor.h"
 #include "mdfe/xml/TextoXML.h"
@@ -143,6 +144,7 @@ bool TProcMDFeW::GerarXML()
             g.wTexto(FProc.XML_MDFe.mid(inicio, fim + 7 - inicio));
         g.wTexto(FProc.XML_Prot);
         g.wGrupo(u"/mdfeProc"_s);
+        AlertarCaractereProibido(g);
     }
 
     return g.ListaDeAlertas.isEmpty();

@@ -266,8 +266,22 @@ QString EscaparXML(const QString& texto)
 {
     QString r;
     r.reserve(texto.size() + texto.size() / 8);
-    for (QChar c : texto) {
-        switch (c.unicode()) {
+    const qsizetype n = texto.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = texto[i];
+        const char16_t u = c.unicode();
+        if (u < 0x20 && u != 0x9 && u != 0xA && u != 0xD)
+            continue;
+        if (u == 0xFFFE || u == 0xFFFF || QChar::isLowSurrogate(u))
+            continue;
+        if (QChar::isHighSurrogate(u)) {
+            if (i + 1 < n && QChar::isLowSurrogate(texto[i + 1].unicode())) {
+                r.append(c);
+                r.append(texto[++i]);
+            }
+            continue;
+        }
+        switch (u) {
         case u'&':
             r.append(u"&amp;");
             break;

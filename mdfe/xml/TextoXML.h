@@ -49,7 +49,10 @@ QString ConverterParaWindows1252(const QString& texto);
 /// character outside backspace, LF, CR and " " to "~" afterwards becomes a space.
 QString RemoverAcentos(const QString& texto);
 
-/// "&", "<", ">", double quote and apostrophe as entity references.
+/// "&", "<", ">", double quote and apostrophe as entity references; the
+/// characters XML does not allow in a document (C0 controls other than tab,
+/// LF and CR, U+FFFE, U+FFFF, unpaired surrogates) are left out, so that the
+/// text can never make a document not well formed.
 QString EscaparXML(const QString& texto);
 
 /// Decodes the five entity references in sequence, "&amp;" twice (so
