@@ -1,6 +1,10 @@
+#include <QFileInfo>
+
 #include "cli/DocumentosCli.h"
 #include "cli/TComandoCli.h"
 #include "data/EKarvoDataException.h"
+#include "mdfe/xml/EKarvoDFeException.h"
+#include "security/TConferenciaAssinante.h"
 #include "security/TDFeSSL.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -68,7 +72,12 @@ int CmdAssinar(TContextoCli& aContexto)
         const QString saida = DocumentosCli::ArquivoDeSaida(parser, entradas, aCaminho, u".xml"_s);
         const QByteArray xml = DocumentosCli::LerArquivo(aCaminho);
         const TDocumentoAssinavel documento = Identificar(xml, aCaminho, false);
-        const QByteArray assinado = ssl.Assinar(xml, documento.Documento, documento.Informacao);
+        QByteArray assinado;
+        try {
+            assinado = ssl.AssinarDocumento(xml, documento.Documento, documento.Informacao);
+        } catch (const EKarvoDFeException& e) {
+            throw EKarvoOperacaoRecusada(u"%1 não foi assinado: %2"_s.arg(aCaminho, e.Message()));
+        }
         DocumentosCli::Saida(saida, assinado);
         if (!saida.isEmpty())
             aContexto.Sucesso(u"Documento assinado: %1"_s.arg(saida), {{u"arquivo"_s, saida}});
@@ -81,13 +90,16 @@ int CmdVerificar(TContextoCli& aContexto)
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Verifica a assinatura de um MDF-e ou de um evento."_s);
     TContextoCli::AdicionarOpcoesGlobais(parser);
+    parser.addOption({u"ca"_s,
+                      u"Arquivo PEM com certificados de autoridades confiáveis além das raízes ICP-Brasil."_s,
+                      u"ARQUIVO"_s});
     parser.addPositionalArgument(u"verificar"_s, u"O comando."_s);
     parser.addPositionalArgument(u"ARQUIVO.xml"_s, u"O documento assinado."_s);
     if (!aContexto.Analisar(parser))
         return 2;
     const QStringList posicionais = parser.positionalArguments();
     if (posicionais.size() != 2)
-        return DocumentosCli::ErroUso(parser, u"Uso: karvo-mdfe verificar ARQUIVO.xml"_s);
+        return DocumentosCli::ErroUso(parser, u"Uso: karvo-mdfe verificar ARQUIVO.xml [--ca ARQUIVO.pem]"_s);
     const QString caminho = posicionais.at(1);
     const QByteArray xml = DocumentosCli::LerArquivo(caminho);
     const TDocumentoAssinavel documento = Identificar(xml, caminho, true);
@@ -97,6 +109,24 @@ int CmdVerificar(TContextoCli& aContexto)
     QString erro;
     if (!ssl.VerificarAssinatura(xml, erro, documento.Informacao))
         throw EKarvoOperacaoRecusada(u"Assinatura inválida em %1: %2"_s.arg(caminho, erro));
-    aContexto.Sucesso(u"Assinatura válida: %1"_s.arg(caminho), {{u"arquivo"_s, caminho}});
+    // The signature is intact; whether its signer can be trusted is told apart.
+    const QString ca = parser.value(u"ca"_s);
+    if (!ca.isEmpty() && !QFileInfo(ca).isFile())
+        throw EKarvoDataException(u"Arquivo não encontrado: %1"_s.arg(ca));
+    TConferenciaAssinante assinante;
+    try {
+        assinante = ConferirAssinante(xml, documento.Informacao, ca);
+    } catch (const EKarvoDFeException& e) {
+        throw EKarvoDataException(e.Message());
+    }
+    if (!assinante.Aprovado())
+        throw EKarvoOperacaoRecusada(
+            u"A assinatura de %1 está íntegra, mas o assinante não é confiável: %2"_s.arg(
+                caminho, assinante.Falhas().join(u" "_s)));
+    aContexto.Sucesso(u"Assinatura válida: %1. Assinante: %2 (cadeia confiável, certificado válido na "
+                      u"emissão e do emitente)."_s.arg(caminho, assinante.SubjectName),
+                      {{u"arquivo"_s, caminho},
+                       {u"assinante"_s, assinante.SubjectName},
+                       {u"documentoAssinante"_s, assinante.DocumentoCertificado}});
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "mdfe/io/TMDFeW.h"
 #include "mdfe/model/TMDFe.h"
 #include "mdfe/model/TMDFeJson.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TGerador.h"
 #include "security/TDFeSSL.h"
 
@@ -71,7 +72,11 @@ int CmdGerar(TContextoCli& aContexto)
         QByteArray xml = escritor.Gerador().ArquivoFormatoXML.toUtf8();
         QJsonObject dados{{u"chave"_s, modelo->infMDFe.Id.mid(4)}};
         if (assinar) {
-            xml = ssl.Assinar(xml, u"MDFe"_s, u"infMDFe"_s);
+            try {
+                xml = ssl.AssinarDocumento(xml, u"MDFe"_s, u"infMDFe"_s);
+            } catch (const EKarvoDFeException& e) {
+                throw EKarvoOperacaoRecusada(u"%1: o MDF-e não foi assinado: %2"_s.arg(aCaminho, e.Message()));
+            }
             const QStringList validados = DocumentosCli::ValidarDocumento(xml, aCaminho, schemas);
             dados.insert(u"schemas"_s, QJsonArray::fromStringList(validados));
         }

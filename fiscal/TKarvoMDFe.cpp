@@ -156,13 +156,18 @@ QByteArray Manifesto::GerarXML()
 void Manifesto::Assinar()
 {
     TDFeSSL& ssl = FOwner.SSL();
-    if (!ssl.AntesDeAssinar())
+    if (!ssl.AntesDeAssinar()) {
+        // Refused before anything is generated: the authorizer would refuse it.
+        ssl.ValidarValidadeCertificado();
         ssl.ValidarCNPJCertificado(FMDFe->emit.CNPJCPF);
+    }
     // A signature left from an earlier signing must not travel inside the new one.
     FMDFe->signature = TSignature();
     GerarXML();
 
-    const QByteArray assinado = ssl.Assinar(FXMLOriginal, u"MDFe"_s, u"infMDFe"_s);
+    const QByteArray assinado = ssl.AntesDeAssinar()
+                                    ? ssl.Assinar(FXMLOriginal, u"MDFe"_s, u"infMDFe"_s)
+                                    : ssl.AssinarDocumento(FXMLOriginal, u"MDFe"_s, u"infMDFe"_s);
     SetXMLOriginal(assinado);
     FXMLAssinado = FXMLOriginal;
 

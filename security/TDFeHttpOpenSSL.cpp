@@ -312,6 +312,8 @@ QByteArray TDFeHttpOpenSSL::Executar(const QByteArray& ConteudoXML)
     char detalhe[CURL_ERROR_SIZE] = {};
     const QByteArray url = d->URL.toUtf8();
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    // Only HTTPS, whatever the address says (the facade refuses others first).
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detalhe);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Karvo MDF-e");

@@ -5,14 +5,17 @@
 #include <thread>
 
 #include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QUrl>
 
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TKarvoValidador.h"
 #include "security/DocumentosFiscais.h"
+#include "security/TCertificadoCarregado.h"
 #include "security/TDFeOpenSSL.h"
 #include "security/TDFeSSLCryptClass.h"
 #include "security/TDFeSSLHttpClass.h"
@@ -20,6 +23,7 @@
 #include "security/TDFeSSLXmlSignLibXml2.h"
 #include "security/TDFeSSLXmlSignXmlSec.h"
 #include "security/TDFeSendThread.h"
+#include "security/XmlSignInterno.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -308,6 +312,11 @@ bool TDFeSSL::VerificarAssinatura(const QByteArray& ConteudoXML, QString& MsgErr
 QByteArray TDFeSSL::Enviar(const QByteArray& ConteudoXML, const QString& AURL, const QString& ASoapAction,
                            const QString& AMimeType)
 {
+    // The request carries the signed documents and the client certificate's
+    // handshake: never in clear.
+    if (QUrl(AURL.trimmed()).scheme().compare(u"https"_s, Qt::CaseInsensitive) != 0)
+        throw EKarvoDFeException(
+            u"O endereço do serviço não usa HTTPS: %1. A comunicação com a SEFAZ exige HTTPS."_s.arg(AURL));
     if (FUseCertificateHTTP)
         CarregarCertificadoSeNecessario();
     const QString mime = AMimeType.isEmpty() ? u"application/soap+xml; charset=utf-8"_s : AMimeType;
@@ -393,15 +402,54 @@ bool TDFeSSL::CarregarCertificadoPublico(const QString& DadosX509Base64)
 void TDFeSSL::ValidarCNPJCertificado(const QString& CNPJDocumento)
 {
     const QString doc = DocumentosFiscais::SomenteNumeros(CNPJDocumento);
-    if (doc.size() != 14)
+    if (doc.isEmpty())
         return;
     const QString cert = DocumentosFiscais::SomenteNumeros(CertCNPJ());
-    if (cert.size() != 14)
+    const QString titular = cert.size() == 14   ? u"CNPJ "_s + cert
+                            : cert.size() == 11 ? u"CPF "_s + cert
+                                                : u"sem CNPJ nem CPF"_s;
+    if (doc.size() == 11) {
+        if (doc != cert)
+            throw EKarvoDFeException(
+                u"O CPF do Documento é diferente do CPF do Certificado Digital: emitente CPF %1, certificado %2."_s
+                    .arg(doc, titular));
         return;
+    }
     if (const QString erro = ConferirCNPJ(doc); !erro.isEmpty())
         throw EKarvoDFeException(u"Erro CNPJ Documento: "_s + erro);
-    if (doc.left(8) != cert.left(8))
-        throw EKarvoDFeException(u"O CNPJ do Documento é diferente do CNPJ do Certificado Digital"_s);
+    if (cert.size() != 14 || doc.left(8) != cert.left(8))
+        throw EKarvoDFeException(
+            u"O CNPJ do Documento é diferente do CNPJ do Certificado Digital: emitente CNPJ %1, certificado %2."_s
+                .arg(doc, titular));
+}
+
+void TDFeSSL::ValidarValidadeCertificado()
+{
+    CarregarCertificadoSeNecessario();
+    const QDateTime venc = CertDataVenc();
+    if (venc.isValid() && venc < QDateTime::currentDateTime())
+        throw EKarvoDFeException(u"O certificado digital venceu em %1; não é possível assinar com ele."_s.arg(
+            venc.toString(u"dd/MM/yyyy HH:mm"_s)));
+    const std::shared_ptr<const TCertificadoCarregado> cert = FSSLCryptClass->CertificadoCarregado();
+    if (cert && cert->Certificado() && X509_cmp_current_time(X509_get0_notBefore(cert->Certificado())) > 0)
+        throw EKarvoDFeException(
+            u"O certificado digital ainda não é válido; não é possível assinar com ele."_s);
+}
+
+QByteArray TDFeSSL::AssinarDocumento(const QByteArray& ConteudoXML, const QString& docElement,
+                                     const QString& infElement)
+{
+    ValidarValidadeCertificado();
+    QString emitente;
+    {
+        XmlSignInterno::TCapturaErrosXml captura;
+        XmlSignInterno::TDocXml doc = XmlSignInterno::LerXml(ConteudoXML, captura);
+        if (!doc)
+            throw EKarvoDFeException(u"Não foi possível carregar XML\r\n"_s + QString::fromUtf8(ConteudoXML));
+        emitente = XmlSignInterno::AutoriaDoDocumento(doc.get(), infElement).Emitente;
+    }
+    ValidarCNPJCertificado(emitente);
+    return Assinar(ConteudoXML, docElement, infElement);
 }
 
 QByteArray TDFeSSL::LerStream(QIODevice* AStream) const

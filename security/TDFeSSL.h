@@ -144,9 +144,21 @@ public:
     QString SelecionarCertificado();
     void LerCertificadosStore();
     bool CarregarCertificadoPublico(const QString& DadosX509Base64);
-    // Raises when the document's CNPJ belongs to another company than the
-    // certificate's (branches of one company share their first 8 digits).
+    // Raises when the document's emitter is not the certificate's holder: a
+    // CNPJ of another company than the certificate's (branches of one company
+    // share their first 8 digits), or a CPF other than the certificate's. The
+    // message names both. An empty document number is not compared.
     void ValidarCNPJCertificado(const QString& CNPJDocumento);
+    // Raises when the loaded certificate (loading it when needed) has expired
+    // or is not valid yet.
+    void ValidarValidadeCertificado();
+    // Signs a manifest or an event of this system as Assinar does, after
+    // refusing a certificate that is out of its validity or that is not the
+    // emitter's (ValidarCNPJCertificado with the CNPJ or CPF of the emit group
+    // of infElement, or of infElement itself for an event). Every signing of a
+    // document of the system goes through here.
+    QByteArray AssinarDocumento(const QByteArray& ConteudoXML, const QString& docElement,
+                                const QString& infElement);
 
     QByteArray CalcHash(const QByteArray& AData, TSSLDgst Digest,
                         TSSLHashOutput ModoSaida = TSSLHashOutput::outHexa, bool Assina = false);

@@ -158,31 +158,37 @@ bool TDFeSSLXmlSignXmlSec::VerificarAssinatura(const QByteArray& ConteudoXML, QS
 {
     InicializarXmlSec();
     MsgErro.clear();
-
-    const qsizetype ini = ConteudoXML.indexOf("<X509Certificate>");
-    const qsizetype fim = ini >= 0 ? ConteudoXML.indexOf("</X509Certificate>", ini) : -1;
-    if (ini < 0 || fim < 0) {
+    if (!ConteudoXML.contains("X509Certificate>")) {
         MsgErro = u"Erro ao ler <X509Data> da Assinatura"_s;
         return false;
     }
-    const qsizetype c = ini + qsizetype(sizeof("<X509Certificate>") - 1);
-    const QByteArray der = QByteArray::fromBase64(ConteudoXML.mid(c, fim - c).trimmed());
-
-    QByteArray xml = ConteudoXML;
-    if (!infElement.isEmpty())
-        xml = DeclararAtributoId(xml, infElement, IdAttr);
 
     TCapturaErrosXml captura;
-    TDocXml doc = LerXml(xml, captura);
+    TDocXml doc = LerXml(ConteudoXML, captura);
     if (!doc) {
         MsgErro = u"Erro: Falha ao interpretar o XML \"xmlParseDoc\""_s;
         return false;
     }
+    if (!infElement.isEmpty())
+        RegistrarAtributoId(doc.get(), infElement, IdAttr);
     xmlNode* no = nullptr;
     try {
         no = LocalizarNoAssinatura(doc.get(), infElement, SignatureNode);
     } catch (const EKarvoDFeException& e) {
         MsgErro = e.Message();
+        return false;
+    }
+    // What is verified must be what the readers read and print: a second
+    // group beside the signed one (signature wrapping) is refused.
+    if (!infElement.isEmpty()) {
+        MsgErro = ConferirReferencia(doc.get(), no, infElement);
+        if (!MsgErro.isEmpty())
+            return false;
+    }
+    // The certificate of the signature being verified, not the first one of the text.
+    const QByteArray der = QByteArray::fromBase64(CertificadoDaAssinatura(no));
+    if (der.isEmpty()) {
+        MsgErro = u"Erro ao ler <X509Data> da Assinatura"_s;
         return false;
     }
     // The key is the embedded certificate's own: no keys manager, and so no

@@ -221,6 +221,159 @@ xmlNode* LocalizarNoAssinatura(xmlDoc* ADoc, const QString& infElement, const QS
     throw EKarvoDFeException(u"Erro: Falha ao localizar o nó de Assinatura"_s);
 }
 
+namespace {
+bool Elemento(const xmlNode* ANo, const xmlChar* ANome)
+{
+    return ANo && ANo->type == XML_ELEMENT_NODE && xmlStrEqual(ANo->name, ANome);
+}
+
+// Elements named ANome in the whole document (depth first, without
+// recursion), and the first of them in document order.
+int ContarElementos(xmlDoc* ADoc, const xmlChar* ANome, xmlNode** APrimeiro)
+{
+    int n = 0;
+    if (APrimeiro)
+        *APrimeiro = nullptr;
+    for (xmlNode* no = xmlDocGetRootElement(ADoc); no;) {
+        if (Elemento(no, ANome)) {
+            if (n == 0 && APrimeiro)
+                *APrimeiro = no;
+            ++n;
+        }
+        if (no->type == XML_ELEMENT_NODE && no->children) {
+            no = no->children;
+            continue;
+        }
+        while (no && !no->next)
+            no = no->parent && no->parent->type == XML_ELEMENT_NODE ? no->parent : nullptr;
+        if (no)
+            no = no->next;
+    }
+    return n;
+}
+} // namespace
+
+QString ConferirReferencia(xmlDoc* ADoc, xmlNode* ASignature, const QString& infElement)
+{
+    const QByteArray nome = NomeLocal(infElement, infElement).toUtf8();
+    const auto* nomeInf = reinterpret_cast<const xmlChar*>(nome.constData());
+    xmlNode* signedInfo = nullptr;
+    for (xmlNode* c = ASignature->children; c; c = c->next)
+        if (Casa(c, "SignedInfo"))
+            signedInfo = c;
+    xmlNode* referencia = nullptr;
+    int referencias = 0;
+    for (xmlNode* c = signedInfo ? signedInfo->children : nullptr; c; c = c->next)
+        if (Casa(c, "Reference")) {
+            referencia = c;
+            ++referencias;
+        }
+    if (referencias != 1)
+        return u"A assinatura tem %1 referências; deve ter exatamente uma, ao grupo %2."_s.arg(referencias)
+            .arg(QString::fromUtf8(nome));
+    xmlChar* uri = xmlGetProp(referencia, BAD_CAST "URI");
+    const QByteArray valor = uri ? QByteArray(reinterpret_cast<const char*>(uri)) : QByteArray();
+    xmlFree(uri);
+    if (!valor.startsWith('#') || valor.size() < 2)
+        return u"A assinatura não referencia o grupo %1 pelo seu Id (URI \"%2\")."_s.arg(
+            QString::fromUtf8(nome), QString::fromUtf8(valor));
+    xmlAttr* id = xmlGetID(ADoc, reinterpret_cast<const xmlChar*>(valor.constData() + 1));
+    xmlNode* assinado = id ? id->parent : nullptr;
+    if (!Elemento(assinado, nomeInf))
+        return u"A assinatura referencia \"%1\", que não é o Id de um grupo %2."_s.arg(
+            QString::fromUtf8(valor), QString::fromUtf8(nome));
+    xmlNode* pai = assinado->parent;
+    if (!pai || pai->type != XML_ELEMENT_NODE || ASignature->parent != pai)
+        return u"A assinatura não está no elemento que contém o grupo %1 assinado."_s.arg(
+            QString::fromUtf8(nome));
+    int irmaos = 0;
+    for (xmlNode* c = pai->children; c; c = c->next)
+        if (Elemento(c, nomeInf))
+            ++irmaos;
+    const QString nomePai = QString::fromUtf8(reinterpret_cast<const char*>(pai->name));
+    if (irmaos != 1)
+        return u"O elemento %1 tem %2 grupos %3; deve ter exatamente um, o assinado."_s.arg(nomePai)
+            .arg(irmaos)
+            .arg(QString::fromUtf8(nome));
+    if (const int n = ContarElementos(ADoc, pai->name, nullptr); n != 1)
+        return u"O documento tem %1 elementos %2; deve ter exatamente um, o assinado."_s.arg(n).arg(nomePai);
+    xmlNode* primeiro = nullptr;
+    ContarElementos(ADoc, nomeInf, &primeiro);
+    if (primeiro != assinado)
+        return u"O documento tem um grupo %1 antes do grupo assinado."_s.arg(QString::fromUtf8(nome));
+    return {};
+}
+
+QByteArray CertificadoDaAssinatura(xmlNode* ASignature)
+{
+    xmlNode* no = ASignature;
+    for (const char* nome : {"KeyInfo", "X509Data", "X509Certificate"}) {
+        xmlNode* achado = nullptr;
+        for (xmlNode* c = no ? no->children : nullptr; c && !achado; c = c->next)
+            if (Casa(c, nome))
+                achado = c;
+        no = achado;
+    }
+    if (!no)
+        return {};
+    xmlChar* texto = xmlNodeGetContent(no);
+    QByteArray r(texto ? reinterpret_cast<const char*>(texto) : "");
+    xmlFree(texto);
+    r.replace(' ', "").replace('\n', "").replace('\r', "").replace('\t', "");
+    return r;
+}
+
+namespace {
+// The first element named ANome among ARaiz and its descendants, in
+// document order (without recursion: documents may nest deeply).
+xmlNode* PrimeiroElemento(xmlNode* ARaiz, const QByteArray& ANome)
+{
+    const auto* nome = reinterpret_cast<const xmlChar*>(ANome.constData());
+    for (xmlNode* no = ARaiz; no;) {
+        if (Elemento(no, nome))
+            return no;
+        if (no->type == XML_ELEMENT_NODE && no->children) {
+            no = no->children;
+            continue;
+        }
+        while (no != ARaiz && !no->next)
+            no = no->parent;
+        if (no == ARaiz)
+            return nullptr;
+        no = no->next;
+    }
+    return nullptr;
+}
+
+QString TextoDoFilho(xmlNode* ANo, const char* ANome)
+{
+    for (xmlNode* c = ANo ? ANo->children : nullptr; c; c = c->next)
+        if (Elemento(c, BAD_CAST ANome)) {
+            xmlChar* t = xmlNodeGetContent(c);
+            const QString r = QString::fromUtf8(t ? reinterpret_cast<const char*>(t) : "").trimmed();
+            xmlFree(t);
+            return r;
+        }
+    return {};
+}
+} // namespace
+
+TAutoriaDocumento AutoriaDoDocumento(xmlDoc* ADoc, const QString& infElement)
+{
+    TAutoriaDocumento r;
+    xmlNode* inf = PrimeiroElemento(xmlDocGetRootElement(ADoc), NomeLocal(infElement, infElement).toUtf8());
+    if (!inf)
+        return r;
+    xmlNode* grupoEmit = PrimeiroElemento(inf, "emit");
+    xmlNode* dono = grupoEmit ? grupoEmit : inf;
+    r.Emitente = TextoDoFilho(dono, "CNPJ");
+    if (r.Emitente.isEmpty())
+        r.Emitente = TextoDoFilho(dono, "CPF");
+    xmlNode* ide = PrimeiroElemento(inf, "ide");
+    r.DataHora = TextoDoFilho(ide ? ide : inf, ide ? "dhEmi" : "dhEvento");
+    return r;
+}
+
 QByteArray SalvarXml(xmlDoc* ADoc, bool ASemDeclaracao)
 {
     if (ADoc->intSubset) {

@@ -73,6 +73,28 @@ bool TemAssinatura(const QByteArray& AXml, const QString& SignatureNode);
 // sibling), else of the root. Raises EKarvoDFeException when absent.
 xmlNode* LocalizarNoAssinatura(xmlDoc* ADoc, const QString& infElement, const QString& SignatureNode);
 
+// Empty when the signature node ASignature (its only Reference, "#" and an
+// Id) signs the element named infElement that the readers take: that element
+// is the first of its name in the document, the only one of its name inside
+// its parent, its parent's name occurs once in the document, and the
+// signature is a child of that parent. Otherwise the reason, in Portuguese.
+// The Id attributes must be registered already (RegistrarAtributoId).
+QString ConferirReferencia(xmlDoc* ADoc, xmlNode* ASignature, const QString& infElement);
+
+// Base64 text of KeyInfo/X509Data/X509Certificate of the signature node,
+// without blanks; empty when absent.
+QByteArray CertificadoDaAssinatura(xmlNode* ASignature);
+
+// Who issued the first infElement of the document and when, as its text
+// says: the CNPJ or CPF of its emit group (a manifest) or its own CNPJ or CPF
+// (an event), and its dhEmi or dhEvento. Empty texts when absent.
+struct TAutoriaDocumento
+{
+    QString Emitente;
+    QString DataHora;
+};
+TAutoriaDocumento AutoriaDoDocumento(xmlDoc* ADoc, const QString& infElement);
+
 // Serialises without the internal DTD (and without the XML declaration when
 // ASemDeclaracao); empty elements as start and end tags.
 QByteArray SalvarXml(xmlDoc* ADoc, bool ASemDeclaracao);

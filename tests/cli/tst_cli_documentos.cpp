@@ -1,11 +1,13 @@
 // karvo-mdfe document commands (ler, gerar, assinar, verificar, validar,
 // damdfe), run as a user would run them: on the sample manifests, with the
 // throw-away test PKI, with xmlsec1 as the independent signature oracle.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -65,6 +67,24 @@ void Gravar(const QString& aCaminho, const QByteArray& aDados)
     QFile f(aCaminho);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(aDados);
+}
+
+// The document (XML or the JSON of `ler`) as the test company's, issued
+// within the validity of the test certificates: only a certificate of the
+// emitter signs it, and the certificates were made today, so the sample's
+// date would predate them (a day ahead, whatever offset the time is read in).
+QByteArray DaEmpresa(QByteArray aDocumento)
+{
+    aDocumento.replace("76676436000167", "11222333000181").replace("10290739000139", "11222333000181");
+    const QString agora =
+        QDateTime::currentDateTime().addDays(1).toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate);
+    QString texto = QString::fromUtf8(aDocumento);
+    for (const QString& campo : {u"dhEmi"_s, u"dhEvento"_s}) {
+        texto.replace(QRegularExpression(u"<%1>[^<]*</%1>"_s.arg(campo)), u"<%1>%2</%1>"_s.arg(campo, agora));
+        texto.replace(QRegularExpression(u"\"%1\": \"[^\"]*\""_s.arg(campo)),
+                      u"\"%1\": \"%2\""_s.arg(campo, agora));
+    }
+    return texto.toUtf8();
 }
 
 const QString NaoAssinado = u"mdfe-nao-assinado-rodo-nfe.xml"_s;
@@ -164,20 +184,21 @@ TEST_F(CliDocumentos, SignedManifestsVerifyAndValidate)
 {
     const TResultado lido = Rodar({u"ler"_s, Amostra(NaoAssinado)});
     ASSERT_EQ(lido.Codigo, 0);
-    Gravar(Temp(u"m.json"_s), lido.Saida);
+    Gravar(Temp(u"m.json"_s), DaEmpresa(lido.Saida));
+    Gravar(Temp(u"empresa.xml"_s), DaEmpresa(Ler(Amostra(NaoAssinado))));
 
     QStringList gerar{u"gerar"_s,     Temp(u"m.json"_s), u"--assinar"_s, u"-o"_s, Temp(u"gerado.xml"_s),
                       u"--schemas"_s, Schemas()};
     const TResultado gerado = Rodar(gerar + Certificado());
     ASSERT_EQ(gerado.Codigo, 0) << gerado.Erro.toStdString();
     const TResultado assinado = Rodar(
-        QStringList{u"assinar"_s, Amostra(NaoAssinado), u"-o"_s, Temp(u"assinado.xml"_s)} + Certificado());
+        QStringList{u"assinar"_s, Temp(u"empresa.xml"_s), u"-o"_s, Temp(u"assinado.xml"_s)} + Certificado());
     ASSERT_EQ(assinado.Codigo, 0) << assinado.Erro.toStdString();
 
     for (const QString& arquivo : {Temp(u"gerado.xml"_s), Temp(u"assinado.xml"_s)}) {
         SCOPED_TRACE(arquivo.toStdString());
         EXPECT_EQ(XmlSec1(arquivo, u"infMDFe"_s), 0);
-        const TResultado verificado = Rodar({u"verificar"_s, arquivo});
+        const TResultado verificado = Rodar({u"verificar"_s, arquivo, u"--ca"_s, Pki(u"ca.pem"_s)});
         EXPECT_EQ(verificado.Codigo, 0) << verificado.Erro.toStdString();
         const TResultado validado = Rodar({u"validar"_s, arquivo, u"--schemas"_s, Schemas(), u"--json"_s});
         EXPECT_EQ(validado.Codigo, 0) << validado.Erro.toStdString();
@@ -190,7 +211,7 @@ TEST_F(CliDocumentos, SignedManifestsVerifyAndValidate)
     ASSERT_TRUE(alterado.contains("<UFFim>SC</UFFim>"));
     alterado.replace("<UFFim>SC</UFFim>", "<UFFim>SP</UFFim>");
     Gravar(Temp(u"alterado.xml"_s), alterado);
-    const TResultado recusado = Rodar({u"verificar"_s, Temp(u"alterado.xml"_s)});
+    const TResultado recusado = Rodar({u"verificar"_s, Temp(u"alterado.xml"_s), u"--ca"_s, Pki(u"ca.pem"_s)});
     EXPECT_EQ(recusado.Codigo, 1);
     EXPECT_TRUE(recusado.Erro.contains(u"Assinatura inválida"_s)) << recusado.Erro.toStdString();
     EXPECT_NE(XmlSec1(Temp(u"alterado.xml"_s), u"infMDFe"_s), 0);
@@ -203,8 +224,8 @@ TEST_F(CliDocumentos, GerarAssinarValidatesWhatItSigned)
 {
     const TResultado lido = Rodar({u"ler"_s, Amostra(NaoAssinado)});
     ASSERT_EQ(lido.Codigo, 0);
-    Gravar(Temp(u"m.json"_s), lido.Saida);
-    QByteArray invalido = lido.Saida;
+    Gravar(Temp(u"m.json"_s), DaEmpresa(lido.Saida));
+    QByteArray invalido = DaEmpresa(lido.Saida);
     ASSERT_TRUE(invalido.contains("\"REE4343\""));
     invalido.replace("\"REE4343\"", "\"J\""); // a plate the modal's schema refuses
     Gravar(Temp(u"invalido.json"_s), invalido);
@@ -242,8 +263,8 @@ TEST_F(CliDocumentos, SeveralFilesInOneCall)
 {
     const TResultado lido = Rodar({u"ler"_s, Amostra(NaoAssinado)});
     ASSERT_EQ(lido.Codigo, 0);
-    Gravar(Temp(u"a.json"_s), lido.Saida);
-    Gravar(Temp(u"b.json"_s), lido.Saida);
+    Gravar(Temp(u"a.json"_s), DaEmpresa(lido.Saida));
+    Gravar(Temp(u"b.json"_s), DaEmpresa(lido.Saida));
     Gravar(Temp(u"c.json"_s), "{\"Ide\": {\"cUF\": 41,");
     QDir(FTemp.path()).mkdir(u"gerados"_s);
     const QString gerados = Temp(u"gerados"_s);
@@ -267,9 +288,13 @@ TEST_F(CliDocumentos, SeveralFilesInOneCall)
 
     QDir(FTemp.path()).mkdir(u"assinados"_s);
     const QString assinados = Temp(u"assinados"_s);
-    const TResultado assinado = Rodar(QStringList{u"assinar"_s, Amostra(NaoAssinado),
-                                                  Dados(u"evento-cancelamento.xml"_s), u"-o"_s, assinados} +
-                                      Certificado());
+    QDir(FTemp.path()).mkdir(u"empresa"_s);
+    Gravar(Temp(u"empresa/"_s + NaoAssinado), DaEmpresa(Ler(Amostra(NaoAssinado))));
+    Gravar(Temp(u"empresa/evento-cancelamento.xml"_s), DaEmpresa(Ler(Dados(u"evento-cancelamento.xml"_s))));
+    const TResultado assinado =
+        Rodar(QStringList{u"assinar"_s, Temp(u"empresa/"_s + NaoAssinado),
+                          Temp(u"empresa/evento-cancelamento.xml"_s), u"-o"_s, assinados} +
+              Certificado());
     ASSERT_EQ(assinado.Codigo, 0) << assinado.Erro.toStdString();
     EXPECT_EQ(XmlSec1(assinados + u'/' + NaoAssinado, u"infMDFe"_s), 0);
     EXPECT_EQ(XmlSec1(assinados + u"/evento-cancelamento.xml"_s, u"infEvento"_s), 0);
@@ -299,17 +324,19 @@ TEST_F(CliDocumentos, EventsAreSignedAndValidatedWithTheirDetail)
     EXPECT_EQ(semAssinatura.Codigo, 1);
     EXPECT_TRUE(semAssinatura.Erro.contains(u"Signature"_s)) << semAssinatura.Erro.toStdString();
 
+    Gravar(Temp(u"evento-empresa.xml"_s), DaEmpresa(Ler(evento)));
     const TResultado assinado =
-        Rodar(QStringList{u"assinar"_s, evento, u"-o"_s, Temp(u"evento.xml"_s)} + Certificado());
+        Rodar(QStringList{u"assinar"_s, Temp(u"evento-empresa.xml"_s), u"-o"_s, Temp(u"evento.xml"_s)} +
+              Certificado());
     ASSERT_EQ(assinado.Codigo, 0) << assinado.Erro.toStdString();
     EXPECT_EQ(XmlSec1(Temp(u"evento.xml"_s), u"infEvento"_s), 0);
-    EXPECT_EQ(Rodar({u"verificar"_s, Temp(u"evento.xml"_s)}).Codigo, 0);
+    EXPECT_EQ(Rodar({u"verificar"_s, Temp(u"evento.xml"_s), u"--ca"_s, Pki(u"ca.pem"_s)}).Codigo, 0);
     const TResultado valido = Rodar({u"validar"_s, Temp(u"evento.xml"_s), u"--schemas"_s, Schemas()});
     EXPECT_EQ(valido.Codigo, 0) << valido.Erro.toStdString();
     EXPECT_TRUE(valido.Saida.contains("evCancMDFe_v3.00.xsd")) << valido.Saida.constData();
 
     // A justification shorter than the detail schema allows is reported for the detail.
-    QByteArray curta = Ler(evento);
+    QByteArray curta = DaEmpresa(Ler(evento));
     curta.replace("<xJust>Justificativa do cancelamento</xJust>", "<xJust>curta</xJust>");
     Gravar(Temp(u"curta.xml"_s), curta);
     ASSERT_EQ(Rodar(QStringList{u"assinar"_s, Temp(u"curta.xml"_s), u"-o"_s, Temp(u"curta-assinada.xml"_s)} +
@@ -384,6 +411,8 @@ TEST_P(CliErros, RefusedWithItsCodeAndWritesNothing)
     Gravar(Temp(u"tipo.json"_s), R"({"Ide": {"cUF": "41"}})");
     Gravar(Temp(u"desconhecido.json"_s), R"({"Ide": {"cUF": 41, "placa": "X"}})");
     Gravar(Temp(u"texto.xml"_s), "isto nao e XML");
+    Gravar(Temp(u"negativo.json"_s), R"({"Ide": {"cUF": 41, "nMDF": -5}})");
+    Gravar(Temp(u"repetido.json"_s), R"({"Ide": {"nMDF": 5, "cUF": 41, "nMDF": 6}})");
     Gravar(Temp(u"senha-errada.txt"_s), "errada\n");
     QStringList argumentos;
     for (QString a : GetParam().Argumentos) {
@@ -420,6 +449,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {u"gerar"_s, u"%T/desconhecido.json"_s, u"-o"_s, u"%T/saida"_s},
                   1,
                   u"\"Ide.placa\": campo desconhecido"_s},
+        TCasoErro{"NumeroNegativo",
+                  {u"gerar"_s, u"%T/negativo.json"_s, u"-o"_s, u"%T/saida"_s},
+                  1,
+                  u"Campo \"Ide.nMDF\": número inteiro negativo não é permitido: -5"_s},
+        TCasoErro{"CampoRepetido",
+                  {u"gerar"_s, u"%T/repetido.json"_s, u"-o"_s, u"%T/saida"_s},
+                  1,
+                  u"o campo \"nMDF\" em \"Ide\" aparece mais de uma vez"_s},
         TCasoErro{"AlertasDoGerador",
                   {u"gerar"_s, u"%M"_s, u"-o"_s, u"%T/saida"_s},
                   1,

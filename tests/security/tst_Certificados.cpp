@@ -315,9 +315,14 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, TValidarCNPJCertificado,
     testing::Values(TCasoCNPJ{"MesmoCNPJ", u"11.222.333/0001-81"_s, QString()},
                     TCasoCNPJ{"OutraFilial", u"11222333000262"_s, QString()},
-                    TCasoCNPJ{"CPFNaoComparado", u"12345678909"_s, QString()},
-                    TCasoCNPJ{"OutraEmpresa", u"11444777000161"_s,
-                              u"O CNPJ do Documento é diferente do CNPJ do Certificado Digital"_s},
+                    TCasoCNPJ{"CPFDeEmitenteComCertificadoDeEmpresa", u"12345678909"_s,
+                              u"O CPF do Documento é diferente do CPF do Certificado Digital: emitente CPF "
+                              u"12345678909, certificado CNPJ 11222333000181."_s},
+                    TCasoCNPJ{"SemEmitente", QString(), QString()},
+                    TCasoCNPJ{
+                        "OutraEmpresa", u"11444777000161"_s,
+                        u"O CNPJ do Documento é diferente do CNPJ do Certificado Digital: emitente CNPJ "
+                        u"11444777000161, certificado CNPJ 11222333000181."_s},
                     TCasoCNPJ{"CNPJInvalido", u"11222333000182"_s, u"Erro CNPJ Documento: CNPJ inválido."_s}),
     [](const testing::TestParamInfo<TCasoCNPJ>& i) { return std::string(i.param.Nome); });
 

@@ -276,3 +276,32 @@ TEST(HttpSemCertificado, CertificadoNaoCarregadoParaAntesDoEnvio)
               u"Erro ao ler informações do Certificado.\r\nProvavelmente a senha está errada"_s);
     EXPECT_EQ(ssl->InternalErrorCode(), 0);
 }
+
+// An address that is not HTTPS is refused before any connection is made: the
+// request would carry the signed documents in clear, without the client
+// certificate. A plain listener on loopback sees no connection.
+class HttpSemTLS : public testing::TestWithParam<const char16_t*>
+{
+};
+
+TEST_P(HttpSemTLS, EnderecoRecusadoSemConectar)
+{
+    QTcpServer servidor;
+    ASSERT_TRUE(servidor.listen(QHostAddress::LocalHost));
+    const QString url = QString::fromUtf16(GetParam()).arg(servidor.serverPort());
+    for (const bool porThread : {false, true}) {
+        auto ssl = Facade();
+        ssl->SetTimeOut(1500);
+        ssl->SetTimeOutPorThread(porThread);
+        const QString msg = MensagemDe([&] { ssl->Enviar(cEnvelope, url, QString()); });
+        EXPECT_EQ(
+            msg,
+            u"O endereço do serviço não usa HTTPS: %1. A comunicação com a SEFAZ exige HTTPS."_s.arg(url));
+        EXPECT_FALSE(servidor.waitForNewConnection(300)) << url.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Enderecos, HttpSemTLS,
+                         testing::Values(u"http://127.0.0.1:%1/ws/MDFeRecepcaoSinc.asmx",
+                                         u"HTTP://127.0.0.1:%1/ws", u" http://127.0.0.1:%1/ws",
+                                         u"127.0.0.1:%1/ws", u"ftp://127.0.0.1:%1/ws"));
