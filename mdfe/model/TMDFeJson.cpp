@@ -160,6 +160,9 @@ public:
             return Falha(caminho, u"número inteiro inválido: %1"_s.arg(numero));
         if (numero < std::numeric_limits<int>::min() || numero > std::numeric_limits<int>::max())
             return Falha(caminho, u"número inteiro fora do intervalo permitido: %1"_s.arg(numero));
+        // Every integer of the layout (codes, numbers, quantities) is zero or more.
+        if (numero < 0)
+            return Falha(caminho, u"número inteiro negativo não é permitido: %1"_s.arg(int(numero)));
         destino = static_cast<int>(numero);
         return true;
     }
@@ -375,6 +378,53 @@ QString ErroDeSintaxe(const QByteArray& json, const QJsonParseError& erro)
         onde, ProblemaDeSintaxe(erro.error));
 }
 
+// The first name that occurs twice in one object of a JSON text that parsed,
+// with the path of that object; empty when there is none. QJsonDocument keeps
+// only the last of two equal names, which would drop a value silently.
+QString NomeRepetido(const QByteArray& json)
+{
+    std::vector<std::vector<QString>> objetos; // names seen, per open object
+    std::vector<bool> lista;                   // per open container: an array?
+    bool esperaNome = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (c == '"') {
+            const qsizetype inicio = i;
+            for (++i; i < json.size() && json.at(i) != '"'; ++i) {
+                if (json.at(i) == '\\')
+                    ++i;
+            }
+            if (!lista.empty() && !lista.back() && esperaNome) {
+                // The name decoded as JSON, so an escaped name equals its plain form.
+                const QByteArray texto = "[" + json.mid(inicio, i + 1 - inicio) + "]";
+                const QString nome = QJsonDocument::fromJson(texto).array().at(0).toString();
+                std::vector<QString>& vistos = objetos.back();
+                if (std::find(vistos.begin(), vistos.end(), nome) != vistos.end()) {
+                    const QString pai = CaminhoNaPosicao(json, inicio);
+                    return pai.isEmpty() ? u"\"%1\""_s.arg(nome) : u"\"%1\" em \"%2\""_s.arg(nome, pai);
+                }
+                vistos.push_back(nome);
+                esperaNome = false;
+            }
+        } else if (c == '{') {
+            lista.push_back(false);
+            objetos.emplace_back();
+            esperaNome = true;
+        } else if (c == '[') {
+            lista.push_back(true);
+        } else if (c == '}' || c == ']') {
+            if (!lista.empty()) {
+                if (!lista.back())
+                    objetos.pop_back();
+                lista.pop_back();
+            }
+        } else if (c == ',') {
+            esperaNome = !lista.empty() && !lista.back();
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 QJsonObject TMDFeJson::ParaObjeto(const TMDFe& modelo)
@@ -399,6 +449,11 @@ std::unique_ptr<TMDFe> TMDFeJson::Ler(const QByteArray& json, QString* erro)
     if (erroSintaxe.error != QJsonParseError::NoError) {
         if (erro)
             *erro = ErroDeSintaxe(json, erroSintaxe);
+        return nullptr;
+    }
+    if (const QString repetido = NomeRepetido(json); !repetido.isEmpty()) {
+        if (erro)
+            *erro = u"JSON inválido: o campo %1 aparece mais de uma vez no mesmo objeto."_s.arg(repetido);
         return nullptr;
     }
     if (!documento.isObject()) {

@@ -68,7 +68,8 @@ private:
     int Diferente(int)
     {
         ++FContador;
-        return FContador % 2 == 0 ? FContador * 1000 : -FContador;
+        // Small and large values; none negative, as no integer of the layout is.
+        return FContador % 2 == 0 ? FContador * 1000 : FContador;
     }
     double Diferente(double)
     {

@@ -273,6 +273,19 @@ INSTANTIATE_TEST_SUITE_P(
                   u"Campo \"Ide.cUF\": número inteiro inválido: 35.5."},
         TCasoErro{"InteiroGrandeDemais", R"({"Ide": {"nMDF": 3000000000}})",
                   u"Campo \"Ide.nMDF\": número inteiro fora do intervalo permitido: 3e+09."},
+        TCasoErro{"InteiroNegativo", R"({"Ide": {"nMDF": -5}})",
+                  u"Campo \"Ide.nMDF\": número inteiro negativo não é permitido: -5."},
+        TCasoErro{
+            "InteiroNegativoEmItem", R"({"infDoc": {"infMunDescarga": [{"cMunDescarga": -4106902}]}})",
+            u"Campo \"infDoc.infMunDescarga[0].cMunDescarga\": número inteiro negativo não é permitido: "
+            u"-4106902."},
+        TCasoErro{"ChaveRepetidaNaRaiz", R"({"Ide": {"nMDF": 1}, "Ide": {"nMDF": 2}})",
+                  u"JSON inválido: o campo \"Ide\" aparece mais de uma vez no mesmo objeto."},
+        TCasoErro{"ChaveRepetidaNumGrupo", R"({"Ide": {"nMDF": 1, "serie": 1, "nMDF": 2}})",
+                  u"JSON inválido: o campo \"nMDF\" em \"Ide\" aparece mais de uma vez no mesmo objeto."},
+        TCasoErro{
+            "ChaveRepetidaEscrita", R"({"lacres": [{"nLacre": "1"}, {"nLacre": "2", "n\u004cacre": "3"}]})",
+            u"JSON inválido: o campo \"nLacre\" em \"lacres[1]\" aparece mais de uma vez no mesmo objeto."},
         TCasoErro{"NumeroNoLugarDeTexto", R"({"emit": {"CNPJCPF": 12345678000195}})",
                   u"Campo \"emit.CNPJCPF\": esperado texto, encontrado número."},
         TCasoErro{"NuloNoLugarDeTexto", R"({"emit": {"xNome": null}})",
@@ -318,18 +331,23 @@ INSTANTIATE_TEST_SUITE_P(
                   u"JSON inválido na linha 1, coluna 21, no campo \"Ide\": esperado ',' ou '}'."},
         TCasoErro{"FaltaVirgulaEmOutraLinha", "{\n  \"Ide\": {\n    \"cUF\": 35\n    \"serie\": 1\n  }\n}",
                   u"JSON inválido na linha 4, coluna 6, no campo \"Ide.cUF\": esperado ',' ou '}'."},
-        TCasoErro{"ErroDentroDeItem", R"({"infDoc": {"infMunDescarga": [{"cMunDescarga": 1}, {"cMunDescarga": 0x1}]}})",
+        TCasoErro{"ErroDentroDeItem",
+                  R"({"infDoc": {"infMunDescarga": [{"cMunDescarga": 1}, {"cMunDescarga": 0x1}]}})",
                   u"JSON inválido na linha 1, coluna 72, no campo \"infDoc.infMunDescarga[1].cMunDescarga\": "
                   u"esperado ',' ou '}'."},
         TCasoErro{"TextoNaoTerminado", R"({"emit": {"xNome": "TRANSPORTES})",
-                  u"JSON inválido na linha 1, coluna 33, no campo \"emit.xNome\": texto não terminado (falta '\"')."},
+                  u"JSON inválido na linha 1, coluna 33, no campo \"emit.xNome\": texto não terminado (falta "
+                  u"'\"')."},
         TCasoErro{"Vazio", "", u"JSON inválido: o texto está vazio."},
         TCasoErro{"SoEspacos", " \n ", u"JSON inválido: o texto está vazio."},
-        TCasoErro{"ListaNaoTerminada", R"({"lacres": [{"nLacre": "1"} {"nLacre": "2"}]})",
-                  u"JSON inválido na linha 1, coluna 30, no campo \"lacres[0]\": falta ',' entre os valores."},
-        TCasoErro{"LixoNoFim", R"({} x)", u"JSON inválido na linha 1, coluna 4: conteúdo depois do fim do documento."},
-        TCasoErro{"Utf8Invalido", "{\"emit\": {\"xNome\": \"S\xC3\x28O\"}}",
-                  u"JSON inválido na linha 1, coluna 22, no campo \"emit.xNome\": texto com UTF-8 inválido."}),
+        TCasoErro{
+            "ListaNaoTerminada", R"({"lacres": [{"nLacre": "1"} {"nLacre": "2"}]})",
+            u"JSON inválido na linha 1, coluna 30, no campo \"lacres[0]\": falta ',' entre os valores."},
+        TCasoErro{"LixoNoFim", R"({} x)",
+                  u"JSON inválido na linha 1, coluna 4: conteúdo depois do fim do documento."},
+        TCasoErro{
+            "Utf8Invalido", "{\"emit\": {\"xNome\": \"S\xC3\x28O\"}}",
+            u"JSON inválido na linha 1, coluna 22, no campo \"emit.xNome\": texto com UTF-8 inválido."}),
     [](const testing::TestParamInfo<TCasoErro>& info) { return std::string(info.param.Nome); });
 
 } // namespace
