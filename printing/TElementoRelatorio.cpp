@@ -79,7 +79,7 @@ void AlinharLinhas(QTextLayout &layout, double larguraPx, Qt::Alignment alinhame
 
 QString TextoDoMemo(const QString &texto)
 {
-  QString t = texto;
+  QString t = texto.left(kMaxCaracteresTexto);
   t.replace(u"\r\n"_s, u"\n"_s);
   t.replace(QLatin1Char('\n'), QChar::LineSeparator);
   return t;
@@ -109,8 +109,8 @@ TRotulo::TRotulo(const QRectF &area, const QString &texto, const QFont &fonte,
 QString TRotulo::TextoFinal(const TContextoRelatorio &ctx) const
 {
   if (!Texto.contains(QLatin1Char('{')))
-    return Texto;
-  QString t = Texto;
+    return Texto.left(kMaxCaracteresTexto);
+  QString t = Texto.left(kMaxCaracteresTexto);
   t.replace(u"{PAGINAS}"_s, QString::number(ctx.Paginas));
   t.replace(u"{PAGINA}"_s, QString::number(ctx.Pagina));
   return t;

@@ -57,6 +57,13 @@ enum class TBorda : unsigned
   Todas = 15
 };
 
+// No text of a printed document is longer than this (the longest field of
+// the manifest, its complementary information, holds 5000 characters).
+// Labels and memos print at most this many characters of their text: laying
+// out a text costs more than its length, and a hostile document could
+// otherwise keep the printing busy for minutes.
+constexpr qsizetype kMaxCaracteresTexto = 5000;
+
 // A short text in a box. "{PAGINA}" and "{PAGINAS}" in the text become the
 // page number and the page count. A text wider than its box is word-wrapped
 // into up to MaxLinhas lines, at a smaller size if need be (down to
@@ -79,7 +86,7 @@ public:
   void Pintar(QPainter &p, const TContextoRelatorio &ctx, QPointF origemMm) const override;
 };
 
-// Word-wrapped text of any length; "\n" starts a new line. The element keeps
+// Word-wrapped text (up to kMaxCaracteresTexto characters); "\n" starts a new line. The element keeps
 // its width and grows downwards as the text needs, and its band grows with it.
 class TMemo : public TElementoRelatorio
 {

@@ -55,8 +55,26 @@ void BM_DAMDFeLayout(benchmark::State &state)
   state.SetComplexityN(documentos);
 }
 
+// One unbroken token of growing length in the complementary information:
+// the memo prints at most kMaxCaracteresTexto characters, so the cost stays
+// flat however long the hostile text is.
+void BM_DAMDFeTextoLongo(benchmark::State &state)
+{
+  const qsizetype tamanho = qsizetype(state.range(0));
+  TMDFe m;
+  ManifestosExemplo::PreencherRodoviario(m, 10, 10);
+  m.infAdic.infCpl = QString(tamanho, QLatin1Char('X'));
+  QTemporaryDir dir;
+  TKarvoMDFeDAMDFeRL damdfe;
+  damdfe.SetPathPDF(dir.path());
+  for (auto _ : state)
+    damdfe.ImprimirDAMDFePDF(&m);
+  state.SetBytesProcessed(state.iterations() * tamanho);
+}
+
 } // namespace
 
+BENCHMARK(BM_DAMDFeTextoLongo)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DAMDFePDF)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_DAMDFeLayout)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 

@@ -150,6 +150,26 @@ TEST_F(RelatorioTest, MemoWrapsAndItsBandGrows)
   EXPECT_EQ(QString(texto).remove(QRegularExpression(u"[^X]"_s)).size(), 200);
 }
 
+// A text longer than any field of the documents is cut before layout: one
+// unbroken hostile token would otherwise keep the layout busy for minutes.
+TEST(TextoLongo, CutBeforeLayout)
+{
+  QImage dispositivo(200, 200, QImage::Format_RGB32);
+  TContextoRelatorio ctx;
+  ctx.Dispositivo = &dispositivo;
+  ctx.PixelsPorMm = 4;
+  const auto altura = [&](qsizetype n) {
+    return TMemo(QRectF(0, 0, 190, 10), QString(n, QLatin1Char('X')), Fonte(7.5)).AlturaTexto(ctx);
+  };
+  EXPECT_GT(altura(kMaxCaracteresTexto), altura(kMaxCaracteresTexto - 1000));
+  EXPECT_DOUBLE_EQ(altura(60000), altura(kMaxCaracteresTexto));
+
+  const TRotulo rotulo(QRectF(0, 0, 190, 5), QString(60000, QLatin1Char('Y')), Fonte(9));
+  EXPECT_EQ(rotulo.TextoFinal(ctx).size(), kMaxCaracteresTexto);
+  const TRotulo pagina(QRectF(0, 0, 190, 5), QString(60000, QLatin1Char('Y')) + u"{PAGINA}"_s, Fonte(9));
+  EXPECT_EQ(pagina.TextoFinal(ctx).size(), kMaxCaracteresTexto);
+}
+
 TEST_F(RelatorioTest, TitleKeywordsAndCreatorReachTheDocumentInformation)
 {
   TRelatorio r;
