@@ -62,10 +62,9 @@ const EVP_MD* MdObrigatorio(TSSLDgst ADigest)
 }
 } // namespace
 
-TDFeOpenSSL::TDFeOpenSSL(TDFeSSL& AOwner) : TDFeSSLCryptClass(AOwner)
-{
-    TProvedoresOpenSSL::Carregar();
-}
+// The legacy provider is loaded when a PKCS#12 needs it (CarregarPFX), not
+// here: a program that only verifies or validates does not pay for it.
+TDFeOpenSSL::TDFeOpenSSL(TDFeSSL& AOwner) : TDFeSSLCryptClass(AOwner) {}
 
 TDFeOpenSSL::~TDFeOpenSSL()
 {
@@ -148,6 +147,20 @@ void TDFeOpenSSL::CarregarPFX(const QByteArray& ADados)
     if (p12) {
         const QByteArray senha = FpDFeSSL.Senha();
         ok = PKCS12_parse(p12, senha.constData(), &chave, &cert, &cadeia) == 1 && cert;
+        // A file of older tools (RC2-40) opens only with the legacy provider:
+        // loaded (once per process) when a file does not open without it.
+        if (!ok) {
+            ERR_clear_error();
+            EVP_PKEY_free(chave);
+            X509_free(cert);
+            if (cadeia)
+                sk_X509_pop_free(cadeia, X509_free);
+            chave = nullptr;
+            cert = nullptr;
+            cadeia = nullptr;
+            TProvedoresOpenSSL::Carregar();
+            ok = PKCS12_parse(p12, senha.constData(), &chave, &cert, &cadeia) == 1 && cert;
+        }
         PKCS12_free(p12);
     }
     ERR_clear_error();
