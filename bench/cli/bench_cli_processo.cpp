@@ -5,9 +5,11 @@
 //
 // x_RSA: the process's CPU as a multiple of one bare signature (the target of
 // `gerar --assinar` with validation is at most 120); ms_cpu: its CPU in ms.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "bench/common/TPisoRSA.h"
@@ -52,7 +54,14 @@ struct TEntradas
         ler.start(QStringLiteral(KARVO_CLI),
                   {u"ler"_s, Fonte(u"tests/mdfe/io/data/amostras/mdfe-nao-assinado-rodo-nfe.xml"_s)});
         ler.waitForFinished(60000);
-        const QByteArray json = ler.readAllStandardOutput();
+        // The test company's manifest, issued within the validity of the
+        // test certificates (only a certificate of the emitter signs).
+        QString texto = QString::fromUtf8(ler.readAllStandardOutput());
+        texto.replace(u"76676436000167"_s, u"11222333000181"_s);
+        const QString amanha =
+            QDateTime::currentDateTime().addDays(1).toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate);
+        texto.replace(QRegularExpression(u"\"dhEmi\": \"[^\"]*\""_s), u"\"dhEmi\": \"%1\""_s.arg(amanha));
+        const QByteArray json = texto.toUtf8();
         Json = Pasta.filePath(u"m.json"_s);
         QFile j(Json);
         if (ler.exitCode() != 0 || !j.open(QIODevice::WriteOnly) || j.write(json) != json.size())
