@@ -291,17 +291,17 @@ QByteArray TDFeHttpOpenSSL::Executar(const QByteArray& ConteudoXML)
         throw EKarvoDFeException(
             u"%1, não suporta %2"_s.arg(QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION)),
                                         d->SSLType == TSSLType::LT_SSLv2 ? u"SSLv2"_s : u"SSLv3"_s));
-    case TSSLType::LT_TLSv1:
-        versao = long(CURL_SSLVERSION_TLSv1_0) | long(CURL_SSLVERSION_MAX_TLSv1_0);
-        break;
-    case TSSLType::LT_TLSv1_1:
-        versao = long(CURL_SSLVERSION_TLSv1_1) | long(CURL_SSLVERSION_MAX_TLSv1_1);
-        break;
     case TSSLType::LT_TLSv1_2:
         versao = long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2);
         break;
+    case TSSLType::LT_TLSv1:
+    case TSSLType::LT_TLSv1_1:
     case TSSLType::LT_all:
     case TSSLType::LT_SSHv2:
+        // The authorizers accept TLS 1.2 or newer only: TLS 1.0 and 1.1, still
+        // selectable in settings stored by older installations, connect with
+        // the newest version both sides know, never below 1.2.
+        versao = long(CURL_SSLVERSION_TLSv1_2);
         break;
     }
 

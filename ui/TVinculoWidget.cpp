@@ -4,7 +4,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
+#include <QSpinBox>
 
 namespace {
 
@@ -95,4 +97,44 @@ QVariant TVinculoCheckBox::Ler() const
 {
     auto* lCheck = qobject_cast<QCheckBox*>(FWidget);
     return lCheck && lCheck->isChecked() ? FMarcado : FDesmarcado;
+}
+
+TVinculoSpinBox::TVinculoSpinBox(RecordSet* aRecordSet, const QString& aColuna, QSpinBox* aSpin)
+    : TVinculoWidget(aRecordSet, aColuna, aSpin)
+{}
+
+void TVinculoSpinBox::Exibir(const QVariant& aValor)
+{
+    if (auto* lSpin = qobject_cast<QSpinBox*>(FWidget))
+        lSpin->setValue(aValor.isNull() ? lSpin->minimum() : aValor.toInt());
+}
+
+QVariant TVinculoSpinBox::Ler() const
+{
+    auto* lSpin = qobject_cast<QSpinBox*>(FWidget);
+    return lSpin ? QVariant(lSpin->value()) : QVariant();
+}
+
+TVinculoDateEdit::TVinculoDateEdit(RecordSet* aRecordSet, const QString& aColuna, QDateEdit* aData)
+    : TVinculoWidget(aRecordSet, aColuna, aData)
+{
+    aData->setMinimumDate(QDate(1899, 12, 30));
+    aData->setSpecialValueText(QStringLiteral(" "));
+}
+
+void TVinculoDateEdit::Exibir(const QVariant& aValor)
+{
+    auto* lData = qobject_cast<QDateEdit*>(FWidget);
+    if (!lData)
+        return;
+    const QDate d = aValor.toDate();
+    lData->setDate(aValor.isNull() || !d.isValid() ? lData->minimumDate() : d);
+}
+
+QVariant TVinculoDateEdit::Ler() const
+{
+    auto* lData = qobject_cast<QDateEdit*>(FWidget);
+    if (!lData || lData->date() == lData->minimumDate())
+        return {};
+    return lData->date();
 }

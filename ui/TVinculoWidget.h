@@ -9,7 +9,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QLineEdit;
+class QSpinBox;
 class RecordSet;
 
 // Field bindings of the window layer: the editors of a record set's column
@@ -66,4 +68,23 @@ public:
 private:
     QVariant FMarcado;
     QVariant FDesmarcado;
+};
+
+// A whole number with up and down arrows. Null shows as the box's minimum.
+class TVinculoSpinBox : public TVinculoWidget
+{
+public:
+    TVinculoSpinBox(RecordSet* aRecordSet, const QString& aColuna, QSpinBox* aSpin);
+    void Exibir(const QVariant& aValor) override;
+    QVariant Ler() const override;
+};
+
+// A date. The box's minimum date stands for "no date" and shows as blank
+// (the binding sets the minimum and the blank text).
+class TVinculoDateEdit : public TVinculoWidget
+{
+public:
+    TVinculoDateEdit(RecordSet* aRecordSet, const QString& aColuna, QDateEdit* aData);
+    void Exibir(const QVariant& aValor) override;
+    QVariant Ler() const override;
 };

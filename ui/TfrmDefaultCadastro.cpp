@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -75,6 +77,10 @@ void TfrmDefaultCadastro::Vincular(QWidget* aControle, const QString& aColuna)
         lVinculo = std::make_unique<TVinculoLineEdit>(FDataSet, aColuna, lEdit);
     else if (auto* lCombo = qobject_cast<QComboBox*>(aControle))
         lVinculo = std::make_unique<TVinculoComboBox>(FDataSet, aColuna, lCombo);
+    else if (auto* lSpin = qobject_cast<QSpinBox*>(aControle))
+        lVinculo = std::make_unique<TVinculoSpinBox>(FDataSet, aColuna, lSpin);
+    else if (auto* lData = qobject_cast<QDateEdit*>(aControle))
+        lVinculo = std::make_unique<TVinculoDateEdit>(FDataSet, aColuna, lData);
     else if (auto* lCheck = qobject_cast<QCheckBox*>(aControle))
         lVinculo = std::make_unique<TVinculoCheckBox>(FDataSet, aColuna, lCheck, u"S"_s, u"N"_s);
     else
@@ -91,7 +97,7 @@ void TfrmDefaultCadastro::Vincular(std::unique_ptr<IVinculoCampo> aVinculo)
 
 void TfrmDefaultCadastro::GravarCampos()
 {
-    if (FVinculador && FDataSet && FDataSet->Ativo())
+    if (FVinculador && FDataSet && FDataSet->Ativo() && !FDataSet->Vazio())
         FVinculador->Gravar();
 }
 

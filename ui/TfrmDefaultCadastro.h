@@ -104,7 +104,8 @@ protected:
     // The record set edited and, when its details are edited with it, the
     // adapter that applies the whole tree.
     void SetDtsDefault(RecordSet* aDataSet, TSchemaAdapter* aAdaptador = nullptr);
-    // Binds a control to a column of dtsDefault.
+    // Binds a control (text box, picker, check box, number box, date box)
+    // to a column of dtsDefault.
     void Vincular(QWidget* aControle, const QString& aColuna);
     // Adds a binding of the window's own kind (a decimal or date field...).
     void Vincular(std::unique_ptr<IVinculoCampo> aVinculo);

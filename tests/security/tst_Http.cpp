@@ -138,6 +138,12 @@ TEST_F(Http, VersaoTLSFixada)
     ssl->SetSSLType(TSSLType::LT_all);
     EXPECT_TRUE(QString::fromUtf8(ssl->Enviar(cEnvelope, FServidor->URL(u"/eco"_s), QString()))
                     .contains(u"TLS=TLSv1.3\n"_s));
+    // Older versions kept in stored settings never go below TLS 1.2.
+    for (TSSLType antigo : {TSSLType::LT_TLSv1, TSSLType::LT_TLSv1_1}) {
+        ssl->SetSSLType(antigo);
+        EXPECT_TRUE(QString::fromUtf8(ssl->Enviar(cEnvelope, FServidor->URL(u"/eco"_s), QString()))
+                        .contains(u"TLS=TLSv1.3\n"_s));
+    }
     ssl->SetSSLType(TSSLType::LT_SSLv3);
     EXPECT_EQ(MensagemDe([&] { ssl->Enviar(cEnvelope, FServidor->URL(u"/eco"_s), QString()); }),
               QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION)) + u", não suporta SSLv3"_s);
