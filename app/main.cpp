@@ -5,6 +5,10 @@
 #include "app/TAplicacao.h"
 #include "app/TfrmPrincipal.h"
 #include "companies/TEmitenteClass.h"
+#include "companies/TRegrasCadastro.h"
+#include "companies/janelas/TContextoEmpresas.h"
+#include "companies/janelas/TfrmCERTIFICADOconfig.h"
+#include "companies/janelas/TfrmEMPRESASmanutencao.h"
 #include "data/EKarvoDataException.h"
 #include "data/TDB.h"
 #include "data/TGlobais.h"
@@ -86,6 +90,8 @@ int main(int argc, char* argv[])
     db.SetConexao(&dtmDefault);
     emitente.SetConexao(&dtmDefault);
     TAplicacao::InstalarApresentacao(dtmDefault, emitente);
+    RegrasCadastro::Instalar(dtmDefault, emitente, protecao, ValidarCamposObrigatorios);
+    TContextoEmpresas::Definir({&dtmDefault, &emitente, &configINI, &protecao, pasta});
 
     // The connection opens on first use; checking it now tells the user at
     // once when the database cannot be reached. A failure is shown and the
@@ -115,6 +121,10 @@ int main(int argc, char* argv[])
     janelas.MDFEmanutencao = [](QWidget* aContainer) {
         TfrmDefaultConsulta::Manutencao<TfrmMDFEmanutencao>(aContainer);
     };
+    janelas.EmpresaManutencao = [](QWidget* aContainer) {
+        TfrmDefaultConsulta::Manutencao<TfrmEMPRESASmanutencao>(aContainer);
+    };
+    janelas.CertificadoConfig = [] { TfrmCERTIFICADOconfig::showConfig(); };
     frmPrincipal.SetJanelas(janelas);
     frmPrincipal.show();
     SinaisEncerramento::AoReceber(&frmPrincipal, [&frmPrincipal] { frmPrincipal.EncerrarSemConfirmar(); });
