@@ -225,23 +225,43 @@ void RecordSet::LerMetadados()
         FIndices.insert(FColunas[i].Nome, i);
 }
 
-void RecordSet::Buscar(const QVariantMap& aParametrosLigacao)
+int RecordSet::Buscar(const QVariantMap& aParametrosLigacao, bool aRestante)
 {
     QSqlQuery q(FConexao->Banco());
     q.setForwardOnly(true);
-    if (!q.prepare(FSQL))
+    const bool paginas = FLinhasPorPagina > 0 && !FMaster;
+    QString sql = FSQL;
+    if (paginas) {
+        // "SELECT FIRST n SKIP m ...": the page size and position are the
+        // record set's own numbers, bound like any value.
+        const qsizetype inicio = sql.indexOf(u"SELECT"_s, 0, Qt::CaseInsensitive);
+        if (inicio < 0)
+            throw EKarvoDataException(u"\"%1\": a leitura em páginas exige um SELECT."_s.arg(FNome));
+        sql.insert(inicio + 6,
+                   aRestante ? u" SKIP :KARVO_SALTO"_s : u" FIRST :KARVO_PAGINA SKIP :KARVO_SALTO"_s);
+    }
+    if (!q.prepare(sql))
         ErroLeitura(FNome, q.lastError());
-    for (const QString& p : NomesParametros(FSQL)) {
-        bool achou = false;
-        QVariant v = ProcurarSemCaixa(aParametrosLigacao, p, &achou);
-        if (!achou)
-            v = ProcurarSemCaixa(FParametros, p);
+    for (const QString& p : NomesParametros(sql)) {
+        QVariant v;
+        if (p == u"KARVO_PAGINA"_s) {
+            v = FLinhasPorPagina;
+        } else if (p == u"KARVO_SALTO"_s) {
+            v = FLinhasLidas;
+        } else {
+            bool achou = false;
+            v = ProcurarSemCaixa(aParametrosLigacao, p, &achou);
+            if (!achou)
+                v = ProcurarSemCaixa(FParametros, p);
+        }
         q.bindValue(u":"_s + p, v);
     }
     if (!q.exec())
         ErroLeitura(FNome, q.lastError());
     const int n = int(FColunas.size());
+    int lidas = 0;
     while (q.next()) {
+        ++lidas;
         auto linha = std::make_unique<TLinha>();
         linha->Atual.resize(n);
         for (int i = 0; i < n; ++i) {
@@ -266,6 +286,48 @@ void RecordSet::Buscar(const QVariantMap& aParametrosLigacao)
         linha->Banco = linha->Atual;
         FLinhas.push_back(std::move(linha));
     }
+    if (paginas) {
+        FLinhasLidas += lidas;
+        FMaisLinhas = !aRestante && lidas == FLinhasPorPagina;
+    }
+    return lidas;
+}
+
+void RecordSet::LerMaisLinhas()
+{
+    if (!Ativo() || !FMaisLinhas)
+        return;
+    const std::size_t antes = FLinhas.size();
+    Buscar({});
+    Acrescentar(antes);
+}
+
+void RecordSet::LerRestante()
+{
+    if (!Ativo() || !FMaisLinhas)
+        return;
+    const std::size_t antes = FLinhas.size();
+    Buscar({}, true);
+    Acrescentar(antes);
+}
+
+void RecordSet::Acrescentar(std::size_t aAntes)
+{
+    if (FLinhas.size() == aAntes)
+        return;
+    if (!FOrdem.isEmpty()) {
+        Refiltrar(LinhaAtual());
+        return;
+    }
+    const int primeira = int(FVisiveis.size());
+    const int ultima = primeira + int(FLinhas.size() - aAntes) - 1;
+    emit AcrescentandoLinhas(primeira, ultima);
+    for (std::size_t i = aAntes; i < FLinhas.size(); ++i)
+        FVisiveis.push_back(FLinhas[i].get());
+    if (FCursor < 0)
+        FCursor = 0;
+    FEof = false;
+    emit LinhasAcrescentadas(primeira, ultima);
 }
 
 void RecordSet::Abrir()
@@ -277,6 +339,8 @@ void RecordSet::Abrir()
     LerMetadados();
     FLinhas.clear();
     FChavesBuscadas.clear();
+    FLinhasLidas = 0;
+    FMaisLinhas = false;
     FEstado = TEstadoRecordSet::Navegacao;
     if (!FMaster)
         Buscar({});
@@ -295,6 +359,8 @@ void RecordSet::Fechar()
     FLinhas.clear();
     FVisiveis.clear();
     FChavesBuscadas.clear();
+    FLinhasLidas = 0;
+    FMaisLinhas = false;
     FCursor = -1;
     FEof = FBof = true;
     FEstado = TEstadoRecordSet::Fechado;
@@ -443,6 +509,8 @@ void RecordSet::MoverPara(int aLinha)
     ExigirAtivo();
     if (FEstado != TEstadoRecordSet::Navegacao)
         Gravar();
+    while (aLinha >= int(FVisiveis.size()) && FMaisLinhas)
+        LerMaisLinhas();
     if (FVisiveis.empty()) {
         FEof = FBof = true;
         return;
@@ -465,6 +533,7 @@ void RecordSet::First()
 
 void RecordSet::Last()
 {
+    LerRestante();
     MoverPara(RecordCount() - 1);
     FEof = true;
 }
@@ -485,11 +554,16 @@ bool RecordSet::Localizar(const QString& aColuna, const QVariant& aValor)
     if (c < 0)
         return false;
     const QVariant alvo = Converter(FColunas[c], aValor);
-    for (int i = 0; i < int(FVisiveis.size()); ++i)
-        if (Iguais(FVisiveis[i]->Atual[c], alvo)) {
-            MoverPara(i);
-            return true;
-        }
+    int i = 0;
+    do {
+        for (; i < int(FVisiveis.size()); ++i)
+            if (Iguais(FVisiveis[i]->Atual[c], alvo)) {
+                MoverPara(i);
+                return true;
+            }
+        // Read in pages: the row may be further on.
+        LerRestante();
+    } while (i < int(FVisiveis.size()));
     return false;
 }
 

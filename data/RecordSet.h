@@ -120,6 +120,25 @@ public:
     // Applied to every value set into the column (e.g. keep only digits).
     void SetTransformacao(const QString& aColuna, TTransformacao aTransformacao);
 
+    // --- reading in pages ---
+    // With aLinhas > 0, a record set without a master reads its rows aLinhas
+    // at a time, so that a long list shows its first rows at once: Abrir
+    // reads the first page and LerMaisLinhas each next one (the statement,
+    // which must begin with SELECT, runs again with FIRST and SKIP); moving
+    // past the rows read reads the next pages, and Last and a Localizar that
+    // does not find the row among those read read all the rest at once.
+    // Rows another user adds or removes between two pages may show twice or
+    // be missed until the record set is opened again. 0 (the default) reads
+    // everything at once.
+    void SetLinhasPorPagina(int aLinhas) { FLinhasPorPagina = aLinhas; }
+    int LinhasPorPagina() const { return FLinhasPorPagina; }
+    bool ExistemMaisLinhas() const { return FMaisLinhas; }
+    // Reads the next page and appends its rows (LinhasAcrescentadas). Throws
+    // EKarvoDataException on a database error.
+    void LerMaisLinhas();
+    // Reads every row not read yet, in one statement.
+    void LerRestante();
+
     // --- opening ---
     // Opens the record set (and then its details). Throws on a database error.
     void Abrir();
@@ -176,6 +195,10 @@ signals:
     void LinhaAlterada(int aLinha); // values of one visible row changed
     void CursorMovido(int aLinha);
     void EstadoAlterado(TEstadoRecordSet aEstado);
+    // Rows aPrimeira..aUltima (visible positions) are about to be appended /
+    // were appended by LerMaisLinhas.
+    void AcrescentandoLinhas(int aPrimeira, int aUltima);
+    void LinhasAcrescentadas(int aPrimeira, int aUltima);
 
 private:
     friend class TSchemaAdapter;
@@ -205,7 +228,10 @@ private:
     };
 
     void LerMetadados();
-    void Buscar(const QVariantMap& aParametrosLigacao);
+    // Appends the rows of the statement (of its next page when read in
+    // pages) to the cache; returns how many it read.
+    int Buscar(const QVariantMap& aParametrosLigacao, bool aRestante = false);
+    void Acrescentar(std::size_t aAntes);
     void Sincronizar(); // follow the master's current row
     void Refiltrar(TLinha* aManter = nullptr);
     QVariantMap ValoresLigacao() const; // master's current link values
@@ -247,4 +273,7 @@ private:
     TEstadoRecordSet FEstado = TEstadoRecordSet::Fechado;
     std::vector<QVariant> FAntesDaEdicao;
     quint64 FSequencia = 0;
+    int FLinhasPorPagina = 0;
+    int FLinhasLidas = 0; // rows read from the statement so far, when in pages
+    bool FMaisLinhas = false;
 };

@@ -7,6 +7,9 @@ RecordSetModel::RecordSetModel(RecordSet* aRecordSet, QObject* aParent)
         beginResetModel();
         endResetModel();
     });
+    connect(aRecordSet, &RecordSet::AcrescentandoLinhas, this,
+            [this](int aPrimeira, int aUltima) { beginInsertRows(QModelIndex(), aPrimeira, aUltima); });
+    connect(aRecordSet, &RecordSet::LinhasAcrescentadas, this, [this] { endInsertRows(); });
     connect(aRecordSet, &RecordSet::LinhaAlterada, this, [this](int aLinha) {
         if (aLinha >= 0 && aLinha < rowCount())
             emit dataChanged(index(aLinha, 0), index(aLinha, columnCount() - 1));
@@ -53,4 +56,23 @@ void RecordSetModel::SetTitulo(const QString& aColuna, const QString& aTitulo)
     FTitulos.insert(aColuna.toUpper(), aTitulo);
     if (columnCount() > 0)
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+bool RecordSetModel::canFetchMore(const QModelIndex& aParent) const
+{
+    return !aParent.isValid() && FRecordSet && FRecordSet->Ativo() && FRecordSet->ExistemMaisLinhas();
+}
+
+void RecordSetModel::fetchMore(const QModelIndex& aParent)
+{
+    if (!canFetchMore(aParent))
+        return;
+    // Called by the view while it lays out or scrolls, where no error may
+    // pass: the failure goes to whoever shows them, and the page is tried
+    // again on the next scroll.
+    try {
+        FRecordSet->LerMaisLinhas();
+    } catch (const std::exception& e) {
+        emit FalhaLeitura(QString::fromUtf8(e.what()));
+    }
 }

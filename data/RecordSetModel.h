@@ -25,6 +25,14 @@ public:
     int columnCount(const QModelIndex& aParent = QModelIndex()) const override;
     QVariant data(const QModelIndex& aIndex, int aRole = Qt::DisplayRole) const override;
     QVariant headerData(int aSecao, Qt::Orientation aOrientacao, int aRole = Qt::DisplayRole) const override;
+    // A record set read in pages reads its next page when the grid reaches
+    // its last row.
+    bool canFetchMore(const QModelIndex& aParent) const override;
+    void fetchMore(const QModelIndex& aParent) override;
+
+signals:
+    // Reading the next page failed (the message to show).
+    void FalhaLeitura(const QString& aMensagem);
 
 private:
     QPointer<RecordSet> FRecordSet;

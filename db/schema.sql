@@ -435,7 +435,7 @@ CREATE TABLE MDFE_NFE_CARGTRANS_LACRE (
 );
 
 /* The management window lists a company's manifests newest first. */
-CREATE DESCENDING INDEX IX_MDFE_EMISSAO ON MDFE (ID_EMPRESA, DATAHORA_EMISSAO);
+CREATE DESCENDING INDEX IX_MDFE_EMISSAO ON MDFE (ID_EMPRESA, DATAHORA_EMISSAO, ID_MDFE);
 
 /* ---------- Manifests taken by a station ----------
    A station editing, sending, deleting, cancelling or closing a manifest

@@ -443,6 +443,59 @@ TEST_P(TRecordSet, TableModelAndFieldBinderFollowTheRecordSet)
     EXPECT_EQ(modelo.rowCount(), 0);
 }
 
+TEST_P(TRecordSet, ReadInPagesShowsTheFirstRowsAndReadsOnAsNeeded)
+{
+    // 5570 municipalities, 1000 at a time, in the statement's order.
+    RecordSet cidades(u"cidades"_s, &B->Dtm());
+    cidades.SetSQL(u"SELECT ID_CIDADES_IBGE, DESCRICAO FROM CIDADES ORDER BY ID_CIDADES_IBGE"_s);
+    cidades.SetLinhasPorPagina(1000);
+    RecordSetModel modelo(&cidades);
+    int acrescentadas = 0;
+    QObject::connect(&modelo, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int aPrimeira, int aUltima) {
+                         // Appended at the end of what the grid had.
+                         EXPECT_EQ(aUltima + 1, modelo.rowCount());
+                         acrescentadas += aUltima - aPrimeira + 1;
+                     });
+    cidades.Abrir();
+    EXPECT_EQ(cidades.RecordCount(), 1000);
+    EXPECT_EQ(modelo.rowCount(), 1000);
+    EXPECT_TRUE(modelo.canFetchMore(QModelIndex()));
+    const int primeira = cidades.Valor(0, u"ID_CIDADES_IBGE"_s).toInt();
+
+    // The grid reaching its end reads the next page; no row twice.
+    modelo.fetchMore(QModelIndex());
+    EXPECT_EQ(modelo.rowCount(), 2000);
+    EXPECT_EQ(acrescentadas, 1000);
+    EXPECT_LT(cidades.Valor(999, u"ID_CIDADES_IBGE"_s).toInt(),
+              cidades.Valor(1000, u"ID_CIDADES_IBGE"_s).toInt());
+
+    // Looking for a row further on reads on until it is found.
+    EXPECT_TRUE(cidades.Localizar(u"DESCRICAO"_s, u"Zortéa"_s));
+    EXPECT_EQ(cidades.Valor(u"DESCRICAO"_s).toString(), u"Zortéa"_s);
+    EXPECT_GE(cidades.RecordCount(), 3000);
+    EXPECT_FALSE(cidades.Localizar(u"DESCRICAO"_s, u"Cidade Que Não Existe"_s));
+    EXPECT_EQ(cidades.RecordCount(), 5570);
+    EXPECT_FALSE(modelo.canFetchMore(QModelIndex()));
+    EXPECT_EQ(modelo.rowCount(), 5570);
+
+    // Opened again: the first page again; Last reads to the end.
+    cidades.Fechar();
+    cidades.Abrir();
+    EXPECT_EQ(cidades.RecordCount(), 1000);
+    EXPECT_EQ(cidades.Valor(0, u"ID_CIDADES_IBGE"_s).toInt(), primeira);
+    cidades.Last();
+    EXPECT_EQ(cidades.RecordCount(), 5570);
+    EXPECT_EQ(cidades.RecNo(), 5569);
+    EXPECT_TRUE(cidades.Eof());
+    // Moving down past the page read reads the next one.
+    cidades.Fechar();
+    cidades.Abrir();
+    cidades.MoverPara(1000);
+    EXPECT_EQ(cidades.RecNo(), 1000);
+    EXPECT_EQ(cidades.RecordCount(), 2000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, TRecordSet, ::testing::Values(TMotor::Embarcado, TMotor::Servidor),
                          [](const auto& aInfo) {
                              return aInfo.param == TMotor::Embarcado ? std::string("Embarcado")

@@ -51,8 +51,13 @@ const QString SQLLista =
     u"WHEN 'D' THEN 'Denegado' WHEN 'A' THEN 'Aberto' WHEN 'F' THEN 'Encerrado' ELSE '' END AS VARCHAR(10)) "
     u"AS SITUACAO, DATAHORA_EMISSAO, XML_CHAVE, ID_SITUACAO FROM MDFE WHERE ID_EMPRESA = :ID_EMPRESA"_s;
 
-// Newest first.
-const QString SQLOrdem = u"\r\nORDER BY DATAHORA_EMISSAO DESC, ID_MDFE DESC"_s;
+// Newest first (the company's column leads so that the index of the same
+// columns serves the order).
+const QString SQLOrdem = u"\r\nORDER BY ID_EMPRESA DESC, DATAHORA_EMISSAO DESC, ID_MDFE DESC"_s;
+
+// A company with years of manifests: the list shows its first rows at once
+// and reads the next ones as the user moves down.
+constexpr int LinhasPorPagina = 300;
 
 enum EColuna
 {
@@ -170,6 +175,7 @@ TfrmMDFEmanutencao::TfrmMDFEmanutencao(TdtmMDFE* aDtm, QWidget* aParent)
 
     FqryLista = new RecordSet(u"qryDefault"_s, FDtm->DtmDefault(), this);
     FqryLista->SetSQL(SQLLista);
+    FqryLista->SetLinhasPorPagina(LinhasPorPagina);
     FqryLista->AntesDeAbrir = [this](RecordSet& r) {
         r.SetParametro(u"ID_EMPRESA"_s, FDtm->Emitente()->ID());
     };
@@ -186,6 +192,8 @@ TfrmMDFEmanutencao::TfrmMDFEmanutencao(TdtmMDFE* aDtm, QWidget* aParent)
     dbGrid->setItemDelegateForColumn(ColSituacao, new TDelegateSituacao(dbGrid));
     dbGrid->setWordWrap(false);
     connect(dbGrid->model(), &QAbstractItemModel::modelReset, this, [this] { AjustarColunas(); });
+    connect(dtsDefault(), &RecordSetModel::FalhaLeitura, this,
+            [](const QString& aMensagem) { TErroGeral::Mostrar(aMensagem); });
 
     CriarFiltros();
     CriarComandos();
