@@ -136,7 +136,9 @@ TfrmCERTIFICADOconfig::TfrmCERTIFICADOconfig(QWidget* aParent) : TfrmDefaultCada
     cbxUF->setObjectName(u"cbxUF"_s);
     for (const QString& uf : cUFs)
         cbxUF->addItem(uf, uf);
-    gw->addWidget(lRotulo(u"Selecione UF da SEFAZ-Autorizadora (Emitente):"_s, cbxUF, grpWebService), 0, 0);
+    auto* lRotuloUF = lRotulo(u"Selecione UF da SEFAZ-Autorizadora (Emitente):"_s, cbxUF, grpWebService);
+    lRotuloUF->setWordWrap(true);
+    gw->addWidget(lRotuloUF, 0, 0);
     gw->addWidget(cbxUF, 1, 0);
     gw->addWidget(lRadios(u"Selecione o Ambiente de Destino"_s, {u"Produção"_s, u"Homologação"_s},
                           u"ID_TIPO_AMBIENTE"_s, grpWebService, rdgAmbiente),
@@ -180,7 +182,7 @@ TfrmCERTIFICADOconfig::TfrmCERTIFICADOconfig(QWidget* aParent) : TfrmDefaultCada
                   3, 1);
     chkSalvarArquivos = new QCheckBox(u"Salvar Arquivos de Envio e Resposta"_s, grpWebService);
     chkSalvarArquivos->setObjectName(u"chkSalvarArquivos"_s);
-    gw->addWidget(chkSalvarArquivos, 3, 2);
+    gw->addWidget(chkSalvarArquivos, 4, 0, 1, 3);
 
     btnTestar = new QPushButton(u"Testar"_s, grpWebService);
     btnTestar->setObjectName(u"btnTestar"_s);
@@ -194,7 +196,7 @@ TfrmCERTIFICADOconfig::TfrmCERTIFICADOconfig(QWidget* aParent) : TfrmDefaultCada
     auto* lTeste = new QHBoxLayout;
     lTeste->addWidget(btnTestar);
     lTeste->addWidget(lblTeste, 1);
-    gw->addLayout(lTeste, 4, 0, 1, 3);
+    gw->addLayout(lTeste, 5, 0, 1, 3);
     for (int c = 0; c < 3; ++c)
         gw->setColumnStretch(c, 1);
     lPagina->addWidget(grpWebService);
