@@ -45,8 +45,14 @@ inline std::string ExercitarGeracao(const QByteArray& AJson)
     if (!modelo)
         return {};
     TMDFeW escritor(*modelo);
-    if (!escritor.GerarXml())
+    try {
+        if (!escritor.GerarXml())
+            return {};
+    } catch (const EKarvoDFeException&) {
+        // The writer refuses what no key can be made of (a model code that is
+        // not a number) with the toolkit's error, as gerar reports it.
         return {};
+    }
     const QString xml = escritor.Gerador().ArquivoFormatoXML;
     if (std::string p = ProblemaXml(xml); !p.empty())
         return p;
