@@ -99,13 +99,27 @@ struct TLinhaMDFe
     QString Situacao;
     QString Chave;
     QByteArray Processado;
+    bool Assinado = false; // the signed XML of the last sending is stored
 };
+
+// Runs a flow whose errors are outcomes of the operation (a refusal by the
+// tax administration, a reply lost): they exit 1 like a refused manifest,
+// whatever layer raised them.
+template <typename F> void Recusavel(F aFluxo)
+{
+    try {
+        aFluxo();
+    } catch (const EKarvoDFeException& e) {
+        throw EKarvoOperacaoRecusada(e.Message());
+    }
+}
 
 // The stored manifest NUMERO SERIE of the current company; throws when absent.
 TLinhaMDFe Linha(TSessao& aSessao, int aNumero, int aSerie)
 {
     QSqlQuery q(aSessao.Empresa.Dtm().Banco());
-    q.prepare(u"SELECT ID_SITUACAO, XML_CHAVE, XML_STRING_PROTOCOLO FROM MDFE "
+    q.prepare(u"SELECT ID_SITUACAO, XML_CHAVE, XML_STRING_PROTOCOLO, "
+              u"CASE WHEN XML_STRING IS NULL THEN 0 ELSE 1 END FROM MDFE "
               u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s);
     q.addBindValue(aSessao.Empresa.Emitente().ID());
     q.addBindValue(aNumero);
@@ -114,7 +128,8 @@ TLinhaMDFe Linha(TSessao& aSessao, int aNumero, int aSerie)
         throw EKarvoDataException(TdtmDefault::TextoErro(q.lastError()));
     if (!q.next())
         throw EKarvoDataException(u"MDF-e não encontrado na base de dados, por favor tente novamente!"_s);
-    return {q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), q.value(2).toString().toUtf8()};
+    return {q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), q.value(2).toString().toUtf8(),
+            q.value(3).toInt() == 1};
 }
 
 // Parses NUMERO SERIE after the command name; false on wrong usage.
@@ -243,10 +258,12 @@ static int Evento(TContextoCli& aContexto, bool aCancelar)
         throw EKarvoOperacaoRecusada(
             u"O MDF-e %1 série %2 não está autorizado (situação %3)."_s.arg(numero).arg(serie).arg(
                 antes.Situacao));
-    if (aCancelar)
-        sessao.Dtm.CancelarMDFe(antes.Processado, parser.value(u"justificativa"_s));
-    else
-        sessao.Dtm.EncerrarMDFe(antes.Processado);
+    Recusavel([&] {
+        if (aCancelar)
+            sessao.Dtm.CancelarMDFe(antes.Processado, parser.value(u"justificativa"_s));
+        else
+            sessao.Dtm.EncerrarMDFe(antes.Processado);
+    });
     return Resultado(aContexto, sessao, numero, serie, aCancelar ? u"C"_s : u"F"_s,
                      aCancelar ? u"MDF-e cancelado. Chave de acesso: %1"_s
                                : u"MDF-e encerrado. Chave de acesso: %1"_s);
@@ -314,9 +331,11 @@ int CmdConsultar(TContextoCli& aContexto)
     TSessao sessao(aContexto, parser);
     sessao.CarregarCertificado();
     // An absent manifest, or one never sent, is refused before the service is called.
-    if (Linha(sessao, numero, serie).Processado.trimmed().isEmpty())
+    const TLinhaMDFe antes = Linha(sessao, numero, serie);
+    if (antes.Processado.trimmed().isEmpty() && !antes.Assinado)
         throw EKarvoOperacaoRecusada(u"XML da Manifesto Eletrônico não foi encontrado."_s);
-    const int cStat = sessao.Dtm.ConsultarMDFe(numero, serie);
+    int cStat = 0;
+    Recusavel([&] { cStat = sessao.Dtm.ConsultarMDFe(numero, serie); });
     const TLinhaMDFe depois = Linha(sessao, numero, serie);
     if (sessao.Interacao.Recusado || depois.Situacao == u"D"_s)
         throw EKarvoOperacaoRecusada(sessao.Interacao.Ultima.isEmpty()

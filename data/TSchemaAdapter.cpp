@@ -64,6 +64,14 @@ int TSchemaAdapter::ApplyUpdates()
         erro.Erro = banco.lastError();
         falhou = FRecordSets.front();
     } else {
+        if (AntesDeAplicar) {
+            try {
+                AntesDeAplicar(banco);
+            } catch (...) {
+                banco.rollback();
+                throw;
+            }
+        }
         bool ok = true;
         for (RecordSet* r : FRecordSets)
             if (ok && r->Ativo())

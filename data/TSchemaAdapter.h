@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 class IConexaoBanco;
+class QSqlDatabase;
 class RecordSet;
 
 // Applies the pending changes of a tree of cached record sets in ONE
@@ -26,6 +28,12 @@ public:
     // throw, and then nothing is applied), then applies. Returns the number
     // of rejected rows: 0 on success, 1 when the apply was rolled back.
     int ApplyUpdates();
+
+    // Runs inside the apply's transaction before any row is written, when
+    // there is something to apply. Throwing refuses the whole apply: the
+    // transaction is rolled back, the change log stays as it was and the
+    // exception reaches the caller of ApplyUpdates.
+    std::function<void(QSqlDatabase&)> AntesDeAplicar;
 
     void CancelarAtualizacoes();
     void ConfirmarAtualizacoes();

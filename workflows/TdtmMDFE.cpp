@@ -109,16 +109,42 @@ QString TextoErro(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+// Another station wrote (or holds) the same manifest row in a transaction
+// that overlapped ours: Firebird's update conflict / lock conflict.
+class EConflitoAtualizacao : public EKarvoDataException
+{
+public:
+    using EKarvoDataException::EKarvoDataException;
+};
+
+bool Conflito(const QSqlError& aErro)
+{
+    // SQLCODE -913 (isc_deadlock, isc_update_conflict) and -901 with a lock
+    // conflict, as Qt's Firebird driver reports them; the texts are checked
+    // too, because the code alone also covers other lock errors.
+    const QString texto = aErro.databaseText();
+    return aErro.nativeErrorCode() == u"-913"_s ||
+           texto.contains(u"update conflicts with concurrent update"_s, Qt::CaseInsensitive) ||
+           texto.contains(u"lock conflict"_s, Qt::CaseInsensitive);
+}
+
+[[noreturn]] void ErroBanco(const QSqlError& aErro)
+{
+    if (Conflito(aErro))
+        throw EConflitoAtualizacao(aErro.text());
+    throw EKarvoDataException(aErro.text());
+}
+
 // Runs one statement with bound values inside the caller's transaction.
 void Executar(QSqlDatabase& aBanco, const QString& aSQL, const QVariantList& aValores)
 {
     QSqlQuery q(aBanco);
     if (!q.prepare(aSQL))
-        throw EKarvoDataException(q.lastError().text());
+        ErroBanco(q.lastError());
     for (int i = 0; i < aValores.size(); ++i)
         q.bindValue(i, aValores.at(i));
     if (!q.exec())
-        throw EKarvoDataException(q.lastError().text());
+        ErroBanco(q.lastError());
     if (q.numRowsAffected() == 0 && aSQL.startsWith(u"UPDATE"_s))
         throw EKarvoDataException(u"O MDF-e não foi encontrado na base de dados."_s);
 }
@@ -128,7 +154,7 @@ void Executar(QSqlDatabase& aBanco, const QString& aSQL, const QVariantList& aVa
 void EmTransacao(QSqlDatabase aBanco, const std::function<void(QSqlDatabase&)>& aAcao)
 {
     if (!aBanco.transaction())
-        throw EKarvoDataException(aBanco.lastError().text());
+        ErroBanco(aBanco.lastError());
     try {
         aAcao(aBanco);
     } catch (...) {
@@ -136,11 +162,29 @@ void EmTransacao(QSqlDatabase aBanco, const std::function<void(QSqlDatabase&)>& 
         throw;
     }
     if (!aBanco.commit()) {
-        const QString erro = aBanco.lastError().text();
+        const QSqlError erro = aBanco.lastError();
         aBanco.rollback();
-        throw EKarvoDataException(erro);
+        ErroBanco(erro);
     }
 }
+
+QString RotuloSituacao(const QString& aSituacao)
+{
+    if (aSituacao == u"E"_s)
+        return u"Autorizado"_s;
+    if (aSituacao == u"C"_s)
+        return u"Cancelado"_s;
+    if (aSituacao == u"D"_s)
+        return u"Denegado"_s;
+    if (aSituacao == u"F"_s)
+        return u"Encerrado"_s;
+    if (aSituacao == u"A"_s)
+        return u"Aberto"_s;
+    return aSituacao;
+}
+
+const QString MensagemOutraEstacao =
+    u"O MDF-e está sendo enviado por outra estação. Aguarde o fim do envio e consulte a situação do MDF-e."_s;
 
 // Variant of a date-time column: null when not informed.
 QVariant DataHora(const QDateTime& aValor)
@@ -215,6 +259,23 @@ void TdtmMDFE::CriarEdicao()
               u"SELECT * FROM CIDADES WHERE ID_CIDADES_UF = :ID_CIDADES_UF"_s);
 
     FtabMDFE = Criar(u"tabMDFE"_s, u"SELECT * FROM MDFE WHERE "_s + Filtro(ChaveMDFE));
+    // A stored manifest changes only while it is open and no transmission of
+    // it is unsettled. The row is locked for the rest of the apply, so a
+    // station that starts sending it meanwhile waits for the edit (and then
+    // signs what was saved).
+    FschMDFE->AntesDeAplicar = [this](QSqlDatabase& aBanco) {
+        const QVariant id = FtabMDFE->Parametro(u"ID_MDFE"_s);
+        if (id.isNull() || id.toInt() <= 0)
+            return; // a new manifest
+        QString motivo;
+        try {
+            motivo = MotivoBloqueio(aBanco, id, FtabMDFE->Parametro(u"ID_SERIE"_s), true);
+        } catch (const EConflitoAtualizacao&) {
+            motivo = MensagemOutraEstacao;
+        }
+        if (!motivo.isEmpty())
+            throw EKarvoOperacaoRecusada(motivo);
+    };
     FtabMDFE->AntesDeAbrir = [this](RecordSet& r) {
         if (FEmitente->MDFE_ID_SERIE() < 0)
             throw EKarvoDataException(
@@ -492,6 +553,58 @@ int TdtmMDFE::Salvar()
     }
     FtabMDFE->ErroAtualizacao = tratar;
     return falhas;
+}
+
+QString TdtmMDFE::MotivoBloqueio(QSqlDatabase& aBanco, const QVariant& vID, const QVariant& vID_SERIE,
+                                 bool aTravar) const
+{
+    // The signed XML is stored just before the transmission, and its status
+    // cleared; an answer of the tax administration (a refusal, or "not held"
+    // from a consultation) fills the status again. A signed XML without a
+    // status is therefore a transmission whose outcome nobody saw.
+    QSqlQuery q(aBanco);
+    if (!q.prepare(u"SELECT ID_SITUACAO, CASE WHEN XML_STRING IS NOT NULL AND XML_STATUS_CODIGO IS NULL "
+                   u"THEN 1 ELSE 0 END FROM MDFE WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s +
+                   (aTravar ? u" WITH LOCK"_s : QString())))
+        ErroBanco(q.lastError());
+    q.addBindValue(FEmitente->ID());
+    q.addBindValue(vID);
+    q.addBindValue(vID_SERIE);
+    if (!q.exec())
+        ErroBanco(q.lastError());
+    if (!q.next())
+        return QString();
+    const QString situacao = q.value(0).toString().trimmed();
+    if (situacao != u"A"_s)
+        return u"O MDF-e %1 série %2 não está aberto (situação: %3) e não pode ser alterado nem excluído."_s
+            .arg(vID.toString(), vID_SERIE.toString(), RotuloSituacao(situacao));
+    if (q.value(1).toInt() == 1)
+        return u"O MDF-e %1 série %2 foi transmitido à SEFAZ e a resposta não chegou: ele pode ter sido "
+               u"autorizado.\r\nConsulte a situação do MDF-e na SEFAZ antes de alterá-lo ou excluí-lo."_s.arg(
+                   vID.toString(), vID_SERIE.toString());
+    return QString();
+}
+
+bool TdtmMDFE::EnvioPendente(int vID, int vID_SERIE)
+{
+    QSqlQuery q(FDtmDefault->Banco());
+    if (!q.prepare(u"SELECT COUNT(*) FROM MDFE WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ? AND "
+                   u"ID_SITUACAO = 'A' AND XML_STRING IS NOT NULL AND XML_STATUS_CODIGO IS NULL"_s))
+        ErroBanco(q.lastError());
+    q.addBindValue(FEmitente->ID());
+    q.addBindValue(vID);
+    q.addBindValue(vID_SERIE);
+    if (!q.exec() || !q.next())
+        ErroBanco(q.lastError());
+    return q.value(0).toInt() > 0;
+}
+
+void TdtmMDFE::VerificarAlteracao(int vID, int vID_SERIE)
+{
+    QSqlDatabase banco = FDtmDefault->Banco();
+    const QString motivo = MotivoBloqueio(banco, vID, vID_SERIE, false);
+    if (!motivo.isEmpty())
+        throw EKarvoOperacaoRecusada(motivo);
 }
 
 void TdtmMDFE::Cancelar()
@@ -851,6 +964,25 @@ void TdtmMDFE::GravarAutorizacao(Manifesto& aItem)
     });
 }
 
+void TdtmMDFE::GravarRecusa(const QVariant& vID, const QVariant& vID_SERIE, int acStat,
+                            const QString& axMotivo)
+{
+    // Only an open row: another station may have had it approved meanwhile.
+    EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) {
+        QSqlQuery q(b);
+        if (!q.prepare(u"UPDATE MDFE SET XML_STATUS_CODIGO = ?, XML_XMOTIVO = ? WHERE ID_EMPRESA = ? AND "
+                       u"ID_MDFE = ? AND ID_SERIE = ? AND ID_SITUACAO = 'A'"_s))
+            ErroBanco(q.lastError());
+        q.addBindValue(acStat);
+        q.addBindValue(u"%1 - %2"_s.arg(acStat).arg(axMotivo).left(255));
+        q.addBindValue(FEmitente->ID());
+        q.addBindValue(vID);
+        q.addBindValue(vID_SERIE);
+        if (!q.exec())
+            ErroBanco(q.lastError());
+    });
+}
+
 void TdtmMDFE::Enviar()
 {
     TManifestos& lista = FKarvoMDFe->Manifestos();
@@ -868,14 +1000,43 @@ void TdtmMDFE::Enviar()
                                   u";  \r\n"_s + e.Message());
     }
 
-    // The signed attempt is kept, so the row always shows what was sent last.
-    EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) {
-        Executar(b,
-                 u"UPDATE MDFE SET XML_CHAVE = ?, XML_STRING = ? WHERE ID_EMPRESA = ? AND ID_MDFE = ? "
-                 u"AND ID_SERIE = ?"_s,
-                 {item.MDFe().infMDFe.Id.mid(4, 44), QString::fromUtf8(item.XMLOriginal()), FEmitente->ID(),
-                  FqryMDFE->Valor(u"ID_MDFE"_s), FqryMDFE->Valor(u"ID_SERIE"_s)});
-    });
+    const QVariant vID = FqryMDFE->Valor(u"ID_MDFE"_s);
+    const QVariant vID_SERIE = FqryMDFE->Valor(u"ID_SERIE"_s);
+    // The signed attempt is kept, so the row always shows what was sent
+    // last, and its status is cleared until an answer comes: a row left so
+    // (the reply lost, the program ended while sending) may have been
+    // approved, and stays closed to edits until a consultation settles it.
+    // The row is locked while it is checked and written: a station sending
+    // the same manifest at the same moment holds it.
+    try {
+        EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) {
+            QSqlQuery q(b);
+            if (!q.prepare(
+                    u"SELECT ID_SITUACAO FROM MDFE WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ? "
+                    u"WITH LOCK"_s))
+                ErroBanco(q.lastError());
+            q.addBindValue(FEmitente->ID());
+            q.addBindValue(vID);
+            q.addBindValue(vID_SERIE);
+            if (!q.exec())
+                ErroBanco(q.lastError());
+            if (!q.next())
+                throw EKarvoDataException(u"O MDF-e não foi encontrado na base de dados."_s);
+            const QString situacao = q.value(0).toString().trimmed();
+            if (situacao != u"A"_s)
+                throw EKarvoOperacaoRecusada(u"O MDF-e %1 série %2 não está aberto (situação: %3)."_s.arg(
+                    vID.toString(), vID_SERIE.toString(), RotuloSituacao(situacao)));
+            q.finish();
+            Executar(b,
+                     u"UPDATE MDFE SET XML_CHAVE = ?, XML_STRING = ?, XML_STATUS_CODIGO = NULL, XML_XMOTIVO "
+                     u"= NULL "
+                     u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s,
+                     {item.MDFe().infMDFe.Id.mid(4, 44), QString::fromUtf8(item.XMLOriginal()),
+                      FEmitente->ID(), vID, vID_SERIE});
+        });
+    } catch (const EConflitoAtualizacao&) {
+        throw EKarvoOperacaoRecusada(MensagemOutraEstacao);
+    }
 
     const QString lote = QDateTime::currentDateTime().toString(u"yyyyMMddhhmmss"_s);
     QString falha;
@@ -896,32 +1057,70 @@ void TdtmMDFE::Enviar()
     }
 
     bool consultado = false;
+    // Set while the outcome is unknown: no answer about this manifest came.
+    bool pendente = false;
+    QString erroGravacao;
     QString erroImpressao;
+    bool gravado = false;
     const int cStatEnvio = item.MDFe().procMDFe.cStat;
-    if (!TKarvoMDFe::cStatConfirmado(cStatEnvio) && (!falha.isEmpty() || cStatEnvio == 204)) {
+    const QString xMotivoEnvio = item.MDFe().procMDFe.xMotivo;
+    // An approval that arrived before a later step failed (the processed
+    // file could not be written, say) is stored all the same.
+    const bool aprovadoNoEnvio =
+        TKarvoMDFe::cStatConfirmado(cStatEnvio) && !item.MDFe().procMDFe.nProt.isEmpty();
+    if (!TKarvoMDFe::cStatConfirmado(cStatEnvio) &&
+        ((!falha.isEmpty() && cStatEnvio == 0) || cStatEnvio == 204)) {
         // The manifest may be registered although no approval came back (a
         // lost reply), or it was registered by an earlier attempt (204,
         // duplicate): the tax administration's own record decides.
+        pendente = true;
         try {
             FKarvoMDFe->Consultar();
             consultado = TKarvoMDFe::cStatConfirmado(item.MDFe().procMDFe.cStat) &&
                          !item.MDFe().procMDFe.nProt.isEmpty();
+            const TMDFeConsulta& c = FKarvoMDFe->WebServices().Consulta();
+            if (c.cStat == 217) {
+                // Not held by the tax administration: the attempt was not
+                // registered, and the manifest may change and be sent again.
+                GravarRecusa(vID, vID_SERIE, c.cStat, c.XMotivo);
+                pendente = false;
+            }
         } catch (const std::exception&) {
             consultado = false; // the failure of the sending is what the user sees
+        }
+    } else if (!TKarvoMDFe::cStatConfirmado(cStatEnvio) && cStatEnvio != 0) {
+        // A refusal of this manifest: it was not registered.
+        try {
+            GravarRecusa(vID, vID_SERIE, cStatEnvio, xMotivoEnvio);
+        } catch (const std::exception& e) {
+            // The row stays unsettled: the person is told to consult.
+            pendente = true;
+            erroGravacao = u"\r\n"_s + TextoErro(e);
         }
     }
 
     try {
         const TProcMDFe& p = item.MDFe().procMDFe;
-        if (!consultado) {
+        if (!consultado && !aprovadoNoEnvio) {
+            const QString aviso =
+                erroGravacao +
+                (pendente
+                     ? u"\r\n\r\nO MDF-e pode ter sido autorizado pela SEFAZ: consulte a situação do MDF-e "
+                       u"para confirmar. Até a consulta ele não pode ser alterado nem excluído."_s
+                     : QString());
             if (!falha.isEmpty())
-                throw EKarvoMDFeException(falha);
+                throw EKarvoMDFeException(falha + aviso);
             // 150 is an approval out of time: as valid as 100.
-            if (!TKarvoMDFe::cStatConfirmado(p.cStat))
+            if (!TKarvoMDFe::cStatConfirmado(cStatEnvio))
                 throw EKarvoMDFeException(
-                    u"Código de retorno não esperado: %1 - %2"_s.arg(p.cStat).arg(p.xMotivo));
+                    u"Código de retorno não esperado: %1 - %2"_s.arg(cStatEnvio).arg(xMotivoEnvio) + aviso);
         }
-        GravarAutorizacao(item);
+        try {
+            GravarAutorizacao(item);
+        } catch (const EConflitoAtualizacao&) {
+            throw EKarvoMDFeException(MensagemOutraEstacao);
+        }
+        gravado = true;
         erroImpressao = ImprimirAutorizado(item);
         if (consultado)
             Mensagem(
@@ -937,6 +1136,9 @@ void TdtmMDFE::Enviar()
                  u"Erro ao enviar !  cStat: "_s + QString::number(cStatRecibo()) + u";  "_s + TextoErro(e),
                  int(IInteracaoMDFe::TTipoMensagem::Erro));
     }
+    if (gravado && aprovadoNoEnvio && !falha.isEmpty())
+        Mensagem(u"Erro"_s, u"O MDF-e foi autorizado e gravado, mas ocorreu um erro depois:\r\n"_s + falha,
+                 int(IInteracaoMDFe::TTipoMensagem::Erro));
     if (!erroImpressao.isEmpty())
         Mensagem(u"Erro"_s,
                  u"O MDF-e foi autorizado e gravado, mas o DAMDFE não pôde ser impresso:\r\n"_s +
@@ -1053,7 +1255,26 @@ void TdtmMDFE::EnviarEvento(const QByteArray& aXmlMDFe, bool aCancelamento, cons
         ev.detEvento.cUF = QString::number(cMun).left(2).toInt();
     }
 
-    FKarvoMDFe->EnviarEvento(lote);
+    try {
+        FKarvoMDFe->EnviarEvento(lote);
+    } catch (const EKarvoDFeException& e) {
+        // No status came back (the reply was lost or unreadable): the event
+        // may be registered all the same, and the consultation tells.
+        const int cStat = FKarvoMDFe->WebServices().EnvEvento().cStat;
+        QString causa = e.Message().trimmed();
+        if (cStat != 0 && !causa.isEmpty())
+            throw;
+        if (causa.isEmpty())
+            causa = cStat != 0 ? u"Código:%1"_s.arg(cStat)
+                               : u"A SEFAZ não devolveu uma resposta válida ao evento."_s;
+        throw EKarvoMDFeException(
+            (aCancelamento ? u"Ocorreu o seguinte erro ao cancelar o MDF-e:\r\n"_s
+                           : u"Ocorreu o seguinte erro ao encerrar o MDF-e:\r\n"_s) +
+            causa +
+            (cStat == 0 ? u"\r\n\r\nO evento pode ter sido registrado pela SEFAZ: consulte a situação do "
+                          u"MDF-e para confirmar."_s
+                        : QString()));
+    }
 
     const TRetEventoMDFe& retorno = FKarvoMDFe->WebServices().EnvEvento().EventoRetorno();
     const TRetInfEvento r =
@@ -1106,18 +1327,29 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
     lista.Clear();
 
     QString xml;
+    // Only the signed XML is stored when the transmission's outcome was never
+    // seen (or it was refused): the key is in it, and an approval found is
+    // attached to it as the sending would have done.
+    bool soAssinado = false;
+    bool pendente = false;
     {
         QSqlQuery q(FDtmDefault->Banco());
-        if (!q.prepare(u"SELECT XML_STRING_PROTOCOLO FROM MDFE WHERE ID_EMPRESA = ? AND ID_MDFE = ? "
-                       u"AND ID_SERIE = ?"_s))
+        if (!q.prepare(u"SELECT XML_STRING_PROTOCOLO, XML_STRING, ID_SITUACAO, XML_STATUS_CODIGO FROM MDFE "
+                       u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s))
             throw EKarvoDataException(q.lastError().text());
         q.addBindValue(FEmitente->ID());
         q.addBindValue(vID);
         q.addBindValue(vID_SERIE);
         if (!q.exec())
             throw EKarvoDataException(q.lastError().text());
-        if (q.next())
+        if (q.next()) {
             xml = q.value(0).toString().trimmed();
+            if (xml.isEmpty()) {
+                xml = q.value(1).toString().trimmed();
+                soAssinado = !xml.isEmpty();
+                pendente = soAssinado && q.value(2).toString().trimmed() == u"A"_s && q.value(3).isNull();
+            }
+        }
     }
     if (xml.isEmpty())
         throw EKarvoMDFeException(u"XML da Manifesto Eletrônico não foi encontrado."_s);
@@ -1154,8 +1386,9 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
     };
     const auto semEvento = [&](const QString& aTipo) {
         QSqlQuery q(FDtmDefault->Banco());
-        if (!q.prepare(u"SELECT COUNT(*) FROM MDFE_EVENTO WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ? "
-                       u"AND TIPO = ?"_s))
+        if (!q.prepare(
+                u"SELECT COUNT(*) FROM MDFE_EVENTO WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ? "
+                u"AND TIPO = ?"_s))
             throw EKarvoDataException(q.lastError().text());
         q.addBindValue(FEmitente->ID());
         q.addBindValue(vID);
@@ -1176,17 +1409,19 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
             return;
         const QString observacao =
             aTpEvento == TpcnTpEvento::teCancelamento ? inf.detEvento.xJust : u"Encerramento"_s;
-        InserirEvento(vID, vID_SERIE, aTipo, observacao, inf.dhEvento.isValid() ? inf.dhEvento : r.dhRegEvento,
+        InserirEvento(vID, vID_SERIE, aTipo, observacao,
+                      inf.dhEvento.isValid() ? inf.dhEvento : r.dhRegEvento,
                       QVariant(QMetaType(QMetaType::Int)), r);
     };
     // updEnviado: the approved or denied state with the item's protocol.
     const auto gravarEnviado = [&](QSqlDatabase& b, const QString& aSituacao, const QString& aMotivo) {
-        Executar(b,
-                 u"UPDATE MDFE SET ID_SITUACAO = ?, XML_CHAVE = ?, XML_PROTOCOLO = ?, XML_STRING_PROTOCOLO = ?, "
-                 u"XML_PROCOCOLO_DATAHORA = ?, XML_XMOTIVO = ?, XML_STATUS_CODIGO = ? "
-                 u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s,
-                 {aSituacao, chave, p.nProt, QString::fromUtf8(item.XMLAssinado()), DataHora(p.dhRecbto),
-                  aMotivo, cStat, FEmitente->ID(), vID, vID_SERIE});
+        Executar(
+            b,
+            u"UPDATE MDFE SET ID_SITUACAO = ?, XML_CHAVE = ?, XML_PROTOCOLO = ?, XML_STRING_PROTOCOLO = ?, "
+            u"XML_PROCOCOLO_DATAHORA = ?, XML_XMOTIVO = ?, XML_STATUS_CODIGO = ? "
+            u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s,
+            {aSituacao, chave, p.nProt, QString::fromUtf8(item.XMLAssinado()), DataHora(p.dhRecbto), aMotivo,
+             cStat, FEmitente->ID(), vID, vID_SERIE});
     };
 
     const auto informar = [&](const QString& aTitulo, const QString& aTexto) {
@@ -1208,9 +1443,9 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
                      u"XML_PROCOCOLO_DATAHORA = ?, XML_XMOTIVO = ?, XML_CANC_DATAHORA = ?, "
                      u"XML_CANC_PROTOCOLO = ?, XML_CANC_STRING = ?, XML_STATUS_CODIGO = ? "
                      u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s,
-                     {u"C"_s, chave, p.nProt, DataHora(p.dhRecbto), u"101 - Cancelamento de MDF-e homologado"_s,
-                      DataHora(c.DhRecbto), c.Protocolo, QString::fromUtf8(c.RetWS), cStat, FEmitente->ID(),
-                      vID, vID_SERIE});
+                     {u"C"_s, chave, p.nProt, DataHora(p.dhRecbto),
+                      u"101 - Cancelamento de MDF-e homologado"_s, DataHora(c.DhRecbto), c.Protocolo,
+                      QString::fromUtf8(c.RetWS), cStat, FEmitente->ID(), vID, vID_SERIE});
             repararEvento(u"CANC"_s, TpcnTpEvento::teCancelamento);
         });
         informar(u"Cancelado"_s, u"MDF-e cancelado.\r\rChave de acesso: "_s + chave);
@@ -1219,6 +1454,8 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
         // Closed at the tax administration: the row gets what the closing
         // write stores, so a closing whose write failed is repaired here.
         EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) {
+            if (soAssinado && !p.nProt.isEmpty())
+                gravarEnviado(b, u"E"_s, u"100 - Autorizado o uso do MDF-e"_s);
             GravarEncerramento(b, vID, vID_SERIE);
             repararEvento(u"ENC"_s, TpcnTpEvento::teEncerramento);
         });
@@ -1234,9 +1471,23 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
         informar(u"Denegado"_s, u"MDF-e denegado.\r\rChave de acesso: \r"_s + chave);
         break;
     }
+    case 217:
+        if (pendente) {
+            // The transmission never reached the tax administration's
+            // records: settled, the manifest may change and be sent again.
+            GravarRecusa(vID, vID_SERIE, cStat, c.XMotivo);
+            Mensagem(u"Aviso!"_s,
+                     u"O MDF-e não consta na base de dados da SEFAZ: o envio anterior não foi registrado.\r\n"
+                     u"O MDF-e pode ser alterado e enviado novamente.\r\n\r\nChave de acesso: \r\n"_s +
+                         chave,
+                     int(IInteracaoMDFe::TTipoMensagem::Aviso));
+            break;
+        }
+        [[fallthrough]];
     default:
         Mensagem(u"Erro"_s,
-                 u"Falha na consulta do MDF-e.\r\n\r\n"_s + c.Msg + u"\r\n\r\nChave de acesso: \r\n"_s + chave,
+                 u"Falha na consulta do MDF-e.\r\n\r\n"_s + c.Msg + u"\r\n\r\nChave de acesso: \r\n"_s +
+                     chave,
                  int(IInteracaoMDFe::TTipoMensagem::Erro));
         break;
     }

@@ -115,13 +115,17 @@ public:
     // Issues the single manifest of the list (after Configurar, an emptied
     // list and GerarMDFE). Signing and validation errors propagate before
     // anything is written; afterwards the key and the signed XML are stored
-    // and every outcome of the transmission is shown to the user. An approval
-    // (100, or 150 out of time) is stored as state "E"; when the transmission
-    // failed in a way that may have reached the tax administration, or was
-    // refused as a duplicate, the key is consulted first and an approval found
-    // there is stored the same way. The approval is stored before the DAMDFE
-    // is printed; a printing failure is shown after the success and loses
-    // nothing.
+    // (the row must be open: EKarvoOperacaoRecusada otherwise, or when
+    // another station is writing it) and every outcome of the transmission
+    // is shown to the user. An approval (100, or 150 out of time) is stored
+    // as state "E"; when the transmission failed in a way that may have
+    // reached the tax administration, or was refused as a duplicate, the key
+    // is consulted first and an approval found there is stored the same way.
+    // A refusal is stored as the row's status; a transmission whose outcome
+    // stays unknown leaves the row pending (EnvioPendente) and the message
+    // says that a consultation settles it. The approval is stored before the
+    // DAMDFE is printed; a printing failure is shown after the success and
+    // loses nothing.
     void Enviar();
     // Inserts the event row of the last event sending (the first result of
     // its reply) for manifest vID / vID_SERIE. Returns 0; database errors
@@ -139,16 +143,19 @@ public:
     void CancelarMDFe(const QByteArray& aXmlMDFe, const QString& aJustificativa);
     void EncerrarMDFe(const QByteArray& aXmlMDFe);
     // Consults manifest vID / vID_SERIE of the current company at the tax
-    // administration by the key of its stored processed XML and brings the
-    // row up to what is held there: approved (100, 150) "E", cancelled (101)
-    // "C", closed (132) "F", denied (110, 301, 302) "D", each with its
-    // columns and, for a cancellation or closing whose event row is missing,
-    // the event row from the consultation's processed event, in one
-    // transaction; the outcome is shown through the interaction. Any other
-    // status shows the error and writes nothing. Throws "XML da Manifesto
-    // Eletrônico não foi encontrado." when the row has no processed XML;
-    // errors of the service and of the write propagate. Returns the
-    // consultation's status.
+    // administration by the key of its stored processed XML (or, when the
+    // row has none, of its stored signed XML: a transmission whose reply was
+    // lost) and brings the row up to what is held there: approved (100, 150)
+    // "E" with the processed manifest, cancelled (101) "C", closed (132) "F",
+    // denied (110, 301, 302) "D", each with its columns and, for a
+    // cancellation or closing whose event row is missing, the event row from
+    // the consultation's processed event, in one transaction; the outcome is
+    // shown through the interaction. "Not held" (217) settles a pending
+    // transmission (EnvioPendente) with a warning: the manifest may change
+    // and be sent again. Any other status shows the error and writes
+    // nothing. Throws "XML da Manifesto Eletrônico não foi encontrado." when
+    // the row has neither XML; errors of the service and of the write
+    // propagate. Returns the consultation's status.
     int ConsultarMDFe(int vID, int vID_SERIE);
     // A positive 32-bit batch number for an event sending, from the clock.
     static int NumeroLoteEvento();
@@ -206,6 +213,22 @@ public:
     // of this station (see TReservaMDFe); released when the result goes.
     // Throws EKarvoDataException when another station holds it.
     std::unique_ptr<TReservaMDFe> Reservar(int vID, int vID_SERIE, const QString& aOperacao);
+
+    // True when manifest vID / vID_SERIE of the current company was handed
+    // to the tax administration (its key and signed XML are stored) and no
+    // answer settled the outcome: the reply and the follow-up consultation
+    // were lost, or the program ended while sending. It may have been
+    // approved; a consultation (ConsultarMDFe) or a new sending settles it.
+    // Throws EKarvoDataException on a database error.
+    bool EnvioPendente(int vID, int vID_SERIE);
+    // To be called before a stored manifest is changed or deleted: throws
+    // EKarvoOperacaoRecusada with the message to show when manifest vID /
+    // vID_SERIE is not open (state other than "A") or when its transmission
+    // is pending (above). A manifest that is not stored passes. Saving the
+    // editing family (Salvar, or the schema adapter's ApplyUpdates) runs the
+    // same check inside its transaction and throws the same way, nothing
+    // written, the edits kept in the cache.
+    void VerificarAlteracao(int vID, int vID_SERIE);
 
     // --- editing family ---
     TSchemaAdapter* schMDFE() const { return FschMDFE.get(); }
@@ -285,8 +308,16 @@ private:
     void CriarEdicao();
     void CriarLeitura();
     void AntesDeGravarPadrao(RecordSet& aRs);
+    // Why stored manifest vID / vID_SERIE cannot change now; empty when it
+    // can or there is no such row. aTravar locks the row until aBanco's
+    // transaction ends. Throws EKarvoDataException on a database error.
+    QString MotivoBloqueio(QSqlDatabase& aBanco, const QVariant& vID, const QVariant& vID_SERIE,
+                           bool aTravar) const;
     void Mensagem(const QString& aTitulo, const QString& aTexto, int aTipo) const;
     int cStatRecibo() const;
+    // Settles an open row with the refusal of its transmission: the status
+    // and its text, so the manifest may change and be sent again.
+    void GravarRecusa(const QVariant& vID, const QVariant& vID_SERIE, int acStat, const QString& axMotivo);
     // Stores the approval held by the item (state "E").
     void GravarAutorizacao(Manifesto& aItem);
     // Prints the DAMDFE of a freshly stored approval when a viewer is

@@ -2,6 +2,9 @@
 // tax-administration simulator, on an embedded database and an installed
 // application folder (schemas, the company certificate in the store, the
 // services address file), run as a user would run them.
+#include <memory>
+#include <vector>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -38,9 +41,11 @@ class CliEmissao : public ::testing::Test
 protected:
     void SetUp() override
     {
+        if (Motor() == TMotor::Servidor && !ServidorDisponivel())
+            GTEST_SKIP() << "KARVO_TEST_FB_* not set: no Firebird server for this run";
         Sim();
         Controle(u"/reset"_s);
-        FBanco = std::make_unique<TBancoTeste>(TMotor::Embarcado);
+        FBanco = std::make_unique<TBancoTeste>(Motor());
         const QString home = FBanco->Pasta();
         const QString schemas = QDir(home).filePath(u"SCHEMAS/MDFE/3.0"_s);
         QDir().mkpath(schemas);
@@ -59,6 +64,9 @@ protected:
 
         // The stored password is protected with the key the program finds in its configuration folder.
         QDir().mkpath(FXdg.filePath(u"karvo-mdfe"_s));
+        // The server's password in config.ini was protected with the test database's key.
+        if (QFile::exists(QDir(home).filePath(u"chave.bin"_s)))
+            QFile::copy(QDir(home).filePath(u"chave.bin"_s), FXdg.filePath(u"karvo-mdfe/chave-dados.bin"_s));
         const TProtecaoDados protecao(FXdg.filePath(u"karvo-mdfe/chave-dados.bin"_s));
         InserirEmpresa(*FBanco, 1, 1);
         FBanco->Exec(u"INSERT INTO CERTIFICADO_CONFIG (ID_EMPRESA, ID_MODELO, ID_CERTIFICADOCONFIG, "
@@ -75,6 +83,24 @@ protected:
         }
         // The embedded database is used by one program at a time.
         FBanco->Dtm().Desconectar();
+    }
+
+    // The database engine of the stations: one embedded file by default.
+    virtual TMotor Motor() const { return TMotor::Embarcado; }
+
+    // Starts the program without waiting for it.
+    std::unique_ptr<QProcess> Iniciar(const QStringList& aArgumentos)
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_CONFIG_HOME"_s, FXdg.path());
+        p->setProcessEnvironment(env);
+        p->start(QString::fromUtf8(KARVO_CLI), QStringList{u"--home"_s, FBanco->Pasta(), u"--empresa"_s,
+                                                           u"1"_s, u"--ca"_s, Sim().Pki + u"/ca.pem"_s} +
+                                                   aArgumentos);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        p->closeWriteChannel();
+        return p;
     }
 
     TResultado Rodar(const QStringList& aArgumentos)
@@ -229,6 +255,92 @@ TEST_F(CliEmissao, ConsultarRepairsTheStoredState)
     EXPECT_TRUE(desconhecido.Erro.contains(u"Falha na consulta do MDF-e."_s))
         << desconhecido.Erro.toStdString();
     EXPECT_EQ(Situacao(), u"F"_s);
+}
+
+// Refusals and failures of an event exit 1, as those of a manifest do, with
+// the reason on standard error, never an empty one.
+TEST_F(CliEmissao, EventRefusalsExitLikeManifestRefusals)
+{
+    const QString numero = QString::number(FNumero);
+    ASSERT_EQ(Rodar({u"enviar"_s, numero, u"1"_s}).Codigo, 0);
+
+    // An unreadable reply.
+    Controle(u"/fault?service=MDFeRecepcaoEvento&kind=malformed"_s);
+    const TResultado ilegivel = Rodar({u"encerrar"_s, numero, u"1"_s});
+    EXPECT_EQ(ilegivel.Codigo, 1) << ilegivel.Erro.toStdString();
+    EXPECT_TRUE(
+        ilegivel.Erro.contains(u"Ocorreu o seguinte erro ao encerrar o MDF-e:\r\nA SEFAZ não devolveu"_s))
+        << ilegivel.Erro.toStdString();
+    EXPECT_TRUE(ilegivel.Erro.contains(u"O evento pode ter sido registrado"_s))
+        << ilegivel.Erro.toStdString();
+    EXPECT_EQ(Situacao(), u"E"_s);
+
+    // Past the cancellation window: refused by the tax administration.
+    Controle(u"/clock?advance=86460"_s);
+    const TResultado recusado =
+        Rodar({u"cancelar"_s, numero, u"1"_s, u"--justificativa"_s, u"Justificativa do cancelamento"_s});
+    EXPECT_EQ(recusado.Codigo, 1) << recusado.Erro.toStdString();
+    EXPECT_TRUE(recusado.Erro.contains(u"Rejeição: MDF-e autorizado há mais de 24 horas"_s))
+        << recusado.Erro.toStdString();
+    EXPECT_EQ(Situacao(), u"E"_s);
+}
+
+// The reply of the sending and the follow-up consultation are lost while the
+// manifest is registered: enviar says it may be approved, and consultar
+// stores the approval from the signed XML kept in the row.
+TEST_F(CliEmissao, ConsultarSettlesALostApproval)
+{
+    const QString numero = QString::number(FNumero);
+    Controle(u"/fault?service=MDFeRecepcaoSinc&kind=drop"_s);
+    Controle(u"/fault?service=MDFeConsulta&kind=drop"_s);
+    const TResultado enviado = Rodar({u"enviar"_s, numero, u"1"_s});
+    EXPECT_EQ(enviado.Codigo, 1) << enviado.Erro.toStdString();
+    EXPECT_TRUE(enviado.Erro.contains(u"pode ter sido autorizado"_s)) << enviado.Erro.toStdString();
+    EXPECT_EQ(Situacao(), u"A"_s);
+
+    const TResultado consultado = Rodar({u"consultar"_s, numero, u"1"_s, u"--json"_s});
+    ASSERT_EQ(consultado.Codigo, 0) << consultado.Erro.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(consultado.Saida).object();
+    EXPECT_EQ(o[u"ID_SITUACAO"_s].toString(), u"E"_s) << consultado.Saida.constData();
+    EXPECT_EQ(o[u"cStat"_s].toInt(), 100);
+    EXPECT_EQ(Situacao(), u"E"_s);
+}
+
+// Stations sharing a Firebird server.
+class CliEmissaoServidor : public CliEmissao
+{
+protected:
+    TMotor Motor() const override { return TMotor::Servidor; }
+};
+
+// Five stations send the same manifest at once: one approval is stored; every
+// other station ends with it or with a clear message, never with the
+// database's own text.
+TEST_F(CliEmissaoServidor, StationsSendingTheSameManifestAtOnce)
+{
+    const QString numero = QString::number(FNumero);
+    std::vector<std::unique_ptr<QProcess>> estacoes;
+    for (int i = 0; i < 5; ++i)
+        estacoes.push_back(Iniciar({u"enviar"_s, numero, u"1"_s}));
+    int autorizados = 0;
+    for (auto& p : estacoes) {
+        ASSERT_TRUE(p->waitForFinished(180000));
+        ASSERT_EQ(p->exitStatus(), QProcess::NormalExit);
+        const QString erro = QString::fromUtf8(p->readAllStandardError());
+        EXPECT_FALSE(erro.contains(u"deadlock"_s, Qt::CaseInsensitive)) << erro.toStdString();
+        EXPECT_FALSE(erro.contains(u"concurrent"_s, Qt::CaseInsensitive)) << erro.toStdString();
+        EXPECT_FALSE(erro.contains(u"lock conflict"_s, Qt::CaseInsensitive)) << erro.toStdString();
+        if (p->exitCode() == 0) {
+            ++autorizados;
+            continue;
+        }
+        EXPECT_EQ(p->exitCode(), 1) << erro.toStdString();
+        EXPECT_TRUE(erro.contains(u"O MDF-e está sendo enviado por outra estação."_s) ||
+                    erro.contains(u"não está aberto"_s))
+            << erro.toStdString();
+    }
+    EXPECT_GE(autorizados, 1);
+    EXPECT_EQ(Situacao(), u"E"_s);
 }
 
 } // namespace

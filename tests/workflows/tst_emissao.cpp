@@ -16,6 +16,8 @@
 #include "Simulador.h"
 #include "companies/TEmitenteClass.h"
 #include "data/EKarvoDataException.h"
+#include "data/RecordSet.h"
+#include "data/TSchemaAdapter.h"
 #include "fiscal/TConfiguracoesMDFe.h"
 #include "fiscal/TKarvoMDFe.h"
 #include "fiscal/TWebServicesConf.h"
@@ -303,6 +305,12 @@ TEST_F(TEmissao, RejectionKeepsTheLastSignedAttempt)
     ASSERT_FALSE(Interacao.Mensagens.isEmpty());
     EXPECT_TRUE(Interacao.Mensagens.last().startsWith(u"Erro: Erro ao enviar !  cStat: 228;  "_s))
         << qPrintable(Interacao.Mensagens.last());
+    // A refusal is an answer: the manifest may be corrected and sent again.
+    EXPECT_EQ(r.value(u"XML_STATUS_CODIGO"_s).toInt(), 228);
+    EXPECT_TRUE(r.value(u"XML_XMOTIVO"_s).toString().startsWith(u"228 - "_s));
+    EXPECT_FALSE(Interacao.Mensagens.last().contains(u"pode ter sido autorizado"_s));
+    EXPECT_FALSE(Dtm->EnvioPendente(a, 1));
+    EXPECT_TRUE(Erro([&] { Dtm->VerificarAlteracao(a, 1); }).isEmpty());
 }
 
 // Faults of the transmission: the database ends with what the simulator holds.
@@ -332,6 +340,9 @@ TEST_P(TFalhas, DatabaseTellsTheTruth)
         EXPECT_EQ(Linha(a).value(u"ID_SITUACAO"_s).toString().trimmed(), u"A"_s);
         EXPECT_TRUE(Interacao.Mensagens.last().startsWith(u"Erro: Erro ao enviar !"_s))
             << qPrintable(Interacao.Mensagens.last());
+        // The follow-up consultation found nothing registered: settled.
+        EXPECT_FALSE(Dtm->EnvioPendente(a, 1));
+        EXPECT_FALSE(Interacao.Mensagens.last().contains(u"pode ter sido autorizado"_s));
         // Sent again once the service is back: approved.
         Emitir(a);
         EsperarAutorizado(a);
@@ -346,6 +357,116 @@ INSTANTIATE_TEST_SUITE_P(Simulador, TFalhas,
                                            TCasoFalha{"malformed", "kind=malformed&process=1", true},
                                            TCasoFalha{"malformed_unprocessed", "kind=malformed", false}),
                          [](const auto& aInfo) { return std::string(aInfo.param.Nome); });
+
+// The reply of the sending and the follow-up consultation are both lost
+// while the tax administration registers the manifest: the row keeps the
+// signed attempt, stays closed to edits, and the next consultation stores
+// the approval from it.
+TEST_F(TEmissao, LostApprovalIsPendingUntilTheConsultationStoresIt)
+{
+    const int a = ComporManifesto(*Dtm);
+    EXPECT_FALSE(Dtm->EnvioPendente(a, 1));
+    Controle(u"/fault?service=MDFeRecepcaoSinc&kind=drop"_s);
+    Controle(u"/fault?service=MDFeConsulta&kind=drop"_s);
+    Emitir(a, 4000);
+    QSqlRecord r = Linha(a);
+    EXPECT_EQ(r.value(u"ID_SITUACAO"_s).toString().trimmed(), u"A"_s);
+    EXPECT_TRUE(r.value(u"XML_STRING"_s).toString().contains(u"<Signature"_s));
+    EXPECT_TRUE(r.value(u"XML_STRING_PROTOCOLO"_s).isNull());
+    ASSERT_FALSE(Interacao.Mensagens.isEmpty());
+    EXPECT_TRUE(Interacao.Mensagens.last().startsWith(u"Erro: Erro ao enviar !"_s));
+    EXPECT_TRUE(Interacao.Mensagens.last().contains(u"pode ter sido autorizado"_s))
+        << qPrintable(Interacao.Mensagens.last());
+    EXPECT_TRUE(Interacao.Mensagens.last().contains(u"consulte a situação do MDF-e"_s));
+    EXPECT_TRUE(Dtm->EnvioPendente(a, 1));
+
+    // No edit and no deletion until a consultation settles it.
+    EXPECT_TRUE(Erro([&] { Dtm->VerificarAlteracao(a, 1); }).contains(u"pode ter sido autorizado"_s));
+    RecordSet* m = Dtm->tabMDFE();
+    m->SetParametro(u"ID_MDFE"_s, a);
+    m->Abrir();
+    ASSERT_FALSE(m->Vazio());
+    m->Editar();
+    m->SetValor(u"VEICULO_PLACA"_s, u"XYZ9876"_s);
+    m->Gravar();
+    EXPECT_TRUE(Erro([&] { Dtm->Salvar(); }).contains(u"pode ter sido autorizado"_s));
+    EXPECT_NE(Linha(a).value(u"VEICULO_PLACA"_s).toString().trimmed(), u"XYZ9876"_s);
+    Dtm->Cancelar();
+    m->Excluir();
+    EXPECT_TRUE(Erro([&] { Dtm->schMDFE()->ApplyUpdates(); }).contains(u"pode ter sido autorizado"_s));
+    EXPECT_EQ(sBanco->Contar(u"SELECT COUNT(*) FROM MDFE WHERE ID_MDFE = ?"_s, {a}), 1);
+    Dtm->Cancelar();
+    m->Fechar();
+
+    Interacao.Mensagens.clear();
+    EXPECT_EQ(Dtm->ConsultarMDFe(a, 1), 100);
+    EsperarAutorizado(a);
+    EXPECT_EQ(Linha(a).value(u"XML_CHAVE"_s).toString().trimmed(),
+              r.value(u"XML_CHAVE"_s).toString().trimmed());
+    EXPECT_FALSE(Dtm->EnvioPendente(a, 1));
+    EXPECT_TRUE(
+        Erro([&] { Dtm->VerificarAlteracao(a, 1); }).contains(u"não está aberto (situação: Autorizado)"_s));
+    // Now it can be closed as any approved manifest.
+    const QByteArray proc = Linha(a).value(u"XML_STRING_PROTOCOLO"_s).toString().toUtf8();
+    EXPECT_TRUE(Erro([&] { Dtm->EncerrarMDFe(proc); }).isEmpty());
+    EXPECT_EQ(Linha(a).value(u"ID_SITUACAO"_s).toString().trimmed(), u"F"_s);
+}
+
+// The transmission failed without reaching the tax administration and the
+// consultation was lost too: pending; the consultation then finds nothing
+// registered and frees the manifest for edits and a new sending.
+TEST_F(TEmissao, UnregisteredPendingSendingIsFreedByTheConsultation)
+{
+    const int a = ComporManifesto(*Dtm);
+    Controle(u"/fault?service=MDFeRecepcaoSinc&kind=http500"_s);
+    Controle(u"/fault?service=MDFeConsulta&kind=drop"_s);
+    Emitir(a, 4000);
+    ASSERT_TRUE(Dtm->EnvioPendente(a, 1));
+    Interacao.Mensagens.clear();
+    EXPECT_EQ(Dtm->ConsultarMDFe(a, 1), 217);
+    EXPECT_FALSE(Dtm->EnvioPendente(a, 1));
+    EXPECT_TRUE(Erro([&] { Dtm->VerificarAlteracao(a, 1); }).isEmpty());
+    const QSqlRecord r = Linha(a);
+    EXPECT_EQ(r.value(u"ID_SITUACAO"_s).toString().trimmed(), u"A"_s);
+    EXPECT_EQ(r.value(u"XML_STATUS_CODIGO"_s).toInt(), 217);
+    ASSERT_EQ(Interacao.Mensagens.size(), 1);
+    EXPECT_TRUE(
+        Interacao.Mensagens.last().startsWith(u"Aviso!: O MDF-e não consta na base de dados da SEFAZ"_s))
+        << qPrintable(Interacao.Mensagens.last());
+    EXPECT_EQ(Interacao.Tipos.last(), IInteracaoMDFe::TTipoMensagem::Aviso);
+    Emitir(a);
+    EsperarAutorizado(a);
+}
+
+// A closing or cancellation whose reply cannot be read says so, and that the
+// event may be registered; the consultation then settles the row.
+TEST_F(TEmissao, EventWithAnUnreadableReplyIsExplainedAndSettledByTheConsultation)
+{
+    const int a = ComporManifesto(*Dtm);
+    Emitir(a);
+    EsperarAutorizado(a);
+    const QByteArray proc = Linha(a).value(u"XML_STRING_PROTOCOLO"_s).toString().toUtf8();
+
+    Controle(u"/fault?service=MDFeRecepcaoEvento&kind=malformed"_s);
+    const QString encerramento = Erro([&] { Dtm->EncerrarMDFe(proc); });
+    EXPECT_TRUE(encerramento.startsWith(
+        u"Ocorreu o seguinte erro ao encerrar o MDF-e:\r\nA SEFAZ não devolveu uma resposta válida"_s))
+        << qPrintable(encerramento);
+    EXPECT_TRUE(encerramento.contains(u"O evento pode ter sido registrado pela SEFAZ"_s));
+    EXPECT_EQ(Linha(a).value(u"ID_SITUACAO"_s).toString().trimmed(), u"E"_s);
+    EXPECT_EQ(Eventos(a), 0);
+
+    // Registered, but the reply is cut: the consultation finds the cancellation.
+    Controle(u"/fault?service=MDFeRecepcaoEvento&kind=malformed&process=1"_s);
+    const QString cancelamento = Erro([&] { Dtm->CancelarMDFe(proc, u"Erro na digitação da placa"_s); });
+    EXPECT_TRUE(cancelamento.startsWith(u"Ocorreu o seguinte erro ao cancelar o MDF-e:\r\n"_s))
+        << qPrintable(cancelamento);
+    EXPECT_TRUE(cancelamento.contains(u"O evento pode ter sido registrado pela SEFAZ"_s));
+    EXPECT_EQ(Linha(a).value(u"ID_SITUACAO"_s).toString().trimmed(), u"E"_s);
+    EXPECT_EQ(Dtm->ConsultarMDFe(a, 1), 101);
+    EXPECT_EQ(Linha(a).value(u"ID_SITUACAO"_s).toString().trimmed(), u"C"_s);
+    EXPECT_EQ(Eventos(a), 1);
+}
 
 TEST_F(TEmissao, DuplicateOfAnApprovedManifestIsRepairedFromTheConsultation)
 {
@@ -488,9 +609,10 @@ TEST_P(TConsultas, RepairsTheLostWrite)
                      u"XML_XMOTIVO = NULL, XML_PROCOCOLO_DATAHORA = NULL WHERE ID_MDFE = ?"_s,
                      {a});
     } else {
-        sBanco->Exec(u"UPDATE MDFE SET ID_SITUACAO = 'E', XML_CANC_PROTOCOLO = NULL, XML_CANC_DATAHORA = NULL, "
-                     u"XML_CANC_STRING = NULL, XML_STATUS_CODIGO = 100, XML_XMOTIVO = NULL WHERE ID_MDFE = ?"_s,
-                     {a});
+        sBanco->Exec(
+            u"UPDATE MDFE SET ID_SITUACAO = 'E', XML_CANC_PROTOCOLO = NULL, XML_CANC_DATAHORA = NULL, "
+            u"XML_CANC_STRING = NULL, XML_STATUS_CODIGO = 100, XML_XMOTIVO = NULL WHERE ID_MDFE = ?"_s,
+            {a});
         sBanco->Exec(u"DELETE FROM MDFE_EVENTO WHERE ID_MDFE = ?"_s, {a});
     }
     Interacao.Mensagens.clear();
@@ -521,8 +643,9 @@ TEST_P(TConsultas, RepairsTheLostWrite)
     }
     if (caso.Evento != 0) {
         QSqlQuery q(sBanco->Dtm().Banco());
-        ASSERT_TRUE(q.exec(u"SELECT TIPO, NUMERO_PROTOCOLO, STATUS, OBSERVACAO, XML, SEQUENCIA, DTHR_PROTOCOLO "
-                           u"FROM MDFE_EVENTO WHERE ID_MDFE = %1"_s.arg(a)));
+        ASSERT_TRUE(
+            q.exec(u"SELECT TIPO, NUMERO_PROTOCOLO, STATUS, OBSERVACAO, XML, SEQUENCIA, DTHR_PROTOCOLO "
+                   u"FROM MDFE_EVENTO WHERE ID_MDFE = %1"_s.arg(a)));
         ASSERT_TRUE(q.next()) << "the missing event row is added";
         EXPECT_EQ(q.value(0).toString(), caso.Evento == 1 ? u"CANC"_s : u"ENC"_s);
         EXPECT_EQ(q.value(1).toString(), protocoloEvento);
@@ -543,7 +666,8 @@ TEST_P(TConsultas, RepairsTheLostWrite)
 INSTANTIATE_TEST_SUITE_P(
     Simulador, TConsultas,
     ::testing::Values(
-        TCasoConsulta{"approved", 0, 100, "E", "Autorizado: MDF-e autorizado para uso.\r\rChave de acesso: \r"},
+        TCasoConsulta{"approved", 0, 100, "E",
+                      "Autorizado: MDF-e autorizado para uso.\r\rChave de acesso: \r"},
         TCasoConsulta{"cancelled", 1, 101, "C", "Cancelado: MDF-e cancelado.\r\rChave de acesso: "},
         TCasoConsulta{"closed", 2, 132, "F", "Encerrado: MDF-e encerrado.\r\rChave de acesso: \r"}),
     [](const auto& aInfo) { return std::string(aInfo.param.Nome); });
@@ -566,6 +690,6 @@ TEST_F(TEmissao, ConsultationWithoutXmlOrUnknownToTheServiceWritesNothing)
     ASSERT_EQ(Interacao.Mensagens.size(), 1);
     EXPECT_TRUE(Interacao.Mensagens.last().startsWith(u"Erro: Falha na consulta do MDF-e.\r\n\r\n"_s))
         << qPrintable(Interacao.Mensagens.last());
-    EXPECT_TRUE(Interacao.Mensagens.last().endsWith(
-        u"Chave de acesso: \r\n"_s + Linha(a).value(u"XML_CHAVE"_s).toString().trimmed()));
+    EXPECT_TRUE(Interacao.Mensagens.last().endsWith(u"Chave de acesso: \r\n"_s +
+                                                    Linha(a).value(u"XML_CHAVE"_s).toString().trimmed()));
 }
