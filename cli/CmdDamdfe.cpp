@@ -1,7 +1,3 @@
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
-
 #include "cli/DocumentosCli.h"
 #include "cli/TComandoCli.h"
 #include "data/EKarvoDataException.h"
@@ -32,20 +28,14 @@ int CmdDamdfe(TContextoCli& aContexto)
     const QString saida = parser.value(u"o"_s);
     const auto modelo = DocumentosCli::LerManifesto(DocumentosCli::LerArquivo(caminho), caminho);
 
-    // The component names its file after the key; it writes into a private
-    // folder and the result replaces the output file only when complete.
-    const QTemporaryDir pasta;
-    if (!pasta.isValid())
-        throw EKarvoDataException(
-            u"Não foi possível criar uma pasta temporária: %1"_s.arg(pasta.errorString()));
+    // Drawn in memory: the output file appears only when complete, and an
+    // interruption leaves nothing behind.
     TKarvoMDFeDAMDFeRL damdfe;
     damdfe.MostrarPreview = false;
     damdfe.MostrarStatus = false;
     damdfe.MDFeCancelada = parser.isSet(u"cancelado"_s);
     damdfe.MDFeEncerrado = parser.isSet(u"encerrado"_s);
-    damdfe.SetPathPDF(pasta.path());
-    damdfe.ImprimirDAMDFePDF(modelo.get());
-    DocumentosCli::GravarArquivo(saida, DocumentosCli::LerArquivo(damdfe.ArquivoPDF(*modelo)));
+    DocumentosCli::GravarArquivo(saida, damdfe.DAMDFePDF(*modelo));
     aContexto.Sucesso(u"DAMDFE gravado: %1"_s.arg(saida), {{u"arquivo"_s, saida}});
     return 0;
 }

@@ -1,5 +1,3 @@
-#include <QTemporaryDir>
-
 #include "cli/DocumentosCli.h"
 #include "cli/TComandoCli.h"
 #include "data/EKarvoDataException.h"
@@ -39,19 +37,13 @@ int CmdEventoPdf(TContextoCli& aContexto)
     } catch (const EKarvoDFeException& e) {
         throw EKarvoOperacaoRecusada(u"Não foi possível ler o evento %1: %2"_s.arg(caminho, e.Message()));
     }
-    const QTemporaryDir pasta;
-    if (!pasta.isValid())
-        throw EKarvoDataException(
-            u"Não foi possível criar uma pasta temporária: %1"_s.arg(pasta.errorString()));
+    // Drawn in memory: the output file appears only when complete.
     TKarvoMDFeDAMDFeRL impressao;
     impressao.MostrarPreview = false;
     impressao.MostrarStatus = false;
-    impressao.SetPathPDF(pasta.path());
     impressao.SetKarvoMDFe(&componente);
-    impressao.ImprimirEVENTOPDF();
     const QString saida = parser.value(u"o"_s);
-    DocumentosCli::GravarArquivo(
-        saida, DocumentosCli::LerArquivo(impressao.ArquivoPDFEvento(componente.EventoMDFe().Evento[0])));
+    DocumentosCli::GravarArquivo(saida, impressao.EventoPDF());
     aContexto.Sucesso(u"PDF do evento gravado: %1"_s.arg(saida), {{u"arquivo"_s, saida}});
     return 0;
 }

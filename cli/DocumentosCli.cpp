@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 
 #include "cli/TComandoCli.h"
@@ -17,6 +16,7 @@
 #include "data/TTraducaoQt.h"
 #include "mdfe/io/TMDFeR.h"
 #include "mdfe/model/TMDFe.h"
+#include "mdfe/xml/ArquivoCompleto.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TLeitor.h"
 #include "security/TDFeSSL.h"
@@ -38,10 +38,9 @@ QByteArray LerArquivo(const QString& aCaminho)
 
 void GravarArquivo(const QString& aCaminho, const QByteArray& aDados)
 {
-    QSaveFile arquivo(aCaminho);
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(aDados) != aDados.size() || !arquivo.commit())
-        throw EKarvoDataException(
-            u"Não foi possível gravar o arquivo %1: %2"_s.arg(aCaminho, arquivo.errorString()));
+    const QString erro = GravarArquivoCompleto(aCaminho, aDados);
+    if (!erro.isEmpty())
+        throw EKarvoDataException(erro);
 }
 
 QString ElementoRaiz(const QByteArray& aXml, const QString& aCaminho)

@@ -1,6 +1,8 @@
 #include "cli/ExecucaoCli.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -31,6 +33,20 @@ void Erro(const QString& aMensagem, bool aJson)
         const QJsonObject o{{u"ok"_s, false}, {u"mensagem"_s, aMensagem}};
         std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
     }
+}
+
+// What reached standard output is the command's result: a write that failed
+// there (a full disk, a closed pipe) is a failure, whatever the command said.
+int ConferirSaidaPadrao(int aCodigo)
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return aCodigo;
+    const int erro = errno;
+    Erro(u"Não foi possível escrever na saída padrão: %1"_s.arg(
+             erro != 0 ? QString::fromLocal8Bit(std::strerror(erro)) : u"erro de escrita"_s),
+         false);
+    return aCodigo == 0 ? 2 : aCodigo;
 }
 
 const TComandoCli* Comando(const QString& aNome)
@@ -112,20 +128,22 @@ int Executar(int& argc, char** argv, const TCriarAplicacao& aCriarAplicacao)
         return 2;
     }
     TContextoCli contexto(argumentos);
+    int codigo = 2;
     try {
-        return c->Executar(contexto);
+        codigo = c->Executar(contexto);
     } catch (const TContextoCli::TAjudaMostrada&) {
-        return 0;
+        codigo = 0;
     } catch (const EKarvoOperacaoRecusada& e) {
         Erro(e.Mensagem(), json);
-        return 1;
+        codigo = 1;
     } catch (const EKarvoDataException& e) {
         Erro(e.Mensagem(), json);
-        return 2;
+        codigo = 2;
     } catch (const std::exception& e) {
         Erro(QString::fromLocal8Bit(e.what()), json);
-        return 2;
+        codigo = 2;
     }
+    return ConferirSaidaPadrao(codigo);
 }
 
 } // namespace ExecucaoCli

@@ -5,13 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "fiscal/TArquivosConf.h"
 #include "fiscal/TCertificadosConf.h"
 #include "fiscal/TConfiguracoesMDFe.h"
 #include "fiscal/TGeralConf.h"
 #include "fiscal/TWebServicesConf.h"
+#include "mdfe/xml/ArquivoCompleto.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TDFeSSL.h"
 
@@ -311,9 +311,9 @@ bool TKarvoDFe::Gravar(const QString& NomeArquivo, const QByteArray& ConteudoXML
             conteudo.prepend(declaracao);
         }
 
-        QSaveFile f(QDir(pasta).filePath(info.fileName()));
-        if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size() || !f.commit())
-            throw EKarvoDFeException(f.errorString());
+        const QString erro = GravarArquivoCompleto(QDir(pasta).filePath(info.fileName()), conteudo);
+        if (!erro.isEmpty())
+            throw EKarvoDFeException(erro);
         return true;
     } catch (const std::exception& e) {
         GerarException(u"Erro ao salvar."_s, &e);

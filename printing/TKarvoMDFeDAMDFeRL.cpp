@@ -8,6 +8,8 @@
 
 #include "fiscal/TEventoMDFe.h"
 #include "mdfe/model/TMDFe.h"
+#include "mdfe/xml/ArquivoCompleto.h"
+#include "mdfe/xml/EKarvoDFeException.h"
 #include "printing/FormatacaoDAMDFe.h"
 #include "printing/IVisualizadorImpressao.h"
 #include "printing/TRelatorio.h"
@@ -34,24 +36,39 @@ QString TKarvoMDFeDAMDFeRL::ArquivoPDF(const TMDFe &MDFe) const
   return GetPathPDF() + FormatacaoDAMDFe::ChaveDoId(MDFe.infMDFe.Id) + u"-mdfe.pdf"_s;
 }
 
+namespace
+{
+
+void GravarPDF(const QString &arquivo, const QByteArray &pdf)
+{
+  // The default folder beside the application does not exist on a new
+  // installation; the export makes it rather than failing.
+  QDir().mkpath(QFileInfo(arquivo).absolutePath());
+  const QString erro = GravarArquivoCompleto(arquivo, pdf);
+  if (!erro.isEmpty())
+    throw EKarvoDFeException(erro);
+}
+
+} // namespace
+
+QByteArray TKarvoMDFeDAMDFeRL::DAMDFePDF(const TMDFe &MDFe)
+{
+  TfrlDAMDFeRLRetrato relatorio(MDFe, *this);
+  std::unique_ptr<TRelatorio> r = relatorio.Montar();
+  const QString numero = FormatacaoDAMDFe::NumeroDocumento(MDFe.Ide.nMDF);
+  r->Titulo = u"DAMDFe - MDFe nº "_s + numero;
+  r->PalavrasChave = u"Número:"_s + numero + u"; Data de emissão: "_s + FormatacaoDAMDFe::Data(MDFe.Ide.dhEmi) +
+                     u"; CNPJ: "_s + MDFe.emit.CNPJCPF;
+  std::function<void(int, int)> progresso;
+  if (MostrarStatus && Visualizador)
+    progresso = [v = Visualizador](int pagina, int paginas) { v->Progresso(pagina, paginas); };
+  return r->GerarPDF(progresso);
+}
+
 void TKarvoMDFeDAMDFeRL::ImprimirDAMDFePDF(const TMDFe *MDFe)
 {
-  for (const TMDFe *m : Selecionar(MDFe)) {
-    TfrlDAMDFeRLRetrato relatorio(*m, *this);
-    std::unique_ptr<TRelatorio> r = relatorio.Montar();
-    const QString numero = FormatacaoDAMDFe::NumeroDocumento(m->Ide.nMDF);
-    r->Titulo = u"DAMDFe - MDFe nº "_s + numero;
-    r->PalavrasChave = u"Número:"_s + numero + u"; Data de emissão: "_s + FormatacaoDAMDFe::Data(m->Ide.dhEmi) +
-                       u"; CNPJ: "_s + m->emit.CNPJCPF;
-    const QString arquivo = ArquivoPDF(*m);
-    // The default folder beside the application does not exist on a new
-    // installation; the export makes it rather than failing.
-    QDir().mkpath(QFileInfo(arquivo).absolutePath());
-    std::function<void(int, int)> progresso;
-    if (MostrarStatus && Visualizador)
-      progresso = [v = Visualizador](int pagina, int paginas) { v->Progresso(pagina, paginas); };
-    r->ExportarPDF(arquivo, progresso);
-  }
+  for (const TMDFe *m : Selecionar(MDFe))
+    GravarPDF(ArquivoPDF(*m), DAMDFePDF(*m));
 }
 
 void TKarvoMDFeDAMDFeRL::ImprimirEVENTO(const TMDFe *MDFe)
@@ -72,21 +89,31 @@ QString TKarvoMDFeDAMDFeRL::ArquivoPDFEvento(const TInfEventoCollectionItem &eve
   return GetPathPDF() + FormatacaoDAMDFe::SomenteDigitos(evento.InfEvento.Id) + u"-procEventoMDFe.pdf"_s;
 }
 
+QByteArray TKarvoMDFeDAMDFeRL::PDFEvento(const TInfEventoCollectionItem &evento, const TMDFe *manifesto)
+{
+  TfrmMDFeDAEventoRLRetrato relatorio(evento, manifesto, *this);
+  std::unique_ptr<TRelatorio> r = relatorio.Montar();
+  const TRetInfEvento &ret = evento.RetInfEvento;
+  r->Titulo = u"DAMDFe EVENTO - MDFe %1"_s.arg(ret.chMDFe);
+  r->PalavrasChave = u"Número: %1; Data de emissão: %2; CNPJ: %3"_s.arg(
+      FormatacaoDAMDFe::NumeroDocumento(ret.nSeqEvento), FormatacaoDAMDFe::Data(ret.dhRegEvento),
+      evento.InfEvento.CNPJCPF);
+  std::function<void(int, int)> progresso;
+  if (MostrarStatus && Visualizador)
+    progresso = [v = Visualizador](int pagina, int paginas) { v->Progresso(pagina, paginas); };
+  return r->GerarPDF(progresso);
+}
+
+QByteArray TKarvoMDFeDAMDFeRL::EventoPDF(const TMDFe *MDFe)
+{
+  const auto eventos = SelecionarEventos(MDFe);
+  if (eventos.empty())
+    throw EKarvoDFeException(u"Nenhum evento para imprimir."_s);
+  return PDFEvento(*eventos.front().first, eventos.front().second);
+}
+
 void TKarvoMDFeDAMDFeRL::ImprimirEVENTOPDF(const TMDFe *MDFe)
 {
-  for (const auto &[evento, manifesto] : SelecionarEventos(MDFe)) {
-    TfrmMDFeDAEventoRLRetrato relatorio(*evento, manifesto, *this);
-    std::unique_ptr<TRelatorio> r = relatorio.Montar();
-    const TRetInfEvento &ret = evento->RetInfEvento;
-    r->Titulo = u"DAMDFe EVENTO - MDFe %1"_s.arg(ret.chMDFe);
-    r->PalavrasChave = u"Número: %1; Data de emissão: %2; CNPJ: %3"_s.arg(
-        FormatacaoDAMDFe::NumeroDocumento(ret.nSeqEvento), FormatacaoDAMDFe::Data(ret.dhRegEvento),
-        evento->InfEvento.CNPJCPF);
-    const QString arquivo = ArquivoPDFEvento(*evento);
-    QDir().mkpath(QFileInfo(arquivo).absolutePath());
-    std::function<void(int, int)> progresso;
-    if (MostrarStatus && Visualizador)
-      progresso = [v = Visualizador](int pagina, int paginas) { v->Progresso(pagina, paginas); };
-    r->ExportarPDF(arquivo, progresso);
-  }
+  for (const auto &[evento, manifesto] : SelecionarEventos(MDFe))
+    GravarPDF(ArquivoPDFEvento(*evento), PDFEvento(*evento, manifesto));
 }

@@ -26,10 +26,19 @@ public:
 
   // The file ImprimirDAMDFePDF writes for a manifest.
   QString ArquivoPDF(const TMDFe &MDFe) const;
+  // The PDF document ImprimirDAMDFePDF writes for a manifest, in memory.
+  QByteArray DAMDFePDF(const TMDFe &MDFe);
 
   void ImprimirEVENTO(const TMDFe *MDFe = nullptr) override;
   // Writes GetPathPDF() + the digits of the event's Id +
   // "-procEventoMDFe.pdf" for each event.
   void ImprimirEVENTOPDF(const TMDFe *MDFe = nullptr) override;
   QString ArquivoPDFEvento(const TInfEventoCollectionItem &evento) const;
+  // The PDF document ImprimirEVENTOPDF writes for the first event it selects
+  // (of MDFe, or of the whole event list), in memory. Throws
+  // EKarvoDFeException when there is no such event.
+  QByteArray EventoPDF(const TMDFe *MDFe = nullptr);
+
+private:
+  QByteArray PDFEvento(const TInfEventoCollectionItem &evento, const TMDFe *manifesto);
 };

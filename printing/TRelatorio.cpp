@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QBuffer>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
@@ -10,6 +11,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 
+#include "mdfe/xml/ArquivoCompleto.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "printing/IVisualizadorImpressao.h"
 
@@ -158,22 +160,28 @@ void TRelatorio::Pintar(QPagedPaintDevice &dispositivo, const std::function<void
     throw Erro(u"Não foi possível concluir a impressão do relatório \"%1\"."_s.arg(Titulo));
 }
 
-void TRelatorio::ExportarPDF(const QString &arquivo, const std::function<void(int, int)> &progresso)
+QByteArray TRelatorio::GerarPDF(const std::function<void(int, int)> &progresso)
 {
+  QBuffer memoria;
+  memoria.open(QIODevice::WriteOnly);
   {
-    QFile teste(arquivo);
-    if (!teste.open(QIODevice::WriteOnly))
-      throw Erro(u"Não foi possível gravar o arquivo PDF \"%1\": %2"_s.arg(arquivo, teste.errorString()));
-  }
-  {
-    QPdfWriter pdf(arquivo);
+    QPdfWriter pdf(&memoria);
     pdf.setResolution(600);
     pdf.setTitle(Titulo);
     pdf.setCreator(Criador);
     ConfigurarPagina(pdf);
     Pintar(pdf, progresso);
   }
-  GravarInformacoesPDF(arquivo, Titulo, PalavrasChave, Criador);
+  return InformacoesPDF(memoria.data(), Titulo, PalavrasChave, Criador);
+}
+
+void TRelatorio::ExportarPDF(const QString &arquivo, const std::function<void(int, int)> &progresso)
+{
+  // Drawn in memory and written at once: an interrupted or failed export
+  // leaves no partial file, and an earlier file stays until the new one is whole.
+  const QString erro = GravarArquivoCompleto(arquivo, GerarPDF(progresso));
+  if (!erro.isEmpty())
+    throw Erro(erro);
 }
 
 bool TRelatorio::Imprimir(QPrinter &impressora, IVisualizadorImpressao *visualizador, bool mostrarDialogo,
@@ -221,13 +229,28 @@ void GravarInformacoesPDF(const QString &arquivo, const QString &titulo, const Q
                           const QString &criador)
 {
   QFile f(arquivo);
-  if (!f.open(QIODevice::ReadWrite))
+  if (!f.open(QIODevice::ReadOnly))
     throw Erro(u"Não foi possível gravar o arquivo PDF \"%1\": %2"_s.arg(arquivo, f.errorString()));
   const QByteArray conteudo = f.readAll();
+  f.close();
+  QByteArray completo;
+  try {
+    completo = InformacoesPDF(conteudo, titulo, palavrasChave, criador);
+  } catch (const EKarvoDFeException &) {
+    throw Erro(u"Arquivo PDF inválido: \"%1\"."_s.arg(arquivo));
+  }
+  const QString erro = GravarArquivoCompleto(arquivo, completo);
+  if (!erro.isEmpty())
+    throw Erro(erro);
+}
+
+QByteArray InformacoesPDF(const QByteArray &conteudo, const QString &titulo, const QString &palavrasChave,
+                          const QString &criador)
+{
   const qsizetype posTrailer = conteudo.lastIndexOf("trailer");
   const qsizetype posStart = conteudo.lastIndexOf("startxref");
   if (posTrailer < 0 || posStart < posTrailer)
-    throw Erro(u"Arquivo PDF inválido: \"%1\"."_s.arg(arquivo));
+    throw Erro(u"Documento PDF inválido."_s);
   const QString trailer = QString::fromLatin1(conteudo.mid(posTrailer, conteudo.size() - posTrailer));
   static const QRegularExpression reSize(u"/Size\\s+(\\d+)"_s);
   static const QRegularExpression reRoot(u"/Root\\s+(\\d+\\s+\\d+)\\s+R"_s);
@@ -237,7 +260,7 @@ void GravarInformacoesPDF(const QString &arquivo, const QString &titulo, const Q
   const auto mRoot = reRoot.match(trailer);
   const auto mStart = reStart.match(trailer);
   if (!mSize.hasMatch() || !mRoot.hasMatch() || !mStart.hasMatch())
-    throw Erro(u"Arquivo PDF inválido: \"%1\"."_s.arg(arquivo));
+    throw Erro(u"Documento PDF inválido."_s);
 
   // The new information dictionary replaces the old one under the same
   // object number, so the original trailer stays valid for older readers.
@@ -260,6 +283,5 @@ void GravarInformacoesPDF(const QString &arquivo, const QString &titulo, const Q
                  QByteArray::number(objeto) + " 0 R\n/Root " + mRoot.captured(1).toLatin1() + " R\n/Prev " +
                  mStart.captured(1).toLatin1() + "\n>>\nstartxref\n" + QByteArray::number(posXref) +
                  "\n%%EOF\n";
-  if (!f.seek(conteudo.size()) || f.write(atualizacao) != atualizacao.size())
-    throw Erro(u"Não foi possível gravar o arquivo PDF \"%1\": %2"_s.arg(arquivo, f.errorString()));
+  return conteudo + atualizacao;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <QByteArray>
 #include <QMarginsF>
 #include <QString>
 
@@ -52,8 +53,11 @@ public:
   // Sets A4 portrait and the margins on a PDF writer or a printer.
   void ConfigurarPagina(QPagedPaintDevice &dispositivo) const;
 
-  // Writes the report as a PDF file with its title and keywords. Throws
-  // EKarvoDFeException when the file cannot be written.
+  // The report as a PDF document with its title and keywords, drawn in memory.
+  QByteArray GerarPDF(const std::function<void(int, int)> &progresso = {});
+  // Writes the report as a PDF file with its title and keywords, completely
+  // or not at all (GravarArquivoCompleto). Throws EKarvoDFeException with the
+  // reason when the file cannot be written.
   void ExportarPDF(const QString &arquivo, const std::function<void(int, int)> &progresso = {});
 
   // Prints on impressora. With a visualizador, the printer dialog (when
@@ -82,4 +86,8 @@ private:
 // writer has no keywords of its own. Throws EKarvoDFeException when the file
 // cannot be read, is not a PDF written by that writer, or cannot be written.
 void GravarInformacoesPDF(const QString &arquivo, const QString &titulo, const QString &palavrasChave,
+                          const QString &criador);
+// The same on a PDF document in memory: returns it with the update appended.
+// Throws EKarvoDFeException when it is not a PDF written by that writer.
+QByteArray InformacoesPDF(const QByteArray &conteudo, const QString &titulo, const QString &palavrasChave,
                           const QString &criador);

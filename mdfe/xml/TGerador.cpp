@@ -4,11 +4,11 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QTime>
 
+#include "mdfe/xml/ArquivoCompleto.h"
 #include "mdfe/xml/Estados.h"
 #include "mdfe/xml/TextoXML.h"
 
@@ -448,11 +448,7 @@ void TGerador::wTexto(const QString& Texto)
 
 bool TGerador::SalvarArquivo(const QString& CaminhoArquivo, TpcnFormatoGravacao FormatoGravacao) const
 {
-    QFile arquivo(CaminhoArquivo);
-    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     const QString& texto =
         FormatoGravacao == TpcnFormatoGravacao::fgXML ? ArquivoFormatoXML : ArquivoFormatoTXT;
-    const QByteArray bytes = texto.toUtf8();
-    return arquivo.write(bytes) == bytes.size() && arquivo.flush();
+    return GravarArquivoCompleto(CaminhoArquivo, texto.toUtf8()).isEmpty();
 }
