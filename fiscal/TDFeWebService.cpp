@@ -1,6 +1,7 @@
 #include "fiscal/TDFeWebService.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include "fiscal/TArquivosConf.h"
@@ -134,6 +135,11 @@ QString TDFeWebService::GerarPrefixoArquivo() const
     return QDateTime::currentDateTime().toString(u"yyyyMMddHHmmss"_s);
 }
 
+QString TDFeWebService::NomeArquivoTroca(const QString& aTipo) const
+{
+    return GerarPrefixoArquivo() + u"-"_s + FSufixoArquivo + u"-"_s + aTipo + u".xml"_s;
+}
+
 bool TDFeWebService::RequisicaoEhUTF8() const
 {
     return DadosMsg.toLower().contains("<signature");
@@ -144,11 +150,10 @@ void TDFeWebService::SalvarEnvio()
     if (ArqEnv.isEmpty())
         return;
     const TConfiguracoes& cfg = FPOwner.Configuracoes();
-    const QString prefixo = GerarPrefixoArquivo();
     if (cfg.Geral().Salvar())
-        FPOwner.Gravar(prefixo + u"-"_s + ArqEnv + u".xml"_s, DadosMsg, PastaArquivos(), RequisicaoEhUTF8());
+        FPOwner.Gravar(NomeArquivoTroca(ArqEnv), DadosMsg, PastaArquivos(), RequisicaoEhUTF8());
     if (cfg.WebServices().Salvar())
-        FPOwner.Gravar(prefixo + u"-"_s + ArqEnv + u"-soap.xml"_s, EnvelopeSoap, PastaArquivos(),
+        FPOwner.Gravar(NomeArquivoTroca(ArqEnv + u"-soap"_s), EnvelopeSoap, PastaArquivos(),
                        RequisicaoEhUTF8());
 }
 
@@ -157,11 +162,10 @@ void TDFeWebService::SalvarResposta()
     if (ArqResp.isEmpty())
         return;
     const TConfiguracoes& cfg = FPOwner.Configuracoes();
-    const QString prefixo = GerarPrefixoArquivo();
     if (cfg.Geral().Salvar())
-        FPOwner.Gravar(prefixo + u"-"_s + ArqResp + u".xml"_s, RetWS, PastaArquivos(), true);
+        FPOwner.Gravar(NomeArquivoTroca(ArqResp), RetWS, PastaArquivos(), true);
     if (cfg.WebServices().Salvar())
-        FPOwner.Gravar(prefixo + u"-"_s + ArqResp + u"-soap.xml"_s, RetornoWS, PastaArquivos(), true);
+        FPOwner.Gravar(NomeArquivoTroca(ArqResp + u"-soap"_s), RetornoWS, PastaArquivos(), true);
 }
 
 void TDFeWebService::EnviarDados()
@@ -240,6 +244,8 @@ bool TDFeWebService::Executar()
         InicializarServico();
         DefinirDadosMsg();
         DefinirEnvelopeSoap();
+        FSufixoArquivo = QDateTime::currentDateTime().toString(u"yyyyMMddHHmmsszzz"_s) + u"-"_s +
+                         QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, u'0');
         SalvarEnvio();
         try {
             EnviarDados();

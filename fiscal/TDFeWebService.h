@@ -80,10 +80,19 @@ protected:
     virtual QString GerarVersaoDadosSoap();
     virtual QString GerarUFSoap() const;
     virtual QString GerarPrefixoArquivo() const;
+    // Name of a saved request or response of the current exchange: the
+    // prefix (the document's key where the service has one), then a suffix
+    // drawn once per exchange (time to the millisecond and a random part), so
+    // that stations exchanging at the same moment never overwrite each
+    // other's files and the request and response of one exchange pair up;
+    // then aTipo ("env-sinc", "rec-sinc-soap"...) and ".xml".
+    QString NomeArquivoTroca(const QString& aTipo) const;
     // Folder of the saved request and response; empty means PathSalvar.
     virtual QString PastaArquivos() const { return {}; }
     virtual bool RequisicaoEhUTF8() const;
 
 private:
     [[noreturn]] void NaoImplementado(const QString& AOperacao) const;
+
+    QString FSufixoArquivo;
 };

@@ -211,7 +211,8 @@ QByteArray MensagemConsultaRecibo(TKarvoMDFe& AComponente, const QString& ARecib
 }
 
 template <class TServico>
-void LerRetornoRecibo(TServico& AServico, std::unique_ptr<TRetConsReciMDFe>& ARetorno, const QString& AResposta)
+void LerRetornoRecibo(TServico& AServico, std::unique_ptr<TRetConsReciMDFe>& ARetorno,
+                      const QString& AResposta)
 {
     ARetorno = std::make_unique<TRetConsReciMDFe>();
     ARetorno->Leitor().setArquivo(AResposta);
@@ -528,15 +529,21 @@ void TMDFeRecepcaoSinc::DefinirDadosMsg()
     DadosMsg = CompactarDados(FXMLEnviado);
 }
 
+QString TMDFeRecepcaoSinc::GerarPrefixoArquivo() const
+{
+    TManifestos& lista = FPMDFe.Manifestos();
+    const QString chave = lista.Count() > 0 ? lista[0].NumID() : QString();
+    return chave.isEmpty() ? Lote() : chave;
+}
+
 void TMDFeRecepcaoSinc::SalvarEnvio()
 {
     // The readable manifest is kept rather than its compressed form.
     const TConfiguracoesMDFe& cfg = FPMDFe.Configuracoes();
-    const QString prefixo = GerarPrefixoArquivo();
     if (cfg.Geral().Salvar())
-        FPMDFe.Gravar(prefixo + u"-"_s + ArqEnv + u".xml"_s, FXMLEnviado, {}, true);
+        FPMDFe.Gravar(NomeArquivoTroca(ArqEnv), FXMLEnviado, {}, true);
     if (cfg.WebServices().Salvar())
-        FPMDFe.Gravar(prefixo + u"-"_s + ArqEnv + u"-soap.xml"_s, EnvelopeSoap, {}, true);
+        FPMDFe.Gravar(NomeArquivoTroca(ArqEnv + u"-soap"_s), EnvelopeSoap, {}, true);
 }
 
 bool TMDFeRecepcaoSinc::TratarResposta()
@@ -1013,6 +1020,13 @@ void TMDFeEnvEvento::DefinirServicoEAction()
 {
     Servico = GetUrlWsd() + u"MDFeRecepcaoEvento"_s;
     SoapAction = Servico + u"/mdfeRecepcaoEvento"_s;
+}
+
+QString TMDFeEnvEvento::GerarPrefixoArquivo() const
+{
+    const QString chave =
+        FEvento.Evento.Count() > 0 ? ManterDigitos(FEvento.Evento[0].InfEvento.chMDFe) : QString();
+    return chave.isEmpty() ? QString::number(idLote) : chave;
 }
 
 QString TMDFeEnvEvento::PastaArquivos() const

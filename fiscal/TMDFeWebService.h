@@ -135,7 +135,8 @@ protected:
     void SalvarEnvio() override;
     bool TratarResposta() override;
     QString GerarMsgLog() const override;
-    QString GerarPrefixoArquivo() const override { return Lote(); }
+    // The key of the manifest sent (the batch number when there is none).
+    QString GerarPrefixoArquivo() const override;
 
 private:
     QString FLote;
@@ -288,7 +289,8 @@ protected:
     void DefinirDadosMsg() override;
     bool TratarResposta() override;
     QString GerarMsgLog() const override;
-    QString GerarPrefixoArquivo() const override { return QString::number(idLote); }
+    // The key of the event's manifest (the batch number when there is none).
+    QString GerarPrefixoArquivo() const override;
     QString PastaArquivos() const override;
     bool RequisicaoEhUTF8() const override { return true; }
 

@@ -351,6 +351,50 @@ TEST_F(Sefaz, DuplicidadeEOutraChave)
     EXPECT_TRUE(outra.contains(u"[chMDFe:"_s)) << qPrintable(outra);
 }
 
+// Every exchange keeps its own files, named by the key and a suffix of its
+// own: two sendings with one batch number and two consultations of one key,
+// as stations working at the same second make them, leave a pair each, and
+// the duplicate's reply does not replace the approval's.
+TEST_F(Sefaz, ArquivosDeTrocaNaoSeSobrescrevem)
+{
+    Manifesto& m = Aprovar(21);
+    ASSERT_EQ(m.cStat(), 100);
+    const QString chave = m.NumID();
+    m.MDFe().procMDFe = TProcMDFe();
+    m.SetXMLOriginal(m.XMLAssinado().left(m.XMLAssinado().indexOf("<protMDFe")).replace("<mdfeProc", "<x"));
+    Mensagem([&] { FComponente->WebServices().EnviaSincrono(u"21"_s); });
+    ASSERT_EQ(FComponente->WebServices().EnviarSinc().cStat, 204);
+    ASSERT_TRUE(FComponente->Consultar());
+    ASSERT_TRUE(FComponente->Consultar());
+
+    const auto arquivos = [&](const QString& aFiltro) {
+        QStringList r;
+        QDirIterator it(FDir.path(), {aFiltro}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            r << it.next();
+        return r;
+    };
+    EXPECT_EQ(arquivos(chave + u"-*-env-sinc.xml"_s).size(), 2);
+    EXPECT_EQ(arquivos(chave + u"-*-ped-sit.xml"_s).size(), 2);
+    EXPECT_EQ(arquivos(chave + u"-*-sit.xml"_s).size(), 4); // requests and replies
+    const QStringList respostas = arquivos(chave + u"-*-rec-sinc.xml"_s);
+    ASSERT_EQ(respostas.size(), 2);
+    int aprovacoes = 0;
+    int duplicidades = 0;
+    for (const QString& r : respostas) {
+        QFile f(r);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray conteudo = f.readAll();
+        aprovacoes += conteudo.contains("<cStat>100</cStat>") ? 1 : 0;
+        duplicidades += conteudo.contains("<cStat>204</cStat>") ? 1 : 0;
+        // The request and the reply of one exchange pair up by name.
+        const QString pedido = QString(r).replace(u"-rec-sinc.xml"_s, u"-env-sinc.xml"_s);
+        EXPECT_TRUE(QFile::exists(pedido)) << qPrintable(pedido);
+    }
+    EXPECT_EQ(aprovacoes, 1);
+    EXPECT_EQ(duplicidades, 1);
+}
+
 // The older batch flow on request: 105 answered three times, then 104 with
 // the protocol; and a receipt still processing after the last attempt.
 TEST_F(Sefaz, FluxoEmLote)
@@ -467,8 +511,10 @@ TEST_F(Sefaz, InclusaoDeCondutorEncerramento)
     EXPECT_TRUE(arqEnc.contains(u"/Evento/Encerramento/110112"_s)) << qPrintable(arqEnc);
     ValidarComXmllint(arqEnc, u"procEventoMDFe_v3.00.xsd"_s);
     VerificarComXmlsec1(arqEnc, u"infEvento"_s);
-    EXPECT_TRUE(QFile::exists(QFileInfo(arqEnc).path() + u"/3-ped-eve.xml"_s));
-    EXPECT_TRUE(QFile::exists(QFileInfo(arqEnc).path() + u"/3-eve.xml"_s));
+    // The exchange files carry the manifest's key.
+    const QDir pastaEnc = QFileInfo(arqEnc).dir();
+    EXPECT_EQ(pastaEnc.entryList({chave + u"-*-ped-eve.xml"_s}, QDir::Files).size(), 1);
+    EXPECT_EQ(pastaEnc.entryList({chave + u"-*-eve.xml"_s}, QDir::Files).size(), 2); // with ped-eve
 
     ASSERT_TRUE(FComponente->Consultar());
     EXPECT_EQ(FComponente->WebServices().Consulta().cStat, 132);
