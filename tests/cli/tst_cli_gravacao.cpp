@@ -222,7 +222,8 @@ TEST_F(CliGravacao, AnInterruptedPdfLeavesNothingBehind)
             QThread::msleep(espera);
             p.terminate();
             ASSERT_TRUE(p.waitForFinished(60000));
-            if (p.exitStatus() == QProcess::CrashExit)
+            // Killed by the signal, or ended by the program's own handling of it.
+            if (p.exitStatus() == QProcess::CrashExit || p.exitCode() == 128 + SIGTERM)
                 ++interrompidos;
             EXPECT_EQ(
                 QDir(temporarios.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
