@@ -17,12 +17,14 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSplitter>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/TfrmBACKUP.h"
 #include "companies/TEmitenteClass.h"
 #include "data/TconfigINI.h"
 #include "data/TdtmDefault.h"
@@ -86,6 +88,17 @@ TfrmPrincipal::TfrmPrincipal(TconfigINI* aConfig, TEmitenteClass* aEmitente, Tdt
     pnlMaster->setFrameShape(QFrame::StyledPanel);
     auto* lLayoutMaster = new QVBoxLayout(pnlMaster);
     lLayoutMaster->setContentsMargins(0, 0, 0, 0);
+    lblPrimeirosPassos =
+        new QLabel(u"Nenhuma empresa cadastrada.\n\nPara começar, cadastre a empresa emitente: clique em "
+                   u"\"Empresas/ Emitentes\" na barra à esquerda e inclua os dados da empresa.\n\nDepois, em "
+                   u"\"Ferramentas/Utilitários\", configure o \"Certificado Digital\" da empresa."_s,
+                   pnlMaster);
+    lblPrimeirosPassos->setObjectName(u"lblPrimeirosPassos"_s);
+    lblPrimeirosPassos->setAlignment(Qt::AlignCenter);
+    lblPrimeirosPassos->setWordWrap(true);
+    lblPrimeirosPassos->setMargin(24);
+    lblPrimeirosPassos->hide();
+    lLayoutMaster->addWidget(lblPrimeirosPassos);
     lSplitter->addWidget(pnlMaster);
     lSplitter->setStretchFactor(0, 0);
     lSplitter->setStretchFactor(1, 1);
@@ -130,6 +143,7 @@ void TfrmPrincipal::CriarAcoes()
     actMDFEmanutencao = lAcao(u"actMDFEmanutencao"_s, u"MDF-e Manutenção"_s);
     actCertificadoConfig = lAcao(u"actCertificadoConfig"_s, u"Certificado Digital"_s);
     actBackup = lAcao(u"actBackup"_s, u"Cópia de Segurança(Backup)"_s);
+    actRestaurarBackup = lAcao(u"actRestaurarBackup"_s, u"Restaurar Cópia de Segurança"_s);
     actSairWindows = lAcao(u"actSairWindows"_s, u"Sair para Windows"_s);
 
     auto lProtegido = [](std::function<void()> aCorpo) {
@@ -149,10 +163,20 @@ void TfrmPrincipal::CriarAcoes()
                     FJanelas.CertificadoConfig();
             }));
     connect(actBackup, &QAction::triggered, this, lProtegido([this] {
-                if (!FJanelas.Backup)
-                    return;
                 TfrmDefaultConsulta::DestruirAtual();
-                FJanelas.Backup();
+                if (FJanelas.Backup) {
+                    FJanelas.Backup();
+                    return;
+                }
+                if (FDtm) {
+                    TfrmBACKUP lBackup(FDtm, this);
+                    lBackup.exec();
+                }
+            }));
+    connect(actRestaurarBackup, &QAction::triggered, this, lProtegido([this] {
+                if (FDtm)
+                    TfrmBACKUP::Restaurar(this, *FDtm, FEmitente);
+                FJanelaEmbutida = true;
             }));
     connect(actSairWindows, &QAction::triggered, this, [this] { close(); });
 }
@@ -185,6 +209,7 @@ void TfrmPrincipal::CriarBarraNavegacao()
     AdicionarBotao(lFerramentas, u"Certificado Digital"_s, u"application-certificate"_s,
                    actCertificadoConfig);
     AdicionarBotao(lFerramentas, u"Cópia de Segurança(Backup)"_s, u"drive-harddisk"_s, actBackup);
+    AdicionarBotao(lFerramentas, u"Restaurar Cópia de Segurança"_s, u"edit-undo"_s, actRestaurarBackup);
     AdicionarSeparador(lFerramentas);
     AdicionarBotao(lFerramentas, u"Sair para Windows"_s, u"system-shutdown"_s, actSairWindows);
 
@@ -287,7 +312,29 @@ void TfrmPrincipal::AtualizarEstado()
     actCertificadoConfig->setEnabled(lComEmpresa);
     actEmpresaManutencao->setEnabled(!lComEmpresa);
     actBackup->setEnabled(true);
+    actRestaurarBackup->setEnabled(true);
     actSairWindows->setEnabled(true);
+    AtualizarPrimeirosPassos();
+}
+
+void TfrmPrincipal::AtualizarPrimeirosPassos()
+{
+    // The company table is read again only when the centre panel changes,
+    // never on every tick.
+    bool lEmbutida = false;
+    for (QObject* lFilho : pnlMaster->children())
+        if (auto* lWidget = qobject_cast<QWidget*>(lFilho); lWidget && lWidget != lblPrimeirosPassos)
+            lEmbutida = true;
+    if (lEmbutida == FJanelaEmbutida)
+        return;
+    FJanelaEmbutida = lEmbutida;
+    bool lSemEmpresas = false;
+    if (!lEmbutida && FDtm && FEmitente->ID() <= 0 && FDtm->Conectado()) {
+        QSqlQuery lConsulta(FDtm->Banco());
+        lSemEmpresas = lConsulta.exec(u"SELECT COUNT(*) FROM EMPRESA"_s) && lConsulta.next() &&
+                       lConsulta.value(0).toInt() == 0;
+    }
+    lblPrimeirosPassos->setVisible(lSemEmpresas);
 }
 
 void TfrmPrincipal::FinalizarEmitente()

@@ -37,7 +37,7 @@ public:
         std::function<void(QWidget* aContainer)> EmpresaManutencao; // embeds the company browse window
         std::function<void(QWidget* aContainer)> MDFEmanutencao;    // embeds the manifest management window
         std::function<void()> CertificadoConfig;                    // modal configuration dialog
-        std::function<void()> Backup;                               // modal backup dialog
+        std::function<void()> Backup; // modal backup dialog (default: TfrmBACKUP)
     };
 
     // aConfig, aEmitente and aDtm must outlive the window.
@@ -68,7 +68,10 @@ public:
     QAction* actMDFEmanutencao = nullptr;
     QAction* actCertificadoConfig = nullptr;
     QAction* actBackup = nullptr;
+    QAction* actRestaurarBackup = nullptr;
     QAction* actSairWindows = nullptr;
+    // What to do first, shown in the centre while no company is registered.
+    QLabel* lblPrimeirosPassos = nullptr;
 
     // The large buttons of the navigation bar, page by page (separators included).
     const std::vector<std::vector<QToolButton*>>& Botoes() const { return FBotoes; }
@@ -88,6 +91,7 @@ private:
     void MenuContexto(QWidget* aOrigem, const QPoint& aPosicao);
     void EditarNoLugar(QWidget* aAlvo, const QString& aTexto, std::function<void(const QString&)> aAplicar);
     int IndiceCabecalho(QWidget* aWidget) const;
+    void AtualizarPrimeirosPassos();
 
     TconfigINI* FConfig;
     TEmitenteClass* FEmitente;
@@ -96,4 +100,5 @@ private:
     std::vector<std::vector<QToolButton*>> FBotoes;
     int FPaginaAtual = 0;
     bool FSemConfirmacao = false;
+    bool FJanelaEmbutida = true; // forces the first look at the company table
 };

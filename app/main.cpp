@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/TAplicacao.h"
+#include "app/TInicio.h"
 #include "app/TfrmPrincipal.h"
 #include "companies/TEmitenteClass.h"
 #include "companies/TRegrasCadastro.h"
@@ -61,9 +62,11 @@ int main(int argc, char* argv[])
     // reverse order. The folder is known only once Qt knows the executable,
     // so a bare core application answers that question first.
     QString pasta;
+    QString falhaPreparo;
     {
         QCoreApplication pre(argc, argv);
         pasta = PastaAplicacao();
+        falhaPreparo = Inicio::PrepararPasta(pasta);
     }
     TLog log(pasta);
     TRegistro<TLog> regLog(Globais::Log, &log);
@@ -80,6 +83,7 @@ int main(int argc, char* argv[])
         Mensagem(u"Nenhuma tela gráfica disponível (DISPLAY não definido)."_s);
         return 1;
     }
+    const Inicio::TAquecimentoBanco aquecimento(configINI, pasta);
     TAplicacao app(argc, argv);
     QApplication::setApplicationName(u"Karvo_MDFe"_s);
     InstalarTraducaoQt();
@@ -94,14 +98,9 @@ int main(int argc, char* argv[])
     TContextoEmpresas::Definir({&dtmDefault, &emitente, &configINI, &protecao, pasta});
 
     // The connection opens on first use; checking it now tells the user at
-    // once when the database cannot be reached. A failure is shown and the
+    // once (message box and log) when the database cannot be reached. The
     // program goes on.
-    try {
-        dtmDefault.Conectar();
-        Mensagem(u"Banco de dados conectado: %1"_s.arg(dtmDefault.ParametrosBanco().StringConexao()));
-    } catch (const EKarvoDataException& e) {
-        Mensagem(e.Mensagem());
-    }
+    Inicio::Conectar(dtmDefault, log, falhaPreparo);
 
     // The manifests' data module: messages, questions and progress in
     // dialogs, required fields checked by the window layer.
@@ -128,6 +127,7 @@ int main(int argc, char* argv[])
     frmPrincipal.SetJanelas(janelas);
     frmPrincipal.show();
     SinaisEncerramento::AoReceber(&frmPrincipal, [&frmPrincipal] { frmPrincipal.EncerrarSemConfirmar(); });
+    Inicio::AgendarSaidaDeMedicao(frmPrincipal);
     const int resultado = app.exec();
     // The embedded window goes before the module it works on.
     TfrmDefaultConsulta::DestruirAtual();

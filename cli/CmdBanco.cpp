@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <memory>
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,8 +7,11 @@
 
 #include "cli/TComandoCli.h"
 #include "data/EKarvoDataException.h"
+#include "data/TBackupBanco.h"
 #include "data/TCriadorBanco.h"
 #include "data/TProtecaoDados.h"
+#include "data/TconfigINI.h"
+#include "data/TdtmDefault.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -16,6 +20,10 @@ namespace {
 int Criar(TContextoCli& aContexto, const QCommandLineParser& aParser)
 {
     const QString home = aContexto.PastaAplicacao();
+    // The default folder of an installed program is made on first use; a
+    // folder named with --home must exist.
+    if (!aContexto.PastaInformada() && !QFileInfo(home).isDir())
+        QDir().mkpath(home);
     if (!QFileInfo(home).isDir())
         throw EKarvoDataException(u"A pasta da aplicação \"%1\" não existe."_s.arg(home));
     TParametrosBanco destino;
@@ -40,6 +48,86 @@ int ProtegerSenha(TContextoCli& aContexto)
     return 0;
 }
 
+// The database of the application folder as config.ini describes it.
+class TBancoConfigurado
+{
+public:
+    explicit TBancoConfigurado(const TContextoCli& aContexto)
+    {
+        const QString home = aContexto.PastaAplicacao();
+        if (!QFileInfo(home).isDir())
+            throw EKarvoDataException(u"A pasta da aplicação \"%1\" não existe."_s.arg(home));
+        FConfig = std::make_unique<TconfigINI>(QDir(home).filePath(u"config.ini"_s));
+        FDtm = std::make_unique<TdtmDefault>(FConfig.get(), &FProtecao, home, u"cnx_cli_banco"_s);
+        FDtm->cnx_BDBeforeConnect();
+    }
+    TdtmDefault& Dtm() { return *FDtm; }
+    const TParametrosBanco& Parametros() const { return FDtm->ParametrosBanco(); }
+
+private:
+    TProtecaoDados FProtecao;
+    std::unique_ptr<TconfigINI> FConfig;
+    std::unique_ptr<TdtmDefault> FDtm;
+};
+
+// A night job's backup: the same run as the window's, its date recorded in
+// the database; the previous backup of the same name survives any failure.
+int Backup(TContextoCli& aContexto, const QCommandLineParser& aParser)
+{
+    const QString arquivo = aParser.value(u"o"_s);
+    if (arquivo.isEmpty())
+        throw EKarvoDataException(u"Informe o arquivo de backup: -o ARQUIVO."_s);
+    TBancoConfigurado banco(aContexto);
+    TBackupBanco backup(banco.Parametros(), [&](const QString& aLinha) { aContexto.Progresso(aLinha); });
+    const int erros = backup.Backup(arquivo);
+    TBackupBanco::RegistrarBackup(banco.Dtm().Banco());
+    banco.Dtm().Desconectar();
+    if (erros > 0)
+        throw EKarvoOperacaoRecusada(u"O Backup foi efetuado com erros, favor efetuar novamente."_s);
+    aContexto.Sucesso(u"Backup efetuado com sucesso!\r\n\r\nLocal: "_s + arquivo, {{u"arquivo"_s, arquivo}});
+    return 0;
+}
+
+// Restores a backup in place of the database after the user confirmed the
+// backup's date (--sim confirms beforehand, for scripts).
+int Restaurar(TContextoCli& aContexto, const QCommandLineParser& aParser, const QString& aArquivo)
+{
+    TBancoConfigurado banco(aContexto);
+    TBackupBanco backup(banco.Parametros(), [&](const QString& aLinha) { aContexto.Progresso(aLinha); });
+    aContexto.Progresso(u"Restaurando a cópia em um banco novo para verificá-la..."_s);
+    const TRestauracaoPreparada preparada = backup.PrepararRestauracao(aArquivo);
+    const QString data = preparada.DataBackup.isValid()
+                             ? preparada.DataBackup.toString(u"dd/MM/yyyy HH:mm:ss"_s)
+                             : u"(data desconhecida)"_s;
+    if (!aParser.isSet(u"sim"_s)) {
+        std::fprintf(stderr, "%s",
+                     u"A cópia de segurança de %1 foi verificada (%2 tabelas). Substituir o banco de dados "
+                     u"atual por ela? O banco atual será guardado. (s/N) "_s.arg(data)
+                         .arg(preparada.Tabelas)
+                         .toLocal8Bit()
+                         .constData());
+        std::fflush(stderr);
+        QTextStream entrada(stdin);
+        const QString resposta = entrada.readLine().trimmed().toLower();
+        if (resposta != u"s"_s && resposta != u"sim"_s) {
+            backup.DescartarRestauracao(preparada);
+            throw EKarvoOperacaoRecusada(u"Restauração cancelada; o banco de dados não foi alterado."_s);
+        }
+    }
+    QString guardado;
+    try {
+        guardado = backup.ConcluirRestauracao(preparada);
+    } catch (...) {
+        backup.DescartarRestauracao(preparada);
+        throw;
+    }
+    aContexto.Sucesso(
+        u"Banco de dados restaurado da cópia de %1. O banco anterior foi guardado em \"%2\"."_s.arg(data,
+                                                                                                    guardado),
+        {{u"banco"_s, banco.Parametros().Banco}, {u"guardado"_s, guardado}, {u"data_backup"_s, data}});
+    return 0;
+}
+
 } // namespace
 
 int CmdBanco(TContextoCli& aContexto)
@@ -48,11 +136,15 @@ int CmdBanco(TContextoCli& aContexto)
     parser.setApplicationDescription(
         u"Banco de dados da aplicação.\n"
         u"  banco criar [--substituir]   cria bd.fdb na pasta da aplicação\n"
+        u"  banco backup -o ARQUIVO      cópia de segurança do banco de dados\n"
+        u"  banco restaurar ARQUIVO [--sim]  restaura uma cópia no lugar do banco (o atual é guardado)\n"
         u"  banco proteger-senha         lê uma senha e mostra a forma protegida"_s);
     TContextoCli::AdicionarOpcoesGlobais(parser);
     parser.addOption({u"substituir"_s, u"Apaga o banco existente e cria outro."_s});
+    parser.addOption({u"o"_s, u"Arquivo de backup a gravar."_s, u"ARQUIVO"_s});
+    parser.addOption({u"sim"_s, u"Confirma a restauração sem perguntar."_s});
     parser.addPositionalArgument(u"banco"_s, u"O comando."_s);
-    parser.addPositionalArgument(u"acao"_s, u"criar | proteger-senha"_s);
+    parser.addPositionalArgument(u"acao"_s, u"criar | backup | restaurar | proteger-senha"_s);
     if (!aContexto.Analisar(parser))
         return 2;
     const QStringList posicionais = parser.positionalArguments();
@@ -61,8 +153,15 @@ int CmdBanco(TContextoCli& aContexto)
         return Criar(aContexto, parser);
     if (posicionais.size() == 2 && acao == u"proteger-senha"_s)
         return ProtegerSenha(aContexto);
-    std::fprintf(stderr, "%s\n\n%s",
-                 u"Uso: karvo-mdfe banco criar [--home DIR] [--substituir]"_s.toLocal8Bit().constData(),
-                 parser.helpText().toLocal8Bit().constData());
+    if (posicionais.size() == 2 && acao == u"backup"_s)
+        return Backup(aContexto, parser);
+    if (posicionais.size() == 3 && acao == u"restaurar"_s)
+        return Restaurar(aContexto, parser, posicionais.at(2));
+    std::fprintf(
+        stderr, "%s\n\n%s",
+        u"Uso: karvo-mdfe banco criar [--home DIR] [--substituir] | backup -o ARQUIVO | restaurar ARQUIVO [--sim]"_s
+            .toLocal8Bit()
+            .constData(),
+        parser.helpText().toLocal8Bit().constData());
     return 2;
 }

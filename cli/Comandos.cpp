@@ -26,7 +26,7 @@ KARVO_PARTE_COMPLETA int CmdConsultar(TContextoCli& aContexto);
 const QList<TComandoCli>& ComandosCli()
 {
     static const QList<TComandoCli> comandos = {
-        {u"banco"_s, u"Banco de dados: criar | proteger-senha"_s, &CmdBanco},
+        {u"banco"_s, u"Banco de dados: criar | backup | restaurar | proteger-senha"_s, &CmdBanco},
         {u"ler"_s, u"Lê um MDF-e e mostra o modelo em JSON"_s, &CmdLer},
         {u"gerar"_s, u"Gera o XML do MDF-e a partir do JSON [--assinar]"_s, &CmdGerar},
         {u"assinar"_s, u"Assina um MDF-e ou evento"_s, &CmdAssinar},

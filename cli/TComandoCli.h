@@ -25,6 +25,8 @@ public:
     };
     // The application folder: --home, else KARVO_HOME, else the executable's folder.
     QString PastaAplicacao() const;
+    // True when --home named the folder (false: the environment or the default).
+    bool PastaInformada() const { return !FHome.isEmpty(); }
     bool Json() const { return FJson; }
 
     // Success: a line on stdout (or the JSON object with "ok": true).

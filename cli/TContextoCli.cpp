@@ -38,6 +38,10 @@ bool TContextoCli::Analisar(QCommandLineParser& aParser)
     // must reach them too (the services address file, the PDF folder...).
     if (!FHome.isEmpty())
         qputenv("KARVO_HOME", QFile::encodeName(QDir(FHome).absolutePath()));
+    else if (qEnvironmentVariableIsEmpty("KARVO_HOME"))
+        // An installed program's folder is the user's data folder: every
+        // component must find the same one.
+        qputenv("KARVO_HOME", QFile::encodeName(::PastaAplicacao()));
     FJson = aParser.isSet(u"json"_s);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "data/TParametrosBanco.h"
 
+#include <ibase.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -36,6 +38,19 @@ void PrepararMotorEmbarcado()
     const QString privada = QDir::tempPath() + u"/karvo-firebird-"_s + QString::number(::getuid());
     QDir().mkpath(privada);
     qputenv("FIREBIRD_LOCK", QFile::encodeName(privada));
+}
+
+std::thread AquecerMotorEmbarcado(const QString& aBanco)
+{
+    // The environment is set here, never on the other thread.
+    PrepararMotorEmbarcado();
+    return std::thread([nome = QFile::encodeName(aBanco)] {
+        static const char dpb[] = {isc_dpb_version1, isc_dpb_user_name, 6, 'S', 'Y', 'S', 'D', 'B', 'A'};
+        ISC_STATUS_ARRAY st = {};
+        isc_db_handle db = 0;
+        if (isc_attach_database(st, short(nome.size()), nome.constData(), &db, short(sizeof dpb), dpb) == 0)
+            isc_detach_database(st, &db);
+    });
 }
 
 QString MensagemFalhaConexao(const QString& aTextoDriver, const TParametrosBanco& aParametros)

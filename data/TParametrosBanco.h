@@ -1,5 +1,7 @@
 #pragma once
 
+#include <thread>
+
 #include <QString>
 
 class QSqlDatabase;
@@ -29,6 +31,14 @@ struct TParametrosBanco
 // the firebird group once root or the server used it), points FIREBIRD_LOCK
 // at a private folder. Every process of the same user gets the same folder.
 void PrepararMotorEmbarcado();
+
+// Attaches the embedded database aBanco once, and detaches, on a thread of
+// its own. The engine's first attachment in a process is slow (it searches
+// the system for its Unicode library); started early, it runs while the
+// windows are being built and the real connection finds the engine ready.
+// A failure is ignored: the real connection reports it. The caller joins
+// the thread.
+std::thread AquecerMotorEmbarcado(const QString& aBanco);
 
 // Turns a failure to open a database into the Portuguese message the user
 // sees: server unreachable, wrong password, file in use, file missing, or

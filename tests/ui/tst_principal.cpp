@@ -152,16 +152,17 @@ void tst_principal::semEmpresa()
     for (const auto& lPagina : FPrincipal->Botoes())
         for (QToolButton* b : lPagina)
             lCaptions.append(b->text().startsWith(u'-') ? u"-"_s : b->text());
-    QCOMPARE(lCaptions, (QStringList{u"Empresas/ Emitentes"_s, u"Finalizar Emitente"_s, u"-"_s,
-                                     u"MDF-e Manutenção"_s, u"Certificado Digital"_s,
-                                     u"Cópia de Segurança(Backup)"_s, u"-"_s, u"Sair para Windows"_s}));
+    QCOMPARE(lCaptions,
+             (QStringList{u"Empresas/ Emitentes"_s, u"Finalizar Emitente"_s, u"-"_s, u"MDF-e Manutenção"_s,
+                          u"Certificado Digital"_s, u"Cópia de Segurança(Backup)"_s,
+                          u"Restaurar Cópia de Segurança"_s, u"-"_s, u"Sair para Windows"_s}));
     for (const auto& lPagina : FPrincipal->Botoes())
         for (QToolButton* b : lPagina)
             if (!b->text().startsWith(u'-'))
                 QVERIFY2(!b->icon().isNull(), qPrintable(b->text()));
 
     QCOMPARE(BotoesHabilitados(), (QStringList{u"Empresas/ Emitentes"_s, u"Cópia de Segurança(Backup)"_s,
-                                               u"Sair para Windows"_s}));
+                                               u"Restaurar Cópia de Segurança"_s, u"Sair para Windows"_s}));
     // No caption is cut, whatever the scale (QT_SCALE_FACTOR) the test runs at.
     for (int lPagina = 1; lPagina >= 0; --lPagina) {
         FPrincipal->JvOutlookBar1->setCurrentIndex(lPagina);
@@ -181,15 +182,16 @@ void tst_principal::comEmpresa()
     TornarEmpresaAtual();
     // The timer brings the window in step.
     QTRY_COMPARE(FPrincipal->lblPainelEmpresa->text(), u"Empresa: TRANSPORTADORA EXEMPLO LTDA"_s);
-    QCOMPARE(BotoesHabilitados(),
-             (QStringList{u"Finalizar Emitente"_s, u"MDF-e Manutenção"_s, u"Certificado Digital"_s,
-                          u"Cópia de Segurança(Backup)"_s, u"Sair para Windows"_s}));
+    QCOMPARE(BotoesHabilitados(), (QStringList{u"Finalizar Emitente"_s, u"MDF-e Manutenção"_s,
+                                               u"Certificado Digital"_s, u"Cópia de Segurança(Backup)"_s,
+                                               u"Restaurar Cópia de Segurança"_s, u"Sair para Windows"_s}));
     QVERIFY(!FPrincipal->actEmpresaManutencao->isEnabled());
     QVERIFY(FPrincipal->actMDFEmanutencao->isEnabled());
 
     // An action whose window is not there yet does nothing.
     FPrincipal->actMDFEmanutencao->trigger();
-    QCOMPARE(FPrincipal->pnlMaster->findChildren<QWidget*>().size(), 0);
+    QCOMPARE(FPrincipal->pnlMaster->findChildren<QWidget*>().size(), 1); // the first steps' label
+    QVERIFY(!FPrincipal->lblPrimeirosPassos->isVisible());
     QVERIFY(!QApplication::activeModalWidget());
 }
 
