@@ -15,6 +15,7 @@ PKGS=(
   softhsm2 libengine-pkcs11-openssl libp11-dev opensc
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-lxml python3-xmlsec python3-pytest
+  dpkg-dev file lintian
 )
 missing=()
 for p in "${PKGS[@]}"; do
