@@ -473,6 +473,9 @@ void TfrmMDFEmanutencao::AbrirEditor(bool aExcluir)
         return;
     const int id = Numero();
     const auto reserva = FDtm->Reservar(id, Serie(), aExcluir ? u"exclusão"_s : u"alteração"_s);
+    // A manifest whose transmission may have reached the tax administration
+    // stays as sent until a consultation settles it.
+    FDtm->VerificarAlteracao(id, Serie());
     if (aExcluir)
         Excluir();
     else
