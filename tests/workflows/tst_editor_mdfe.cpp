@@ -1213,6 +1213,34 @@ void TstEditorMDFe::alteracaoEExclusao()
                             {numero}),
              1);
 
+    // A manifest whose transmission may have reached the authorizer (signed
+    // XML stored, no answer) cannot be edited until it is consulted: the
+    // editor says so and closes, nothing changed.
+    FBanco->Exec(u"UPDATE MDFE SET XML_STRING = '<MDFe/>', XML_STATUS_CODIGO = NULL WHERE ID_EMPRESA = 1 AND "
+                 u"ID_MDFE = ?"_s,
+                 {numero});
+    {
+        // The window closes by itself; one still open is a fault (and is closed).
+        TQuandoModal aberta([&](QWidget* aJanela) {
+            QElapsedTimer espera;
+            espera.start();
+            while (aJanela->isVisible() && espera.elapsed() < 3000)
+                QTest::qWait(20);
+            if (!aJanela->isVisible())
+                return;
+            FFalhas << u"O editor ficou aberto"_s;
+            qobject_cast<TfrmDefault*>(aJanela)->SetFecharOK(true);
+            qobject_cast<TfrmDefault*>(aJanela)->reject();
+        });
+        retorno = TfrmDefaultCadastro::alterar(TfrmMDFEcadastro::Classe(FDtm.get()), u"ID_MDFE"_s, numero);
+    }
+    QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
+    QVERIFY(!retorno.Alterado);
+    QCOMPARE(FErros.size(), 1);
+    QVERIFY2(FErros.first().contains(u"Consulte a situação do MDF-e"_s), qPrintable(FErros.first()));
+    FErros.clear();
+    FBanco->Exec(u"UPDATE MDFE SET XML_STRING = NULL WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s, {numero});
+
     // "Excluir" of a manifest without a driver is refused by the same checks.
     FBanco->Exec(u"DELETE FROM MDFE_CONDUTORES WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s, {numero});
     NoModal(

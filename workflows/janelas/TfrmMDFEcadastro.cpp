@@ -797,6 +797,21 @@ void TfrmMDFEcadastro::Conectar()
 void TfrmMDFEcadastro::PosOnShow()
 {
     TfrmDefaultCadastro::PosOnShow();
+    if (FOperacao == TOperacao::TEditar || FOperacao == TOperacao::TExcluir) {
+        // A manifest that is no longer open, or whose transmission may have
+        // reached the tax administration, cannot change: the refusal is
+        // shown and the window goes, nothing changed.
+        RecordSet* m = FDtm->tabMDFE();
+        try {
+            if (m->Ativo() && !m->Vazio())
+                FDtm->VerificarAlteracao(m->Valor(u"ID_MDFE"_s).toInt(), m->Valor(u"ID_SERIE"_s).toInt());
+        } catch (...) {
+            FFecharOK = true;
+            QMetaObject::invokeMethod(
+                this, [this] { Cancelar(); }, Qt::QueuedConnection);
+            throw;
+        }
+    }
     pageDefault->setCurrentIndex(0);
     pageRodoviario->setCurrentIndex(0);
     pageDocumentos->setCurrentIndex(0);
