@@ -572,8 +572,12 @@ QString TdtmMDFE::MotivoBloqueio(QSqlDatabase& aBanco, const QVariant& vID, cons
     q.addBindValue(vID_SERIE);
     if (!q.exec())
         ErroBanco(q.lastError());
-    if (!q.next())
+    if (!q.next()) {
+        // WITH LOCK takes the lock as the row is fetched: a conflict shows here.
+        if (q.lastError().isValid())
+            ErroBanco(q.lastError());
         return QString();
+    }
     const QString situacao = q.value(0).toString().trimmed();
     if (situacao != u"A"_s)
         return u"O MDF-e %1 série %2 não está aberto (situação: %3) e não pode ser alterado nem excluído."_s
@@ -1020,8 +1024,13 @@ void TdtmMDFE::Enviar()
             q.addBindValue(vID_SERIE);
             if (!q.exec())
                 ErroBanco(q.lastError());
-            if (!q.next())
+            if (!q.next()) {
+                // WITH LOCK takes the lock as the row is fetched: a station
+                // sending the same manifest shows here, not as a missing row.
+                if (q.lastError().isValid())
+                    ErroBanco(q.lastError());
                 throw EKarvoDataException(u"O MDF-e não foi encontrado na base de dados."_s);
+            }
             const QString situacao = q.value(0).toString().trimmed();
             if (situacao != u"A"_s)
                 throw EKarvoOperacaoRecusada(u"O MDF-e %1 série %2 não está aberto (situação: %3)."_s.arg(
