@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "fiscal/TArquivosConf.h"
@@ -251,7 +252,10 @@ TEST_F(Componente, StatusServicoEnvelopeRespostaEArquivos)
 
     QStringList arquivos = QDir(FDir.path()).entryList({u"*.xml"_s}, QDir::Files);
     ASSERT_EQ(arquivos.size(), 4) << qPrintable(arquivos.join(u' '));
-    const QString prefixo = arquivos.first().left(14);
+    // Request and reply of one exchange share their name up to the file's kind.
+    const QStringList pedidos = arquivos.filter(QRegularExpression(u"-ped-sta\\.xml$"_s));
+    ASSERT_EQ(pedidos.size(), 1) << qPrintable(arquivos.join(u' '));
+    const QString prefixo = pedidos.first().chopped(QStringLiteral("-ped-sta.xml").size());
     for (const QString& sufixo :
          {u"-ped-sta.xml"_s, u"-ped-sta-soap.xml"_s, u"-sta.xml"_s, u"-sta-soap.xml"_s})
         EXPECT_TRUE(arquivos.contains(prefixo + sufixo)) << qPrintable(sufixo);
