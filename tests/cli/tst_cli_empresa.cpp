@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -250,8 +251,23 @@ TEST_F(CliEmpresa, AssinarWithTheCompanysCertificate)
     const QString serie = armazem.ImportarArquivoPFX(pki.filePath(u"empresa.p12"_s), senha).NumeroSerie();
     ASSERT_FALSE(serie.isEmpty());
 
-    const QString amostra = QString::fromUtf8(KARVO_SOURCE_DIR) +
-                            u"/tests/mdfe/io/data/amostras/mdfe-nao-assinado-rodo-nfe.xml"_s;
+    // The sample made the test company's and issued tomorrow: only a valid
+    // certificate of the emitter signs, and the test certificates are made today.
+    QFile original(QString::fromUtf8(KARVO_SOURCE_DIR) +
+                   u"/tests/mdfe/io/data/amostras/mdfe-nao-assinado-rodo-nfe.xml"_s);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QString documento =
+        QString::fromUtf8(original.readAll()).replace(u"76676436000167"_s, u"11222333000181"_s);
+    documento.replace(
+        QRegularExpression(u"<dhEmi>[^<]*</dhEmi>"_s),
+        u"<dhEmi>"_s +
+            QDateTime::currentDateTime().addDays(1).toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate) +
+            u"</dhEmi>"_s);
+    const QString amostra = FHome->filePath(u"amostra.xml"_s);
+    QFile copia(amostra);
+    ASSERT_TRUE(copia.open(QIODevice::WriteOnly));
+    copia.write(documento.toUtf8());
+    copia.close();
     const QString saida = FHome->filePath(u"assinado.xml"_s);
     const QStringList assinar{u"assinar"_s, amostra, u"-o"_s, saida, u"--empresa"_s, u"1"_s};
 
