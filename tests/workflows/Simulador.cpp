@@ -6,10 +6,12 @@
 #include <memory>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "security/TArmazemCertificados.h"
 #include "security/TProvedoresOpenSSL.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -118,6 +120,22 @@ QString ArquivoServicos(const QString& aPasta)
                u"mdferetrecepcao/MDFeRetRecepcao.asmx\n"_s)
                   .toUtf8());
     return ini.fileName();
+}
+
+QStringList PrepararPastaEmissao(const QString& aPasta, const QStringList& aArquivosPfx)
+{
+    const QString schemas = QDir(aPasta).filePath(u"SCHEMAS/MDFE/3.0"_s);
+    QDir().mkpath(schemas);
+    QDirIterator it(QStringLiteral(KARVO_SOURCE_DIR) + u"/schemas/MDFe/3.00"_s, {u"*.xsd"_s}, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        QFile::copy(it.filePath(), QDir(schemas).filePath(it.fileName()));
+    }
+    TArmazemCertificados armazem(QDir(aPasta).filePath(u"CERTIFICADOS"_s));
+    QStringList series;
+    for (const QString& pfx : aArquivosPfx)
+        series << armazem.ImportarArquivoPFX(Sim().Pki + u'/' + pfx, Sim().Senha).NumeroSerie();
+    return series;
 }
 
 } // namespace simulador

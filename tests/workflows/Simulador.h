@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The local tax-administration simulator and the test PKI, started once per
 // test process on free loopback ports and stopped by its PID at the end.
@@ -22,5 +23,10 @@ QString Controle(const QString& aCaminho);
 int Executar(const QString& aPrograma, const QStringList& aArgs, QString* aSaida = nullptr);
 // Writes the services address file pointing every MG and SP service at it.
 QString ArquivoServicos(const QString& aPasta);
+// Makes aPasta an application folder that can issue: the official schemas in
+// SCHEMAS/MDFE/3.0 and the test PKI's .p12 files named in aArquivosPfx imported
+// into its certificate store. Returns their serial numbers, in that order.
+QStringList PrepararPastaEmissao(const QString& aPasta,
+                                 const QStringList& aArquivosPfx = {QStringLiteral("empresa.p12")});
 
 } // namespace simulador

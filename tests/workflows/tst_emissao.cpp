@@ -124,17 +124,10 @@ protected:
 
         // An installed application folder: the schemas and the company
         // certificate in the application's store.
-        const QString schemas = QDir(Pasta.path()).filePath(u"SCHEMAS/MDFE/3.0"_s);
-        QDir().mkpath(schemas);
-        QDirIterator it(QStringLiteral(KARVO_SOURCE_DIR) + u"/schemas/MDFe/3.00"_s, {u"*.xsd"_s},
-                        QDir::Files);
-        while (it.hasNext()) {
-            it.next();
-            QFile::copy(it.filePath(), QDir(schemas).filePath(it.fileName()));
-        }
-        TArmazemCertificados armazem(QDir(Pasta.path()).filePath(u"CERTIFICADOS"_s));
-        SerieEmpresa = armazem.ImportarArquivoPFX(Sim().Pki + u"/empresa.p12"_s, Sim().Senha).NumeroSerie();
-        SerieOutra = armazem.ImportarArquivoPFX(Sim().Pki + u"/outra.p12"_s, Sim().Senha).NumeroSerie();
+        const QStringList series =
+            simulador::PrepararPastaEmissao(Pasta.path(), {u"empresa.p12"_s, u"outra.p12"_s});
+        SerieEmpresa = series.at(0);
+        SerieOutra = series.at(1);
         InserirConfiguracao(SerieEmpresa);
 
         Dtm = std::make_unique<TdtmMDFE>(&sBanco->Dtm(), &Emitente, &sBanco->Protecao(), Pasta.path());

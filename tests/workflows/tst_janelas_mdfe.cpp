@@ -91,16 +91,7 @@ void TstJanelasMDFe::initTestCase()
     FEmitente.IniciarEmitente(1);
     QCOMPARE(FEmitente.ID(), 1);
 
-    const QString schemas = QDir(FPasta.path()).filePath(u"SCHEMAS/MDFE/3.0"_s);
-    QDir().mkpath(schemas);
-    QDirIterator it(QStringLiteral(KARVO_SOURCE_DIR) + u"/schemas/MDFe/3.00"_s, {u"*.xsd"_s}, QDir::Files);
-    while (it.hasNext()) {
-        it.next();
-        QFile::copy(it.filePath(), QDir(schemas).filePath(it.fileName()));
-    }
-    TArmazemCertificados armazem(QDir(FPasta.path()).filePath(u"CERTIFICADOS"_s));
-    const QString serie =
-        armazem.ImportarArquivoPFX(Sim().Pki + u"/empresa.p12"_s, Sim().Senha).NumeroSerie();
+    const QString serie = simulador::PrepararPastaEmissao(FPasta.path()).first();
     FBanco->Exec(
         u"INSERT INTO CERTIFICADO_CONFIG (ID_EMPRESA, ID_MODELO, ID_CERTIFICADOCONFIG, CERTIFICADO_NUMERO, "
         u"CERTIFICADO_SENHA, WS_UF_DESTINO, ID_TIPO_AMBIENTE) VALUES (1, 58, 1, ?, ?, 'MG', 1)"_s,
