@@ -33,11 +33,12 @@ double Iniciar(const QProcessEnvironment& aAmbiente)
     QProcess p;
     p.setProcessEnvironment(aAmbiente);
     const auto inicio = std::chrono::steady_clock::now();
+    // The program reports on standard error: wait on that channel from the start.
+    p.setReadChannel(QProcess::StandardError);
     p.start(QString::fromUtf8(KARVO_APP), {});
     double segundos = -1;
     QByteArray erro;
     while (p.waitForReadyRead(60000) || p.bytesAvailable() > 0) {
-        p.setReadChannel(QProcess::StandardError);
         erro += p.readAllStandardError();
         if (erro.contains("janela principal exibida")) {
             segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
