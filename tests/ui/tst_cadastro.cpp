@@ -230,6 +230,10 @@ void tst_cadastro::inclusaoPelaJanelaDeConsulta()
         QVERIFY(lForm);
         lCaption = Caption(lForm);
         lPaginaHabilitada = lForm->pageDefault->isEnabled();
+        // Keys go to the active window: wait until the modal editor is it,
+        // or they may reach the browse window behind it.
+        lForm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(lForm));
         lForm->edtRazao->setFocus();
         QTest::keyClicks(lForm->edtRazao, u"TRANSPORTES ALFA"_s);
         QTest::keyClick(lForm->edtRazao, Qt::Key_Return); // Enter moves on to the CNPJ
