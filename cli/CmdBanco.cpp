@@ -52,14 +52,18 @@ int ProtegerSenha(TContextoCli& aContexto)
 class TBancoConfigurado
 {
 public:
-    explicit TBancoConfigurado(const TContextoCli& aContexto)
+    // aArquivoExistente: the embedded database file must exist (a restore
+    // may put back a database that was lost).
+    TBancoConfigurado(const TContextoCli& aContexto, bool aArquivoExistente)
     {
         const QString home = aContexto.PastaAplicacao();
         if (!QFileInfo(home).isDir())
             throw EKarvoDataException(u"A pasta da aplicação \"%1\" não existe."_s.arg(home));
         FConfig = std::make_unique<TconfigINI>(QDir(home).filePath(u"config.ini"_s));
         FDtm = std::make_unique<TdtmDefault>(FConfig.get(), &FProtecao, home, u"cnx_cli_banco"_s);
-        FDtm->cnx_BDBeforeConnect();
+        // No database configured (or the embedded file missing): said here,
+        // in Portuguese, before the backup service is asked for anything.
+        FDtm->ConferirConfiguracao(aArquivoExistente);
     }
     TdtmDefault& Dtm() { return *FDtm; }
     const TParametrosBanco& Parametros() const { return FDtm->ParametrosBanco(); }
@@ -77,7 +81,7 @@ int Backup(TContextoCli& aContexto, const QCommandLineParser& aParser)
     const QString arquivo = aParser.value(u"o"_s);
     if (arquivo.isEmpty())
         throw EKarvoDataException(u"Informe o arquivo de backup: -o ARQUIVO."_s);
-    TBancoConfigurado banco(aContexto);
+    TBancoConfigurado banco(aContexto, true);
     TBackupBanco backup(banco.Parametros(), [&](const QString& aLinha) { aContexto.Progresso(aLinha); });
     const int erros = backup.Backup(arquivo);
     TBackupBanco::RegistrarBackup(banco.Dtm().Banco());
@@ -92,7 +96,7 @@ int Backup(TContextoCli& aContexto, const QCommandLineParser& aParser)
 // backup's date (--sim confirms beforehand, for scripts).
 int Restaurar(TContextoCli& aContexto, const QCommandLineParser& aParser, const QString& aArquivo)
 {
-    TBancoConfigurado banco(aContexto);
+    TBancoConfigurado banco(aContexto, false);
     TBackupBanco backup(banco.Parametros(), [&](const QString& aLinha) { aContexto.Progresso(aLinha); });
     aContexto.Progresso(u"Restaurando a cópia em um banco novo para verificá-la..."_s);
     const TRestauracaoPreparada preparada = backup.PrepararRestauracao(aArquivo);

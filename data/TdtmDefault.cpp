@@ -86,25 +86,31 @@ bool TdtmDefault::Conectado() const
     return QSqlDatabase::database(FNomeConexao, false).isOpen();
 }
 
+void TdtmDefault::ConferirConfiguracao(bool aArquivoExistente)
+{
+    cnx_BDBeforeConnect();
+    if (!FParametros.Embarcado())
+        return;
+    if (FParametros.Banco.isEmpty() || FConfig->Conexao().Server() != u"LOCAL"_s) {
+        // No host at all: without this check the driver would open the
+        // path through the embedded engine, which nobody asked for.
+        throw EKarvoConexaoException(
+            u"O servidor do banco de dados não foi informado: preencha SERVER (nome "
+            u"do servidor ou LOCAL) na seção BANCO do config.ini \"%1\"."_s.arg(FConfig->Arquivo()));
+    }
+    if (aArquivoExistente && !QFile::exists(FParametros.Banco))
+        throw EKarvoConexaoException(u"O banco de dados \"%1\" não foi encontrado. Crie-o com o comando "
+                                     u"\"karvo-mdfe banco criar\"."_s.arg(FParametros.Banco));
+}
+
 void TdtmDefault::Conectar()
 {
     QSqlDatabase banco = QSqlDatabase::database(FNomeConexao, false);
     if (banco.isOpen())
         return;
-    cnx_BDBeforeConnect();
-    if (FParametros.Embarcado()) {
-        if (FParametros.Banco.isEmpty() || FConfig->Conexao().Server() != u"LOCAL"_s) {
-            // No host at all: without this check the driver would open the
-            // path through the embedded engine, which nobody asked for.
-            throw EKarvoConexaoException(
-                u"O servidor do banco de dados não foi informado: preencha SERVER (nome "
-                u"do servidor ou LOCAL) na seção BANCO do config.ini \"%1\"."_s.arg(FConfig->Arquivo()));
-        }
-        if (!QFile::exists(FParametros.Banco))
-            throw EKarvoConexaoException(u"O banco de dados \"%1\" não foi encontrado. Crie-o com o comando "
-                                         u"\"karvo-mdfe banco criar\"."_s.arg(FParametros.Banco));
+    ConferirConfiguracao();
+    if (FParametros.Embarcado())
         PrepararMotorEmbarcado();
-    }
     FParametros.Aplicar(banco);
     if (!banco.open()) {
         const QString texto = banco.lastError().databaseText();

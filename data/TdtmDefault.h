@@ -51,6 +51,11 @@ public:
 
     // Rebuilds the connection parameters from config.ini (run before every connect).
     void cnx_BDBeforeConnect();
+    // Rebuilds the parameters and refuses, with the message Conectar would
+    // give, a configuration that names no database (no SERVER) or, when
+    // aArquivoExistente, an embedded database file that does not exist.
+    // Attaches nothing.
+    void ConferirConfiguracao(bool aArquivoExistente = true);
     // The parameter list as rebuilt, password masked.
     QStringList Parametros() const;
     const TParametrosBanco& ParametrosBanco() const { return FParametros; }

@@ -117,6 +117,62 @@ INSTANTIATE_TEST_SUITE_P(
                                "A pasta da aplicação \"/nao/existe/karvo\" não existe."}),
     [](const auto& aInfo) { return std::string(aInfo.param.Nome); });
 
+// A backup or a restore in a folder whose config.ini names no database (or,
+// for a backup, whose embedded database does not exist) is refused with the
+// program's own message before the backup service runs: nothing is written.
+struct TCasoSemBanco
+{
+    const char* Nome;
+    const char* Config; // config.ini written as is; nullptr: none
+    const char* Acao;   // backup | restaurar
+    const char* Trecho; // expected in stderr
+};
+
+class CliBancoNaoConfigurado : public ::testing::TestWithParam<TCasoSemBanco>
+{
+};
+
+TEST_P(CliBancoNaoConfigurado, IsRefusedInPortugueseAndNothingIsWritten)
+{
+    QTemporaryDir home;
+    if (GetParam().Config != nullptr) {
+        QFile ini(home.path() + u"/config.ini"_s);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(GetParam().Config);
+    }
+    QTemporaryDir destino;
+    const QString arquivo = destino.path() + u"/noite.ibk"_s;
+    if (QString::fromUtf8(GetParam().Acao) == u"restaurar"_s) {
+        QFile copia(arquivo);
+        ASSERT_TRUE(copia.open(QIODevice::WriteOnly));
+        copia.write("nao e um backup");
+    }
+    const QStringList argumentos = QString::fromUtf8(GetParam().Acao) == u"backup"_s
+                                       ? QStringList{u"banco"_s, u"backup"_s, u"-o"_s, arquivo}
+                                       : QStringList{u"banco"_s, u"restaurar"_s, arquivo, u"--sim"_s};
+    const QStringList antes = QDir(destino.path()).entryList(QDir::Files);
+    const TResultado r = Rodar(QStringList{u"--home"_s, home.path()} + argumentos);
+    EXPECT_EQ(r.Codigo, 2) << r.Erro.toStdString();
+    EXPECT_TRUE(r.Erro.contains(QString::fromUtf8(GetParam().Trecho))) << r.Erro.toStdString();
+    // gbak's own words never reach the user.
+    EXPECT_FALSE(r.Erro.contains(u"requires"_s)) << r.Erro.toStdString();
+    EXPECT_FALSE(r.Erro.contains(u"gbak"_s)) << r.Erro.toStdString();
+    EXPECT_EQ(QDir(destino.path()).entryList(QDir::Files), antes);
+    EXPECT_FALSE(QFile::exists(home.path() + u"/bd.fdb"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CliBancoNaoConfigurado,
+    ::testing::Values(TCasoSemBanco{"BackupSemConfigIni", nullptr, "backup",
+                                    "O servidor do banco de dados não foi informado"},
+                      TCasoSemBanco{"BackupSemServidor", "[BANCO]\r\nSERVER=\r\n", "backup",
+                                    "O servidor do banco de dados não foi informado"},
+                      TCasoSemBanco{"BackupSemArquivoDoBanco", "[BANCO]\r\nSERVER=LOCAL\r\n", "backup",
+                                    "não foi encontrado. Crie-o com o comando \"karvo-mdfe banco criar\"."},
+                      TCasoSemBanco{"RestaurarSemConfigIni", nullptr, "restaurar",
+                                    "O servidor do banco de dados não foi informado"}),
+    [](const auto& aInfo) { return std::string(aInfo.param.Nome); });
+
 // Help asked for, anywhere on the line, is shown on stdout in Portuguese and
 // exits 0; the command itself does not run (no database created, no company
 // asked for).
