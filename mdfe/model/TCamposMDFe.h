@@ -88,7 +88,7 @@ template <> struct TCamposDe<Tide> {
         KARVO_CAMPO(G, cDV), KARVO_CAMPO(G, modal), KARVO_CAMPO(G, dhEmi), KARVO_CAMPO(G, tpEmis),
         KARVO_CAMPO(G, procEmi), KARVO_CAMPO(G, verProc), KARVO_CAMPO(G, UFIni), KARVO_CAMPO(G, UFFim),
         KARVO_CAMPO(G, infMunCarrega), KARVO_CAMPO(G, infPercurso), KARVO_CAMPO(G, dhIniViagem),
-        KARVO_CAMPO(G, indCanalVerde)};
+        KARVO_CAMPO(G, indCanalVerde), KARVO_CAMPO(G, indCarregaPosterior)};
 };
 template <> struct TCamposDe<TenderEmit> {
     using G = TenderEmit;
@@ -107,23 +107,53 @@ template <> struct TCamposDe<TinfCIOTCollectionItem> {
     using G = TinfCIOTCollectionItem;
     static constexpr auto Lista = std::tuple{KARVO_CAMPO(G, CIOT), KARVO_CAMPO(G, CNPJCPF)};
 };
+template <> struct TCamposDe<TinfContrato> {
+    using G = TinfContrato;
+    static constexpr auto Lista = std::tuple{KARVO_CAMPO(G, NroContrato), KARVO_CAMPO(G, vContratoGlobal)};
+};
 template <> struct TCamposDe<TinfContratanteCollectionItem> {
     using G = TinfContratanteCollectionItem;
-    static constexpr auto Lista = std::tuple{KARVO_CAMPO(G, CNPJCPF)};
+    static constexpr auto Lista = std::tuple{
+        KARVO_CAMPO(G, CNPJCPF), KARVO_CAMPO(G, xNome), KARVO_CAMPO(G, idEstrangeiro),
+        KARVO_CAMPO(G, infContrato)};
 };
 template <> struct TCamposDe<TdispCollectionItem> {
     using G = TdispCollectionItem;
     static constexpr auto Lista = std::tuple{
-        KARVO_CAMPO(G, CNPJForn), KARVO_CAMPO(G, CNPJPg), KARVO_CAMPO(G, nCompra), KARVO_CAMPO(G, vValePed)};
+        KARVO_CAMPO(G, CNPJForn), KARVO_CAMPO(G, CNPJPg), KARVO_CAMPO(G, nCompra), KARVO_CAMPO(G, vValePed),
+        KARVO_CAMPO(G, tpValePed)};
 };
 template <> struct TCamposDe<TvalePed> {
     using G = TvalePed;
-    static constexpr auto Lista = std::tuple{KARVO_CAMPO(G, disp)};
+    static constexpr auto Lista = std::tuple{KARVO_CAMPO(G, disp), KARVO_CAMPO(G, categCombVeic)};
+};
+template <> struct TCamposDe<TCompCollectionItem> {
+    using G = TCompCollectionItem;
+    static constexpr auto Lista = std::tuple{KARVO_CAMPO(G, tpComp), KARVO_CAMPO(G, vComp), KARVO_CAMPO(G, xComp)};
+};
+template <> struct TCamposDe<TinfPrazoCollectionItem> {
+    using G = TinfPrazoCollectionItem;
+    static constexpr auto Lista =
+        std::tuple{KARVO_CAMPO(G, nParcela), KARVO_CAMPO(G, dVenc), KARVO_CAMPO(G, vParcela)};
+};
+template <> struct TCamposDe<TinfBanc> {
+    using G = TinfBanc;
+    static constexpr auto Lista = std::tuple{
+        KARVO_CAMPO(G, codBanco), KARVO_CAMPO(G, codAgencia), KARVO_CAMPO(G, CNPJIPEF), KARVO_CAMPO(G, PIX)};
+};
+template <> struct TCamposDe<TinfPagCollectionItem> {
+    using G = TinfPagCollectionItem;
+    static constexpr auto Lista = std::tuple{
+        KARVO_CAMPO(G, xNome), KARVO_CAMPO(G, CNPJCPF), KARVO_CAMPO(G, idEstrangeiro), KARVO_CAMPO(G, Comp),
+        KARVO_CAMPO(G, vContrato), KARVO_CAMPO(G, indAltoDesemp), KARVO_CAMPO(G, indPag),
+        KARVO_CAMPO(G, vAdiant), KARVO_CAMPO(G, indAntecipaAdiant), KARVO_CAMPO(G, infPrazo),
+        KARVO_CAMPO(G, tpAntecip), KARVO_CAMPO(G, infBanc)};
 };
 template <> struct TCamposDe<TinfANTT> {
     using G = TinfANTT;
     static constexpr auto Lista = std::tuple{
-        KARVO_CAMPO(G, RNTRC), KARVO_CAMPO(G, infCIOT), KARVO_CAMPO(G, infContratante), KARVO_CAMPO(G, valePed)};
+        KARVO_CAMPO(G, RNTRC), KARVO_CAMPO(G, infCIOT), KARVO_CAMPO(G, infContratante), KARVO_CAMPO(G, valePed),
+        KARVO_CAMPO(G, infPag)};
 };
 template <> struct TCamposDe<Tprop> {
     using G = Tprop;
@@ -288,6 +318,21 @@ template <> struct TCamposDe<TSegCollectionItem> {
         KARVO_CAMPO(G, respSeg), KARVO_CAMPO(G, CNPJCPF), KARVO_CAMPO(G, xSeg), KARVO_CAMPO(G, CNPJ),
         KARVO_CAMPO(G, nApol), KARVO_CAMPO(G, aver)};
 };
+template <> struct TCamposDe<TinfLocalLotacao> {
+    using G = TinfLocalLotacao;
+    static constexpr auto Lista =
+        std::tuple{KARVO_CAMPO(G, CEP), KARVO_CAMPO(G, latitude), KARVO_CAMPO(G, longitude)};
+};
+template <> struct TCamposDe<TinfLotacao> {
+    using G = TinfLotacao;
+    static constexpr auto Lista = std::tuple{KARVO_CAMPO(G, infLocalCarrega), KARVO_CAMPO(G, infLocalDescarrega)};
+};
+template <> struct TCamposDe<TprodPred> {
+    using G = TprodPred;
+    static constexpr auto Lista = std::tuple{
+        KARVO_CAMPO(G, tpCarga), KARVO_CAMPO(G, xProd), KARVO_CAMPO(G, cEAN), KARVO_CAMPO(G, NCM),
+        KARVO_CAMPO(G, infLotacao)};
+};
 template <> struct TCamposDe<Ttot> {
     using G = Ttot;
     static constexpr auto Lista = std::tuple{
@@ -331,7 +376,7 @@ template <> struct TCamposDe<TMDFe> {
     static constexpr auto Lista = std::tuple{
         KARVO_CAMPO(G, infMDFe), KARVO_CAMPO(G, Ide), KARVO_CAMPO(G, emit), KARVO_CAMPO(G, rodo),
         KARVO_CAMPO(G, aereo), KARVO_CAMPO(G, aquav), KARVO_CAMPO(G, ferrov), KARVO_CAMPO(G, infDoc),
-        KARVO_CAMPO(G, seg), KARVO_CAMPO(G, tot), KARVO_CAMPO(G, lacres), KARVO_CAMPO(G, autXML),
+        KARVO_CAMPO(G, seg), KARVO_CAMPO(G, prodPred), KARVO_CAMPO(G, tot), KARVO_CAMPO(G, lacres), KARVO_CAMPO(G, autXML),
         KARVO_CAMPO(G, infAdic), KARVO_CAMPO(G, infRespTec), KARVO_CAMPO(G, infMDFeSupl),
         KARVO_CAMPO(G, procMDFe), KARVO_CAMPO(G, signature)};
 };

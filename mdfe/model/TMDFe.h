@@ -70,8 +70,10 @@ struct Tide
     QString UFFim;
     TinfMunCarregaCollection infMunCarrega;
     TinfPercursoCollection infPercurso;
-    QDateTime dhIniViagem;                            // expected start of the trip
-    TIndicador indCanalVerde = TIndicador::tiNao;     // 3.00
+    QDateTime dhIniViagem;                        // expected start of the trip
+    TIndicador indCanalVerde = TIndicador::tiNao; // 3.00
+    // Documents are included later, by event (written only as "1" when tiSim).
+    TIndicador indCarregaPosterior = TIndicador::tiNao;
 };
 
 // Emitter's address.
@@ -99,7 +101,8 @@ struct Temit
     TenderEmit enderEmit;
 };
 
-// CIOT of the operation and the party it belongs to.
+// CIOT of the operation and the party it belongs to. The code may be empty
+// when only the responsible party is known; the party is always required.
 struct TinfCIOTCollectionItem
 {
     QString CIOT;
@@ -107,10 +110,21 @@ struct TinfCIOTCollectionItem
 };
 using TinfCIOTCollection = TColecao<TinfCIOTCollectionItem>;
 
+// Contract of continued services with a contracting party; present when
+// NroContrato is set.
+struct TinfContrato
+{
+    QString NroContrato;
+    double vContratoGlobal = 0.0; // global value of the contract
+};
+
 // Contracting party of the transport.
 struct TinfContratanteCollectionItem
 {
     QString CNPJCPF;
+    QString xNome;
+    QString idEstrangeiro; // foreign party; when set it replaces CNPJCPF
+    TinfContrato infContrato;
 };
 using TinfContratanteCollection = TColecao<TinfContratanteCollectionItem>;
 
@@ -119,8 +133,9 @@ struct TdispCollectionItem
 {
     QString CNPJForn;      // supplier's CNPJ
     QString CNPJPg;        // CNPJ or CPF of the payer
-    QString nCompra;       // purchase receipt number
+    QString nCompra;       // purchase receipt number; in 3.00 the IDVPO, digits only
     double vValePed = 0.0; // 3.00
+    TTipoValePedMDFe tpValePed = TTipoValePedMDFe::tvpNenhum; // 3.00
 };
 using TdispCollection = TColecao<TdispCollectionItem>;
 
@@ -128,7 +143,55 @@ using TdispCollection = TColecao<TdispCollectionItem>;
 struct TvalePed
 {
     TdispCollection disp;
+    TCategCombVeicMDFe categCombVeic = TCategCombVeicMDFe::ccvNenhuma; // 3.00
 };
+
+// Component of a freight payment.
+struct TCompCollectionItem
+{
+    TTipoCompMDFe tpComp = TTipoCompMDFe::tcpValePedagio;
+    double vComp = 0.0;
+    QString xComp; // description, for the type Outros
+};
+using TCompCollection = TColecao<TCompCollectionItem>;
+
+// Instalment of a freight payment.
+struct TinfPrazoCollectionItem
+{
+    int nParcela = 0; // 1 to 999
+    QDate dVenc;
+    double vParcela = 0.0;
+};
+using TinfPrazoCollection = TColecao<TinfPrazoCollectionItem>;
+
+// Where the freight is paid: exactly one of bank and branch, electronic
+// payment institution (CNPJIPEF) or PIX key.
+struct TinfBanc
+{
+    QString codBanco;
+    QString codAgencia;
+    QString CNPJIPEF;
+    QString PIX;
+};
+
+// One payment of the freight contract, by one responsible party. Also used by
+// the payment events, where indAltoDesemp is not written.
+struct TinfPagCollectionItem
+{
+    QString xNome;
+    QString CNPJCPF;
+    QString idEstrangeiro; // foreign party; when set it replaces CNPJCPF
+    TCompCollection Comp;
+    double vContrato = 0.0;                       // total value of the contract
+    TIndicador indAltoDesemp = TIndicador::tiNao; // high-performance operation
+    TIndPagMDFe indPag = TIndPagMDFe::ipVista;
+    double vAdiant = 0.0;                             // advance (instalment payments only)
+    TIndicador indAntecipaAdiant = TIndicador::tiNao; // the advance may be anticipated
+    TinfPrazoCollection infPrazo;
+    TTipoAntecipMDFe tpAntecip = TTipoAntecipMDFe::tanNenhum;
+    TinfBanc infBanc;
+};
+using TinfPagCollection = TColecao<TinfPagCollectionItem>;
 
 // National land-transport agency data (3.00).
 struct TinfANTT
@@ -137,6 +200,7 @@ struct TinfANTT
     TinfCIOTCollection infCIOT;
     TinfContratanteCollection infContratante;
     TvalePed valePed;
+    TinfPagCollection infPag;
 };
 
 // Vehicle owner when it is not the emitter. IE may hold the word "ISENTO".
@@ -459,6 +523,33 @@ struct TSegCollectionItem
 };
 using TSegCollection = TColecao<TSegCollectionItem>;
 
+// Loading or unloading point of a full load: by CEP (which wins when set) or
+// by coordinates in degrees. Informed when CEP is set or a coordinate is not zero.
+struct TinfLocalLotacao
+{
+    QString CEP; // 8 digits
+    double latitude = 0.0;
+    double longitude = 0.0;
+};
+
+// Loading and unloading points of a full-load manifest; present when either
+// point is informed.
+struct TinfLotacao
+{
+    TinfLocalLotacao infLocalCarrega;
+    TinfLocalLotacao infLocalDescarrega;
+};
+
+// Predominant product of the cargo; present when xProd is set.
+struct TprodPred
+{
+    TTipoCargaMDFe tpCarga = TTipoCargaMDFe::tcgGranelSolido;
+    QString xProd;
+    QString cEAN; // "SEM GTIN", or 8, 12, 13 or 14 digits
+    QString NCM;  // 2 or 8 digits
+    TinfLotacao infLotacao;
+};
+
 // Totals.
 struct Ttot
 {
@@ -545,6 +636,7 @@ struct TMDFe
     Tferrov ferrov;
     TinfDoc infDoc;
     TSegCollection seg;
+    TprodPred prodPred;
     Ttot tot;
     TlacresCollection lacres;
     TautXMLCollection autXML;

@@ -6,7 +6,9 @@
 // values; the first enumerator is the initial value of a field of that type
 // and the result of a failed conversion from a code. The code table of each
 // enumeration (TCodigosEnum<E>::Tabela) lists every value with its code in that
-// order, and the generic ParaCodigo/DeCodigo conversions work from it.
+// order, and the generic ParaCodigo/DeCodigo conversions work from it. An
+// enumerator whose code is the empty text means "not informed" and is never
+// written.
 
 #include <array>
 #include <cstdint>
@@ -103,6 +105,75 @@ enum class TRspSegMDFe : std::uint8_t { rsEmitente, rsTomadorServico };
 
 // Unit of measure of the cargo weight.
 enum class TUnidMed : std::uint8_t { uM3, uKG, uTON, uUNIDADE, uLITROS, uMMBTU };
+
+// Type of cargo of the predominant product.
+enum class TTipoCargaMDFe : std::uint8_t
+{
+    tcgGranelSolido,
+    tcgGranelLiquido,
+    tcgFrigorificada,
+    tcgConteinerizada,
+    tcgCargaGeral,
+    tcgNeogranel,
+    tcgPerigosaGranelSolido,
+    tcgPerigosaGranelLiquido,
+    tcgPerigosaFrigorificada,
+    tcgPerigosaConteinerizada,
+    tcgPerigosaCargaGeral,
+    tcgGranelPressurizada
+};
+
+// Type of a toll voucher; tvpNenhum (empty code) means not informed.
+enum class TTipoValePedMDFe : std::uint8_t
+{
+    tvpNenhum,
+    tvpTAG,
+    tvpLeituraPlaca
+};
+
+// Vehicle category (number of axles) of the toll vouchers; ccvNenhuma (empty
+// code) means not informed.
+enum class TCategCombVeicMDFe : std::uint8_t
+{
+    ccvNenhuma,
+    ccv02,
+    ccv04,
+    ccv06,
+    ccv07,
+    ccv08,
+    ccv10,
+    ccv11,
+    ccv12,
+    ccv13,
+    ccv14
+};
+
+// Component of a freight payment.
+enum class TTipoCompMDFe : std::uint8_t
+{
+    tcpValePedagio,
+    tcpImpostos,
+    tcpDespesas,
+    tcpFrete,
+    tcpOutros
+};
+
+// Form of a freight payment: cash or instalments.
+enum class TIndPagMDFe : std::uint8_t
+{
+    ipVista,
+    ipPrazo
+};
+
+// Whether the instalments of a payment may be anticipated; tanNenhum (empty
+// code) means not informed.
+enum class TTipoAntecipMDFe : std::uint8_t
+{
+    tanNenhum,
+    tanNaoPermite,
+    tanPermite,
+    tanPermiteConfirmacao
+};
 
 // Layout version of the manifest.
 enum class TVersaoMDFe : std::uint8_t { ve100, ve300 };
@@ -305,8 +376,86 @@ struct TCodigosEnum<TUnidMed>
     }};
 };
 
-template <>
-struct TCodigosEnum<TVersaoMDFe>
+template <> struct TCodigosEnum<TTipoCargaMDFe>
+{
+    using E = TTipoCargaMDFe;
+    static constexpr std::array<TCodigoEnum<E>, 12> Tabela{{
+        {E::tcgGranelSolido, u"01"},
+        {E::tcgGranelLiquido, u"02"},
+        {E::tcgFrigorificada, u"03"},
+        {E::tcgConteinerizada, u"04"},
+        {E::tcgCargaGeral, u"05"},
+        {E::tcgNeogranel, u"06"},
+        {E::tcgPerigosaGranelSolido, u"07"},
+        {E::tcgPerigosaGranelLiquido, u"08"},
+        {E::tcgPerigosaFrigorificada, u"09"},
+        {E::tcgPerigosaConteinerizada, u"10"},
+        {E::tcgPerigosaCargaGeral, u"11"},
+        {E::tcgGranelPressurizada, u"12"},
+    }};
+};
+
+template <> struct TCodigosEnum<TTipoValePedMDFe>
+{
+    using E = TTipoValePedMDFe;
+    static constexpr std::array<TCodigoEnum<E>, 3> Tabela{{
+        {E::tvpNenhum, u""},
+        {E::tvpTAG, u"01"},
+        {E::tvpLeituraPlaca, u"04"},
+    }};
+};
+
+template <> struct TCodigosEnum<TCategCombVeicMDFe>
+{
+    using E = TCategCombVeicMDFe;
+    static constexpr std::array<TCodigoEnum<E>, 11> Tabela{{
+        {E::ccvNenhuma, u""},
+        {E::ccv02, u"02"},
+        {E::ccv04, u"04"},
+        {E::ccv06, u"06"},
+        {E::ccv07, u"07"},
+        {E::ccv08, u"08"},
+        {E::ccv10, u"10"},
+        {E::ccv11, u"11"},
+        {E::ccv12, u"12"},
+        {E::ccv13, u"13"},
+        {E::ccv14, u"14"},
+    }};
+};
+
+template <> struct TCodigosEnum<TTipoCompMDFe>
+{
+    using E = TTipoCompMDFe;
+    static constexpr std::array<TCodigoEnum<E>, 5> Tabela{{
+        {E::tcpValePedagio, u"01"},
+        {E::tcpImpostos, u"02"},
+        {E::tcpDespesas, u"03"},
+        {E::tcpFrete, u"04"},
+        {E::tcpOutros, u"99"},
+    }};
+};
+
+template <> struct TCodigosEnum<TIndPagMDFe>
+{
+    using E = TIndPagMDFe;
+    static constexpr std::array<TCodigoEnum<E>, 2> Tabela{{
+        {E::ipVista, u"0"},
+        {E::ipPrazo, u"1"},
+    }};
+};
+
+template <> struct TCodigosEnum<TTipoAntecipMDFe>
+{
+    using E = TTipoAntecipMDFe;
+    static constexpr std::array<TCodigoEnum<E>, 4> Tabela{{
+        {E::tanNenhum, u""},
+        {E::tanNaoPermite, u"0"},
+        {E::tanPermite, u"1"},
+        {E::tanPermiteConfirmacao, u"2"},
+    }};
+};
+
+template <> struct TCodigosEnum<TVersaoMDFe>
 {
     using E = TVersaoMDFe;
     static constexpr std::array<TCodigoEnum<E>, 2> Tabela{{

@@ -110,6 +110,42 @@ std::vector<TCasoEnum> TodasAsEnumeracoes()
                                      {TUnidMed::uLITROS, u"04"_s},
                                      {TUnidMed::uMMBTU, u"05"_s}}),
         Caso<TVersaoMDFe>("TVersaoMDFe", {{TVersaoMDFe::ve100, u"1.00"_s}, {TVersaoMDFe::ve300, u"3.00"_s}}),
+        Caso<TTipoCargaMDFe>("TTipoCargaMDFe", {{TTipoCargaMDFe::tcgGranelSolido, u"01"_s},
+                                                {TTipoCargaMDFe::tcgGranelLiquido, u"02"_s},
+                                                {TTipoCargaMDFe::tcgFrigorificada, u"03"_s},
+                                                {TTipoCargaMDFe::tcgConteinerizada, u"04"_s},
+                                                {TTipoCargaMDFe::tcgCargaGeral, u"05"_s},
+                                                {TTipoCargaMDFe::tcgNeogranel, u"06"_s},
+                                                {TTipoCargaMDFe::tcgPerigosaGranelSolido, u"07"_s},
+                                                {TTipoCargaMDFe::tcgPerigosaGranelLiquido, u"08"_s},
+                                                {TTipoCargaMDFe::tcgPerigosaFrigorificada, u"09"_s},
+                                                {TTipoCargaMDFe::tcgPerigosaConteinerizada, u"10"_s},
+                                                {TTipoCargaMDFe::tcgPerigosaCargaGeral, u"11"_s},
+                                                {TTipoCargaMDFe::tcgGranelPressurizada, u"12"_s}}),
+        Caso<TTipoValePedMDFe>("TTipoValePedMDFe", {{TTipoValePedMDFe::tvpNenhum, u""_s},
+                                                    {TTipoValePedMDFe::tvpTAG, u"01"_s},
+                                                    {TTipoValePedMDFe::tvpLeituraPlaca, u"04"_s}}),
+        Caso<TCategCombVeicMDFe>("TCategCombVeicMDFe", {{TCategCombVeicMDFe::ccvNenhuma, u""_s},
+                                                        {TCategCombVeicMDFe::ccv02, u"02"_s},
+                                                        {TCategCombVeicMDFe::ccv04, u"04"_s},
+                                                        {TCategCombVeicMDFe::ccv06, u"06"_s},
+                                                        {TCategCombVeicMDFe::ccv07, u"07"_s},
+                                                        {TCategCombVeicMDFe::ccv08, u"08"_s},
+                                                        {TCategCombVeicMDFe::ccv10, u"10"_s},
+                                                        {TCategCombVeicMDFe::ccv11, u"11"_s},
+                                                        {TCategCombVeicMDFe::ccv12, u"12"_s},
+                                                        {TCategCombVeicMDFe::ccv13, u"13"_s},
+                                                        {TCategCombVeicMDFe::ccv14, u"14"_s}}),
+        Caso<TTipoCompMDFe>("TTipoCompMDFe", {{TTipoCompMDFe::tcpValePedagio, u"01"_s},
+                                              {TTipoCompMDFe::tcpImpostos, u"02"_s},
+                                              {TTipoCompMDFe::tcpDespesas, u"03"_s},
+                                              {TTipoCompMDFe::tcpFrete, u"04"_s},
+                                              {TTipoCompMDFe::tcpOutros, u"99"_s}}),
+        Caso<TIndPagMDFe>("TIndPagMDFe", {{TIndPagMDFe::ipVista, u"0"_s}, {TIndPagMDFe::ipPrazo, u"1"_s}}),
+        Caso<TTipoAntecipMDFe>("TTipoAntecipMDFe", {{TTipoAntecipMDFe::tanNenhum, u""_s},
+                                                    {TTipoAntecipMDFe::tanNaoPermite, u"0"_s},
+                                                    {TTipoAntecipMDFe::tanPermite, u"1"_s},
+                                                    {TTipoAntecipMDFe::tanPermiteConfirmacao, u"2"_s}}),
     };
 }
 
@@ -180,6 +216,12 @@ TEST(Codigos, CasosDoManifesto)
     EXPECT_TRUE(ok);
     EXPECT_EQ(DeCodigo<TModalMDFe>(u"7", &ok), TModalMDFe::moRodoviario);
     EXPECT_FALSE(ok);
+    // The toll-voucher types 02 (coupon) and 03 (card) no longer exist: they
+    // read as not informed.
+    EXPECT_EQ(DeCodigo<TTipoValePedMDFe>(u"02", &ok), TTipoValePedMDFe::tvpNenhum);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(DeCodigo<TTipoAntecipMDFe>(u"", &ok), TTipoAntecipMDFe::tanNenhum);
+    EXPECT_TRUE(ok);
 }
 
 // ---------------------------------------------------------------- version helpers

@@ -44,19 +44,36 @@ void VerificarValoresIniciais(const G& grupo, const QString& caminho, QStringLis
     });
 }
 
-TEST(TMDFe, ModeloNovoTemTudoNoValorInicialSalvoOCanalVerde)
+TEST(TMDFe, ModeloNovoTemTudoNoValorInicialSalvoOsIndicadores)
 {
     const auto modelo = std::make_unique<TMDFe>();
     QStringList fora;
     VerificarValoresIniciais(*modelo, QString(), fora);
-    EXPECT_EQ(fora, QStringList{u"Ide.indCanalVerde"_s});
+    EXPECT_EQ(fora, (QStringList{u"Ide.indCanalVerde"_s, u"Ide.indCarregaPosterior"_s}));
     EXPECT_EQ(modelo->Ide.indCanalVerde, TIndicador::tiNao);
+    EXPECT_EQ(modelo->Ide.indCarregaPosterior, TIndicador::tiNao);
     EXPECT_EQ(modelo->Ide.tpTransp, TTransportadorMDFe::ttNenhum);
     EXPECT_EQ(modelo->Ide.modal, TModalMDFe::moRodoviario);
     EXPECT_EQ(modelo->Ide.tpAmb, TpcnTipoAmbiente::taProducao);
     EXPECT_EQ(modelo->tot.cUnid, TUnidMed::uM3);
     EXPECT_EQ(modelo->infMDFe.versao, 0.0);
     EXPECT_TRUE(modelo->Ide.dhEmi.isNull());
+}
+
+TEST(TMDFe, PagamentoNovoTemOsIndicadoresEmNaoESemFormaBancaria)
+{
+    TMDFe m;
+    const TinfPagCollectionItem& pag = m.rodo.infANTT.infPag.Add();
+    QStringList fora;
+    VerificarValoresIniciais(pag, u"infPag[0]"_s, fora);
+    EXPECT_EQ(fora, (QStringList{u"infPag[0].indAltoDesemp"_s, u"infPag[0].indAntecipaAdiant"_s}));
+    EXPECT_EQ(pag.indAltoDesemp, TIndicador::tiNao);
+    EXPECT_EQ(pag.indAntecipaAdiant, TIndicador::tiNao);
+    EXPECT_EQ(pag.indPag, TIndPagMDFe::ipVista);
+    EXPECT_EQ(pag.tpAntecip, TTipoAntecipMDFe::tanNenhum);
+    EXPECT_EQ(m.rodo.infANTT.valePed.categCombVeic, TCategCombVeicMDFe::ccvNenhuma);
+    EXPECT_TRUE(m.prodPred.xProd.isEmpty());
+    EXPECT_EQ(m.prodPred.infLotacao.infLocalDescarrega.latitude, 0.0);
 }
 
 TEST(TMDFe, CaminhosProfundosExistemSemCriarNada)
