@@ -1,11 +1,13 @@
 #include "app/TInicio.h"
 
 #include <cstdio>
+#include <memory>
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPromise>
 #include <QTimer>
 #include <QWidget>
 
@@ -34,9 +36,16 @@ QString PrepararPasta(const QString& aPasta)
 
 TAquecimentoBanco::TAquecimentoBanco(const TconfigINI& aConfig, const QString& aPasta)
 {
+    QPromise<void> lPromessa;
+    FPronto = lPromessa.future();
+    lPromessa.start();
     const QString lBanco = aPasta + u"/bd.fdb"_s;
-    if (aConfig.Conexao().Server() == u"LOCAL"_s && QFileInfo::exists(lBanco))
-        FThread = AquecerMotorEmbarcado(lBanco);
+    if (aConfig.Conexao().Server() == u"LOCAL"_s && QFileInfo::exists(lBanco)) {
+        auto lCompartilhada = std::make_shared<QPromise<void>>(std::move(lPromessa));
+        FThread = AquecerMotorEmbarcado(lBanco, [lCompartilhada] { lCompartilhada->finish(); });
+    } else {
+        lPromessa.finish();
+    }
 }
 
 TAquecimentoBanco::~TAquecimentoBanco()
@@ -72,6 +81,19 @@ bool Conectar(TdtmDefault& aDtm, const TLog& aLog, const QString& aFalhaPreparo)
     return lConectado;
 }
 
+void ConectarAposExibir(const TAquecimentoBanco& aAquecimento, TdtmDefault& aDtm, const TLog& aLog,
+                        const QString& aFalhaPreparo, QWidget& aJanela)
+{
+    aAquecimento.Pronto().then(&aJanela, [&aDtm, &aLog, aFalhaPreparo] {
+        Conectar(aDtm, aLog, aFalhaPreparo);
+        if (qEnvironmentVariableIsSet("KARVO_SAIR_APOS_INICIO")) {
+            std::fputs("banco de dados conectado\n", stderr);
+            std::fflush(stderr);
+            QCoreApplication::exit(0);
+        }
+    });
+}
+
 void AgendarSaidaDeMedicao(QWidget& aJanela)
 {
     if (!qEnvironmentVariableIsSet("KARVO_SAIR_APOS_INICIO"))
@@ -79,7 +101,6 @@ void AgendarSaidaDeMedicao(QWidget& aJanela)
     QTimer::singleShot(0, &aJanela, [] {
         std::fputs("janela principal exibida\n", stderr);
         std::fflush(stderr);
-        QCoreApplication::exit(0);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include <QFuture>
 #include <QString>
 
 class QWidget;
@@ -30,8 +31,12 @@ public:
     TAquecimentoBanco(const TAquecimentoBanco&) = delete;
     TAquecimentoBanco& operator=(const TAquecimentoBanco&) = delete;
 
+    // Finished when the engine is ready (at once when nothing was started).
+    QFuture<void> Pronto() const { return FPronto; }
+
 private:
     std::thread FThread;
+    QFuture<void> FPronto;
 };
 
 // Opens the database. A failure (or aFalhaPreparo, a failure of the folder's
@@ -39,9 +44,19 @@ private:
 // "Erro"; the program goes on. Returns whether the database is open.
 bool Conectar(TdtmDefault& aDtm, const TLog& aLog, const QString& aFalhaPreparo);
 
+// Opens the database as Conectar does, from the event loop of aJanela once
+// the engine warmed by aAquecimento is ready, so the main window shows while
+// the engine starts. Anything that needs the database earlier opens it
+// itself (and waits for the engine). When KARVO_SAIR_APOS_INICIO is set,
+// prints "banco de dados conectado" on standard error once it is open and
+// ends the event loop. aDtm and aLog must outlive aJanela.
+void ConectarAposExibir(const TAquecimentoBanco& aAquecimento, TdtmDefault& aDtm, const TLog& aLog,
+                        const QString& aFalhaPreparo, QWidget& aJanela);
+
 // For start-up measurements: when KARVO_SAIR_APOS_INICIO is set, prints
 // "janela principal exibida" on standard error as soon as aJanela is on the
-// screen and ends the event loop.
+// screen (the loop then ends once the database is open, see
+// ConectarAposExibir).
 void AgendarSaidaDeMedicao(QWidget& aJanela);
 
 } // namespace Inicio

@@ -319,17 +319,20 @@ void TfrmPrincipal::AtualizarEstado()
 
 void TfrmPrincipal::AtualizarPrimeirosPassos()
 {
-    // The company table is read again only when the centre panel changes,
+    // The company table is read again only when the centre panel changes or
+    // the database has just been opened (the window shows before that),
     // never on every tick.
     bool lEmbutida = false;
     for (QObject* lFilho : pnlMaster->children())
         if (auto* lWidget = qobject_cast<QWidget*>(lFilho); lWidget && lWidget != lblPrimeirosPassos)
             lEmbutida = true;
-    if (lEmbutida == FJanelaEmbutida)
+    const bool lConectado = FDtm && FDtm->Conectado();
+    if (lEmbutida == FJanelaEmbutida && lConectado == FConectado)
         return;
     FJanelaEmbutida = lEmbutida;
+    FConectado = lConectado;
     bool lSemEmpresas = false;
-    if (!lEmbutida && FDtm && FEmitente->ID() <= 0 && FDtm->Conectado()) {
+    if (!lEmbutida && lConectado && FEmitente->ID() <= 0) {
         QSqlQuery lConsulta(FDtm->Banco());
         lSemEmpresas = lConsulta.exec(u"SELECT COUNT(*) FROM EMPRESA"_s) && lConsulta.next() &&
                        lConsulta.value(0).toInt() == 0;

@@ -101,4 +101,5 @@ private:
     int FPaginaAtual = 0;
     bool FSemConfirmacao = false;
     bool FJanelaEmbutida = true; // forces the first look at the company table
+    bool FConectado = false;     // the database was open at the last look
 };

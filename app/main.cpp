@@ -97,11 +97,6 @@ int main(int argc, char* argv[])
     RegrasCadastro::Instalar(dtmDefault, emitente, protecao, ValidarCamposObrigatorios);
     TContextoEmpresas::Definir({&dtmDefault, &emitente, &configINI, &protecao, pasta});
 
-    // The connection opens on first use; checking it now tells the user at
-    // once (message box and log) when the database cannot be reached. The
-    // program goes on.
-    Inicio::Conectar(dtmDefault, log, falhaPreparo);
-
     // The manifests' data module: messages, questions and progress in
     // dialogs, required fields checked by the window layer.
     TdtmMDFE dtmMDFE(&dtmDefault, &emitente, &protecao, pasta);
@@ -128,6 +123,10 @@ int main(int argc, char* argv[])
     frmPrincipal.show();
     SinaisEncerramento::AoReceber(&frmPrincipal, [&frmPrincipal] { frmPrincipal.EncerrarSemConfirmar(); });
     Inicio::AgendarSaidaDeMedicao(frmPrincipal);
+    // The connection opens on first use; opening it as soon as the engine is
+    // ready, with the window already shown, tells the user at once (message
+    // box and log) when the database cannot be reached. The program goes on.
+    Inicio::ConectarAposExibir(aquecimento, dtmDefault, log, falhaPreparo, frmPrincipal);
     const int resultado = app.exec();
     // The embedded window goes before the module it works on.
     TfrmDefaultConsulta::DestruirAtual();

@@ -40,16 +40,18 @@ void PrepararMotorEmbarcado()
     qputenv("FIREBIRD_LOCK", QFile::encodeName(privada));
 }
 
-std::thread AquecerMotorEmbarcado(const QString& aBanco)
+std::thread AquecerMotorEmbarcado(const QString& aBanco, std::function<void()> aAoTerminar)
 {
     // The environment is set here, never on the other thread.
     PrepararMotorEmbarcado();
-    return std::thread([nome = QFile::encodeName(aBanco)] {
+    return std::thread([nome = QFile::encodeName(aBanco), aAoTerminar = std::move(aAoTerminar)] {
         static const char dpb[] = {isc_dpb_version1, isc_dpb_user_name, 6, 'S', 'Y', 'S', 'D', 'B', 'A'};
         ISC_STATUS_ARRAY st = {};
         isc_db_handle db = 0;
         if (isc_attach_database(st, short(nome.size()), nome.constData(), &db, short(sizeof dpb), dpb) == 0)
             isc_detach_database(st, &db);
+        if (aAoTerminar)
+            aAoTerminar();
     });
 }
 

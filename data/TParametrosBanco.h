@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <thread>
 
 #include <QString>
@@ -36,9 +37,9 @@ void PrepararMotorEmbarcado();
 // its own. The engine's first attachment in a process is slow (it searches
 // the system for its Unicode library); started early, it runs while the
 // windows are being built and the real connection finds the engine ready.
-// A failure is ignored: the real connection reports it. The caller joins
-// the thread.
-std::thread AquecerMotorEmbarcado(const QString& aBanco);
+// A failure is ignored: the real connection reports it. aAoTerminar (when
+// given) runs on that thread at the end. The caller joins the thread.
+std::thread AquecerMotorEmbarcado(const QString& aBanco, std::function<void()> aAoTerminar = {});
 
 // Turns a failure to open a database into the Portuguese message the user
 // sees: server unreachable, wrong password, file in use, file missing, or
