@@ -257,6 +257,41 @@ TEST_F(CliDocumentos, GerarAssinarValidatesWhatItSigned)
     EXPECT_FALSE(QFile::exists(Temp(u"sem.xml"_s)));
 }
 
+// A document command loads neither window, print, database nor HTTP
+// libraries: the dynamic loader's own report of every library it loads (at
+// start and later) names none of them.
+TEST_F(CliDocumentos, DocumentCommandsLoadNoWindowDatabaseOrHttpLibrary)
+{
+    const TResultado lido = Rodar({u"ler"_s, Amostra(NaoAssinado)});
+    ASSERT_EQ(lido.Codigo, 0);
+    Gravar(Temp(u"m.json"_s), DaEmpresa(lido.Saida));
+    const QList<QStringList> comandos{QStringList{u"gerar"_s, Temp(u"m.json"_s), u"-o"_s, Temp(u"m.xml"_s),
+                                                  u"--assinar"_s, u"--schemas"_s, Schemas()} +
+                                          Certificado(),
+                                      {u"validar"_s, Temp(u"m.xml"_s), u"--schemas"_s, Schemas()},
+                                      {u"verificar"_s, Temp(u"m.xml"_s), u"--ca"_s, Pki(u"ca.pem"_s)},
+                                      {u"ler"_s, Temp(u"m.xml"_s)}};
+    for (const QStringList& comando : comandos) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"LD_DEBUG"_s, u"files"_s);
+        env.remove(u"LD_DEBUG_OUTPUT"_s);
+        p.setProcessEnvironment(env);
+        p.start(QString::fromUtf8(KARVO_CLI), comando);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString relato = QString::fromUtf8(p.readAllStandardError());
+        ASSERT_EQ(p.exitCode(), 0) << comando.join(u' ').toStdString() << relato.right(2000).toStdString();
+        // The report is there: the libraries the command does use are named.
+        ASSERT_TRUE(relato.contains(u"file=libQt6Core.so"_s) && relato.contains(u"file=libxmlsec1"_s))
+            << relato.left(2000).toStdString();
+        for (const QString& biblioteca :
+             {u"libQt6Gui"_s, u"libQt6Widgets"_s, u"libQt6PrintSupport"_s, u"libQt6Sql"_s, u"libfbclient"_s,
+              u"libcurl"_s, u"libX11"_s, u"libxcb"_s})
+            EXPECT_FALSE(relato.contains(u"file="_s + biblioteca))
+                << comando.first().toStdString() << " loads " << biblioteca.toStdString();
+    }
+}
+
 // Several files in one call: each is done or refused on its own, the outputs
 // go into the folder of -o under the inputs' names, the exit code is the worst.
 TEST_F(CliDocumentos, SeveralFilesInOneCall)
