@@ -84,14 +84,19 @@ bool Conectar(TdtmDefault& aDtm, const TLog& aLog, const QString& aFalhaPreparo)
 void ConectarAposExibir(const TAquecimentoBanco& aAquecimento, TdtmDefault& aDtm, const TLog& aLog,
                         const QString& aFalhaPreparo, QWidget& aJanela)
 {
-    aAquecimento.Pronto().then(&aJanela, [&aDtm, &aLog, aFalhaPreparo] {
-        Conectar(aDtm, aLog, aFalhaPreparo);
-        if (qEnvironmentVariableIsSet("KARVO_SAIR_APOS_INICIO")) {
-            std::fputs("banco de dados conectado\n", stderr);
-            std::fflush(stderr);
-            QCoreApplication::exit(0);
-        }
-    });
+    // Always from the event loop: a future already finished runs its
+    // continuation at once, before the loop would be there to end.
+    QTimer::singleShot(0, &aJanela,
+                       [lPronto = aAquecimento.Pronto(), &aDtm, &aLog, aFalhaPreparo, &aJanela]() mutable {
+                           lPronto.then(&aJanela, [&aDtm, &aLog, aFalhaPreparo] {
+                               Conectar(aDtm, aLog, aFalhaPreparo);
+                               if (qEnvironmentVariableIsSet("KARVO_SAIR_APOS_INICIO")) {
+                                   std::fputs("banco de dados conectado\n", stderr);
+                                   std::fflush(stderr);
+                                   QCoreApplication::exit(0);
+                               }
+                           });
+                       });
 }
 
 void AgendarSaidaDeMedicao(QWidget& aJanela)

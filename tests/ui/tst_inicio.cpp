@@ -49,7 +49,11 @@ void tst_inicio::bancoAbertoDepoisDaJanelaSemNinguemPedir()
     QVERIFY(!lBanco.Dtm().Conectado());
     QVERIFY(!lPrincipal.lblPrimeirosPassos->isVisible());
 
+    // The engine already warm (as after a first start that created the
+    // database): the connection still waits for the event loop.
+    lAquecimento.Pronto().waitForFinished();
     Inicio::ConectarAposExibir(lAquecimento, lBanco.Dtm(), lLog, QString(), lPrincipal);
+    QVERIFY(!lBanco.Dtm().Conectado());
     QTRY_VERIFY_WITH_TIMEOUT(lBanco.Dtm().Conectado(), 30000);
     // No company yet: the hint shows once the company table can be read.
     QTRY_VERIFY(lPrincipal.lblPrimeirosPassos->isVisible());
