@@ -157,6 +157,8 @@ bool TMDFeR::LerXml()
     LerInfModal();
     LerInfDoc();
     LerSeg();
+    if (FVersao300)
+        LerProdPred();
     LerTot();
     LerLacresAutXML();
     LerInfAdicRespTec();
@@ -196,8 +198,11 @@ void TMDFeR::LerIde()
     ide.UFIni = c.Str(u"UFIni"_s);
     ide.UFFim = c.Str(u"UFFim"_s);
     ide.dhIniViagem = c.DatHor(u"dhIniViagem"_s);
-    if (FVersao300)
+    if (FVersao300) {
         ide.indCanalVerde = c.Str(u"indCanalVerde"_s) == u"1"_s ? TIndicador::tiSim : TIndicador::tiNao;
+        ide.indCarregaPosterior =
+            c.Str(u"indCarregaPosterior"_s) == u"1"_s ? TIndicador::tiSim : TIndicador::tiNao;
+    }
 
     c.Repetir(2, u"infMunCarrega"_s, [&] {
         auto& item = ide.infMunCarrega.Add();
@@ -266,6 +271,8 @@ void TMDFeR::LerRodo()
             ciot.CNPJCPF = L.rCampoCNPJCPF();
         });
         if (!L.rExtrai(4, u"valePed"_s).isEmpty()) {
+            // The vehicle category follows the last voucher.
+            antt.valePed.categCombVeic = c.Enum<TCategCombVeicMDFe>(u"categCombVeic"_s);
             c.Repetir(5, u"disp"_s, [&] {
                 auto& disp = antt.valePed.disp.Add();
                 disp.CNPJForn = c.Str(u"CNPJForn"_s);
@@ -274,9 +281,20 @@ void TMDFeR::LerRodo()
                     disp.CNPJPg = c.Str(u"CPFPg"_s);
                 disp.nCompra = c.Str(u"nCompra"_s);
                 disp.vValePed = c.Dec(tcDe2, u"vValePed"_s);
+                disp.tpValePed = c.Enum<TTipoValePedMDFe>(u"tpValePed"_s);
             });
         }
-        c.Repetir(4, u"infContratante"_s, [&] { antt.infContratante.Add().CNPJCPF = L.rCampoCNPJCPF(); });
+        c.Repetir(4, u"infContratante"_s, [&] {
+            auto& contratante = antt.infContratante.Add();
+            contratante.xNome = c.Str(u"xNome"_s);
+            contratante.idEstrangeiro = c.Str(u"idEstrangeiro"_s);
+            contratante.CNPJCPF = L.rCampoCNPJCPF();
+            if (!L.rExtrai(5, u"infContrato"_s).isEmpty()) {
+                contratante.infContrato.NroContrato = c.Str(u"NroContrato"_s);
+                contratante.infContrato.vContratoGlobal = c.Dec(tcDe2, u"vContratoGlobal"_s);
+            }
+        });
+        c.Repetir(4, u"infPag"_s, [&] { LerInfPag(5, antt.infPag.Add()); });
     }
 
     QString tracao = L.rExtrai(3, u"veicTracao"_s);
@@ -325,6 +343,65 @@ void TMDFeR::LerRodo()
 
     // Road seals, so that a written manifest read back keeps them.
     c.Repetir(3, u"lacRodo"_s, [&] { rodo.lacRodo.Add().nLacre = c.Str(u"nLacre"_s); });
+}
+
+void TMDFeR::LerInfPag(int nivel, TinfPagCollectionItem& item)
+{
+    // The payment's own fields come first, while its group is the current one;
+    // then its components, instalments and bank data one level down.
+    TCampos c(*FLeitor);
+    TLeitor& L = *FLeitor;
+    item.xNome = c.Str(u"xNome"_s);
+    item.idEstrangeiro = c.Str(u"idEstrangeiro"_s);
+    item.CNPJCPF = L.rCampoCNPJCPF(); // the exact tag <CNPJ>: CNPJIPEF is not taken
+    item.vContrato = c.Dec(tcDe2, u"vContrato"_s);
+    item.indAltoDesemp = c.Str(u"indAltoDesemp"_s) == u"1"_s ? TIndicador::tiSim : TIndicador::tiNao;
+    item.indPag = c.Enum<TIndPagMDFe>(u"indPag"_s);
+    item.vAdiant = c.Dec(tcDe2, u"vAdiant"_s);
+    item.indAntecipaAdiant = c.Str(u"indAntecipaAdiant"_s) == u"1"_s ? TIndicador::tiSim : TIndicador::tiNao;
+    item.tpAntecip = c.Enum<TTipoAntecipMDFe>(u"tpAntecip"_s);
+    c.Repetir(nivel, u"Comp"_s, [&] {
+        auto& comp = item.Comp.Add();
+        comp.tpComp = c.Enum<TTipoCompMDFe>(u"tpComp"_s);
+        comp.vComp = c.Dec(tcDe2, u"vComp"_s);
+        comp.xComp = c.Str(u"xComp"_s);
+    });
+    c.Repetir(nivel, u"infPrazo"_s, [&] {
+        auto& prazo = item.infPrazo.Add();
+        prazo.nParcela = c.Int(u"nParcela"_s);
+        prazo.dVenc = c.Dat(u"dVenc"_s);
+        prazo.vParcela = c.Dec(tcDe2, u"vParcela"_s);
+    });
+    if (!L.rExtrai(nivel, u"infBanc"_s).isEmpty()) {
+        item.infBanc.codBanco = c.Str(u"codBanco"_s);
+        item.infBanc.codAgencia = c.Str(u"codAgencia"_s);
+        item.infBanc.CNPJIPEF = c.Str(u"CNPJIPEF"_s);
+        item.infBanc.PIX = c.Str(u"PIX"_s);
+    }
+}
+
+void TMDFeR::LerProdPred()
+{
+    TCampos c(*FLeitor);
+    TLeitor& L = *FLeitor;
+    if (L.rExtrai(1, u"prodPred"_s).isEmpty())
+        return;
+    TprodPred& pred = FMDFe.prodPred;
+    pred.tpCarga = c.Enum<TTipoCargaMDFe>(u"tpCarga"_s);
+    pred.xProd = c.Str(u"xProd"_s);
+    pred.cEAN = c.Str(u"cEAN"_s);
+    pred.NCM = c.Str(u"NCM"_s);
+    if (L.rExtrai(2, u"infLotacao"_s).isEmpty())
+        return;
+    auto lerLocal = [&](const QString& tag, TinfLocalLotacao& local) {
+        if (L.rExtrai(3, tag).isEmpty())
+            return;
+        local.CEP = c.Str(u"CEP"_s);
+        local.latitude = c.Dec(tcDe6, u"latitude"_s);
+        local.longitude = c.Dec(tcDe6, u"longitude"_s);
+    };
+    lerLocal(u"infLocalCarrega"_s, pred.infLotacao.infLocalCarrega);
+    lerLocal(u"infLocalDescarrega"_s, pred.infLotacao.infLocalDescarrega);
 }
 
 void TMDFeR::LerAereo()

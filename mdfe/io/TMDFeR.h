@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 struct TMDFe;
+struct TinfPagCollectionItem;
 class TLeitor;
 
 // Fills a manifest model from the text of a manifest, either a bare MDFe or a
@@ -37,6 +38,11 @@ public:
     // the reason when the document is refused, and as LerXml.
     bool LerDocumento(const QByteArray& ADocumento);
 
+    // Reads the payment group current at level nivel - 1 (infPag of the road
+    // group, or of a payment event) into item: its fields, then its components
+    // (Comp), instalments (infPrazo) and bank data (infBanc) at level nivel.
+    void LerInfPag(int nivel, TinfPagCollectionItem& item);
+
     TLeitor& Leitor() { return *FLeitor; }
     TMDFe& MDFe() { return FMDFe; }
 
@@ -50,6 +56,7 @@ private:
     void LerFerrov();
     void LerInfDoc();
     void LerSeg();
+    void LerProdPred();
     void LerTot();
     void LerLacresAutXML();
     void LerInfAdicRespTec();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QVariant>
 
@@ -25,6 +26,7 @@ namespace {
 const QString NAME_SPACE_MDFE = u"xmlns=\"http://www.portalfiscal.inf.br/mdfe\""_s;
 const QString MSG_INVALIDO = u"Conteúdo inválido"_s;
 const QString MSG_LIMITE = u"Número de ocorrências maior que o máximo permitido - Máximo "_s;
+const QString MSG_NAO_ELETRONICO = u"Documento não eletrônico não é aceito no leiaute 3.00"_s;
 
 // Whole number of a model code such as "58"; the key cannot be composed from
 // anything else.
@@ -40,6 +42,45 @@ int ModeloComoInteiro(const QString& modelo)
 bool PropInformado(const Tprop& prop)
 {
     return !prop.CNPJCPF.isEmpty() || !prop.RNTRC.isEmpty() || !prop.xNome.isEmpty();
+}
+
+// Digits and capital letters of a registration number, in upper case.
+QString Alfanumericos(const QString& texto)
+{
+    QString r;
+    for (const QChar c : texto.toUpper()) {
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))
+            r += c;
+    }
+    return r;
+}
+
+bool SoDigitos(const QString& texto)
+{
+    for (const QChar c : texto) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+// Vehicle plate as the layout accepts it: old and Mercosul patterns.
+bool PlacaValida(const QString& placa)
+{
+    static const QRegularExpression padrao(u"^(?:[A-Z]{2,3}[0-9]{4}|[A-Z]{3,4}[0-9]{3}|[A-Z0-9]{7})$"_s);
+    return padrao.match(placa).hasMatch();
+}
+
+// Predominant product, full-load points.
+bool LocalInformado(const TinfLocalLotacao& local)
+{
+    return !local.CEP.isEmpty() || local.latitude != 0.0 || local.longitude != 0.0;
+}
+
+// Coordinates always with six decimals and the point, whatever the options.
+QString Coordenada(double valor)
+{
+    return FormatarDecimal(u"."_s, u"0.000000"_s, valor);
 }
 
 // Folder of the application: KARVO_HOME when set, else the executable's folder.
@@ -118,8 +159,10 @@ bool TMDFeW::GerarXml()
     GerarEmit();
     GerarInfModal();
     GerarInfDoc();
-    if (VersaoDF == TVersaoMDFe::ve300)
+    if (VersaoDF == TVersaoMDFe::ve300) {
         GerarSeg();
+        GerarProdPred();
+    }
     GerarTot();
     GerarLacres();
     GerarAutXML();
@@ -264,6 +307,9 @@ void TMDFeW::GerarIde()
     if (FMDFe.infMDFe.versao >= 3.0 && ide.indCanalVerde == TIndicador::tiSim)
         g.wCampo(tcStr, u"#026"_s, u"indCanalVerde"_s, 1, 1, 0, ParaCodigo(ide.indCanalVerde),
                  u"Indicador de Canal Verde"_s);
+    if (v300 && ide.indCarregaPosterior == TIndicador::tiSim)
+        g.wCampo(tcStr, u"#026a"_s, u"indCarregaPosterior"_s, 1, 1, 0, ParaCodigo(ide.indCarregaPosterior),
+                 u"Indicador de carregamento posterior"_s);
 
     g.wGrupo(u"/ide"_s);
 }
@@ -398,53 +444,8 @@ void TMDFeW::GerarRodo()
     if (v300) {
         const TinfANTT& antt = rodo.infANTT;
         if (!antt.RNTRC.isEmpty() || antt.infCIOT.Count() > 0 || antt.valePed.disp.Count() > 0 ||
-            antt.infContratante.Count() > 0) {
-            g.wGrupo(u"infANTT"_s, u"#r02"_s);
-            g.wCampo(tcStr, u"#r03"_s, u"RNTRC"_s, 8, 8, 0, ManterDigitos(antt.RNTRC), descRNTRC);
-
-            for (const auto& ciot : antt.infCIOT) {
-                g.wGrupo(u"infCIOT"_s, u"#r04"_s);
-                g.wCampo(tcStr, u"#r05"_s, u"CIOT"_s, 12, 12, 0, ciot.CIOT,
-                         u"Código Identificador da Operação de Transporte"_s);
-                g.wCampoCNPJCPF(u"#r06"_s, u"#r07"_s, ciot.CNPJCPF, true, true);
-                g.wGrupo(u"/infCIOT"_s);
-            }
-            if (antt.infCIOT.Count() > 990)
-                AlertaLimite(u"infCIOT"_s, 990);
-
-            if (antt.valePed.disp.Count() > 0) {
-                g.wGrupo(u"valePed"_s, u"#r08"_s);
-                for (const auto& disp : antt.valePed.disp) {
-                    g.wGrupo(u"disp"_s, u"#r09"_s);
-                    g.wCampo(tcStr, u"#r10"_s, u"CNPJForn"_s, 14, 14, 1, disp.CNPJForn,
-                             u"CNPJ da empresa fornecedora do Vale-Pedágio"_s);
-                    if (disp.CNPJPg.size() == 14)
-                        g.wCampo(tcStr, u"#r11"_s, u"CNPJPg"_s, 14, 14, 0, disp.CNPJPg,
-                                 u"CNPJ do responsável pelo pagamento do Vale-Pedágio"_s);
-                    else
-                        g.wCampo(tcStr, u"#r11"_s, u"CPFPg"_s, 11, 11, 0, disp.CNPJPg,
-                                 u"CNPJ do responsável pelo pagamento do Vale-Pedágio"_s);
-                    g.wCampo(tcStr, u"#r12"_s, u"nCompra"_s, 1, 20, 1, disp.nCompra,
-                             u"Número do comprovante de compra"_s);
-                    g.wCampo(tcDe2, u"#r12a"_s, u"vValePed"_s, 1, 15, 1, disp.vValePed,
-                             u"Valor do Vale-Pedagio"_s);
-                    g.wGrupo(u"/disp"_s);
-                }
-                if (antt.valePed.disp.Count() > 990)
-                    AlertaLimite(u"disp"_s, 990);
-                g.wGrupo(u"/valePed"_s);
-            }
-
-            for (const auto& contratante : antt.infContratante) {
-                g.wGrupo(u"infContratante"_s, u"#r12b"_s);
-                g.wCampoCNPJCPF(u"#r12c"_s, u"#r12d"_s, contratante.CNPJCPF, true, true);
-                g.wGrupo(u"/infContratante"_s);
-            }
-            if (antt.infContratante.Count() > 990)
-                AlertaLimite(u"infContratante"_s, 990);
-
-            g.wGrupo(u"/infANTT"_s);
-        }
+            antt.infContratante.Count() > 0 || antt.infPag.Count() > 0)
+            GerarInfANTT();
     } else {
         g.wCampo(tcStr, u"#r02"_s, u"RNTRC"_s, 8, 8, 0, ManterDigitos(rodo.RNTRC), descRNTRC);
         g.wCampo(tcStr, u"#r03"_s, u"CIOT"_s, 12, 12, 0, rodo.CIOT,
@@ -455,6 +456,8 @@ void TMDFeW::GerarRodo()
     g.wGrupo(u"veicTracao"_s, u"#r21"_s);
     g.wCampo(tcStr, u"#r22"_s, u"cInt"_s, 1, 10, 0, tracao.cInt, u"Código interno do veículo"_s);
     g.wCampo(tcStr, u"#r23"_s, u"placa"_s, 1, 7, 1, tracao.placa, u"Placa do Veículo"_s);
+    if (v300 && !tracao.placa.isEmpty() && !PlacaValida(tracao.placa))
+        g.wAlerta(u"#r23"_s, u"placa"_s, u"Placa do Veículo"_s, MSG_INVALIDO);
     g.wCampo(tcStr, u"#r23a"_s, u"RENAVAM"_s, 9, 11, 0, tracao.RENAVAM, u"RENAVAM"_s);
     g.wCampo(tcInt, u"#r24"_s, u"tara"_s, 1, 6, 1, tracao.tara, u"Tara em KG"_s);
     g.wCampo(tcInt, u"#r25"_s, u"capKG"_s, 1, 6, 0, tracao.capKG, u"Capacidade em KG"_s);
@@ -477,6 +480,8 @@ void TMDFeW::GerarRodo()
         g.wGrupo(u"veicReboque"_s, u"#r33"_s);
         g.wCampo(tcStr, u"#r34"_s, u"cInt"_s, 1, 10, 0, reboque.cInt, u"Código interno do veículo"_s);
         g.wCampo(tcStr, u"#r35"_s, u"placa"_s, 1, 7, 1, reboque.placa, u"Placa do Veículo"_s);
+        if (v300 && !reboque.placa.isEmpty() && !PlacaValida(reboque.placa))
+            g.wAlerta(u"#r35"_s, u"placa"_s, u"Placa do Veículo"_s, MSG_INVALIDO);
         g.wCampo(tcStr, u"#r35a"_s, u"RENAVAM"_s, 9, 11, 0, reboque.RENAVAM, u"RENAVAM"_s);
         g.wCampo(tcInt, u"#r36"_s, u"tara"_s, 1, 6, 1, reboque.tara, u"Tara em KG"_s);
         g.wCampo(tcInt, u"#r37"_s, u"capKG"_s, 1, 6, 1, reboque.capKG, u"Capacidade em KG"_s);
@@ -515,11 +520,235 @@ void TMDFeW::GerarRodo()
             g.wCampo(tcStr, u"#r48"_s, u"nLacre"_s, 1, 20, 1, lacre.nLacre, u"Número dos Lacres"_s);
             g.wGrupo(u"/lacRodo"_s);
         }
-        if (rodo.lacRodo.Count() > 990)
-            AlertaLimite(u"lacRodo"_s, 990);
     }
 
     g.wGrupo(u"/rodo"_s);
+}
+
+void TMDFeW::GerarInfANTT()
+{
+    TGerador& g = *FGerador;
+    const TinfANTT& antt = FMDFe.rodo.infANTT;
+
+    g.wGrupo(u"infANTT"_s, u"#r02"_s);
+    g.wCampo(tcStr, u"#r03"_s, u"RNTRC"_s, 8, 8, 0, ManterDigitos(antt.RNTRC),
+             u"Registro Nacional de Transportadores Rodoviários de Carga"_s);
+
+    // The CIOT may be left out when only the party responsible for it is
+    // known; the party is always required.
+    for (const auto& ciot : antt.infCIOT) {
+        const QString desc = u"Código Identificador da Operação de Transporte"_s;
+        const QString codigo = ciot.CIOT.trimmed();
+        g.wGrupo(u"infCIOT"_s, u"#r04"_s);
+        if (!codigo.isEmpty()) {
+            g.wCampo(tcStr, u"#r05"_s, u"CIOT"_s, 12, 12, 0, codigo, desc);
+            if (codigo.size() != 12 || !SoDigitos(codigo))
+                g.wAlerta(u"#r05"_s, u"CIOT"_s, desc, MSG_INVALIDO);
+        }
+        g.wCampoCNPJCPF(u"#r06"_s, u"#r07"_s, ciot.CNPJCPF, true, true);
+        g.wGrupo(u"/infCIOT"_s);
+    }
+
+    if (antt.valePed.disp.Count() > 0) {
+        g.wGrupo(u"valePed"_s, u"#r08"_s);
+        for (const auto& disp : antt.valePed.disp) {
+            const QString descForn = u"CNPJ da empresa fornecedora do Vale-Pedágio"_s;
+            const QString descPg = u"Responsável pelo pagamento do Vale-Pedágio"_s;
+            const QString descCompra = u"Identificador do Vale-Pedágio Obrigatório (IDVPO)"_s;
+            g.wGrupo(u"disp"_s, u"#r09"_s);
+            const QString forn = Alfanumericos(disp.CNPJForn);
+            g.wCampo(tcStr, u"#r10"_s, u"CNPJForn"_s, 14, 14, 1, forn, descForn);
+            if (!forn.isEmpty() && !CNPJValido(forn))
+                g.wAlerta(u"#r10"_s, u"CNPJForn"_s, descForn, MSG_INVALIDO);
+            const QString pg = Alfanumericos(disp.CNPJPg);
+            if (!pg.isEmpty()) {
+                if (pg.size() == 14 || !SoDigitos(pg))
+                    g.wCampo(tcStr, u"#r11"_s, u"CNPJPg"_s, 14, 14, 0, pg, descPg);
+                else
+                    g.wCampo(tcStr, u"#r11"_s, u"CPFPg"_s, 11, 11, 0, pg, descPg);
+            }
+            g.wCampo(tcStr, u"#r12"_s, u"nCompra"_s, 1, 20, 0, ManterDigitos(disp.nCompra), descCompra);
+            if (!SoDigitos(disp.nCompra.trimmed()))
+                g.wAlerta(u"#r12"_s, u"nCompra"_s, descCompra, MSG_INVALIDO);
+            g.wCampo(tcDe2, u"#r12a"_s, u"vValePed"_s, 1, 15, 1, disp.vValePed, u"Valor do Vale-Pedágio"_s);
+            if (disp.tpValePed != TTipoValePedMDFe::tvpNenhum)
+                g.wCampo(tcStr, u"#r12e"_s, u"tpValePed"_s, 2, 2, 0, ParaCodigo(disp.tpValePed),
+                         u"Tipo do Vale-Pedágio"_s);
+            g.wGrupo(u"/disp"_s);
+        }
+        if (antt.valePed.categCombVeic != TCategCombVeicMDFe::ccvNenhuma)
+            g.wCampo(tcStr, u"#r12f"_s, u"categCombVeic"_s, 2, 2, 0, ParaCodigo(antt.valePed.categCombVeic),
+                     u"Categoria de Combinação Veicular"_s);
+        g.wGrupo(u"/valePed"_s);
+    }
+
+    for (const auto& contratante : antt.infContratante) {
+        g.wGrupo(u"infContratante"_s, u"#r12b"_s);
+        g.wCampo(tcStr, u"#r12g"_s, u"xNome"_s, 2, 60, 0, contratante.xNome,
+                 u"Razão social ou Nome do contratante"_s);
+        if (!contratante.idEstrangeiro.isEmpty())
+            g.wCampo(tcStr, u"#r12h"_s, u"idEstrangeiro"_s, 2, 20, 1, contratante.idEstrangeiro,
+                     u"Identificador do contratante estrangeiro"_s);
+        else
+            g.wCampoCNPJCPF(u"#r12c"_s, u"#r12d"_s, contratante.CNPJCPF, true, true);
+        const TinfContrato& contrato = contratante.infContrato;
+        if (!contrato.NroContrato.isEmpty()) {
+            const QString descValor = u"Valor global do contrato"_s;
+            g.wGrupo(u"infContrato"_s, u"#r12i"_s);
+            g.wCampo(tcStr, u"#r12j"_s, u"NroContrato"_s, 2, 20, 1, contrato.NroContrato,
+                     u"Número do contrato do transportador com o contratante"_s);
+            g.wCampo(tcDe2, u"#r12k"_s, u"vContratoGlobal"_s, 1, 15, 1, contrato.vContratoGlobal, descValor);
+            if (!(contrato.vContratoGlobal > 0.0))
+                g.wAlerta(u"#r12k"_s, u"vContratoGlobal"_s, descValor, MSG_INVALIDO);
+            g.wGrupo(u"/infContrato"_s);
+        }
+        g.wGrupo(u"/infContratante"_s);
+    }
+
+    for (const auto& pag : antt.infPag)
+        ::GerarInfPag(g, pag, true);
+
+    g.wGrupo(u"/infANTT"_s);
+}
+
+void GerarInfPag(TGerador& g, const TinfPagCollectionItem& item, bool documento)
+{
+    g.wGrupo(u"infPag"_s, u"#g01"_s);
+    g.wCampo(tcStr, u"#g02"_s, u"xNome"_s, 2, 60, 0, item.xNome,
+             u"Razão social ou Nome do responsável pelo pagamento"_s);
+    if (!item.idEstrangeiro.isEmpty())
+        g.wCampo(tcStr, u"#g03"_s, u"idEstrangeiro"_s, 5, 20, 1, item.idEstrangeiro,
+                 u"Identificador do responsável pelo pagamento estrangeiro"_s);
+    else
+        g.wCampoCNPJCPF(u"#g04"_s, u"#g05"_s, item.CNPJCPF, true, true);
+
+    for (const auto& comp : item.Comp) {
+        g.wGrupo(u"Comp"_s, u"#g06"_s);
+        g.wCampo(tcStr, u"#g07"_s, u"tpComp"_s, 2, 2, 1, ParaCodigo(comp.tpComp), u"Tipo do Componente"_s);
+        g.wCampo(tcDe2, u"#g08"_s, u"vComp"_s, 1, 15, 1, comp.vComp, u"Valor do componente"_s);
+        g.wCampo(tcStr, u"#g09"_s, u"xComp"_s, 2, 60, 0, comp.xComp,
+                 u"Descrição do componente do tipo Outros"_s);
+        g.wGrupo(u"/Comp"_s);
+    }
+    if (item.Comp.Count() == 0)
+        g.wAlerta(u"#g06"_s, u"Comp"_s, u"Componentes do Pagamento"_s, u"Nenhum valor informado"_s);
+
+    g.wCampo(tcDe2, u"#g10"_s, u"vContrato"_s, 1, 15, 1, item.vContrato, u"Valor Total do Contrato"_s);
+    if (documento && item.indAltoDesemp == TIndicador::tiSim)
+        g.wCampo(tcStr, u"#g11"_s, u"indAltoDesemp"_s, 1, 1, 0, ParaCodigo(item.indAltoDesemp),
+                 u"Indicador de operação de transporte de alto desempenho"_s);
+    g.wCampo(tcStr, u"#g12"_s, u"indPag"_s, 1, 1, 1, ParaCodigo(item.indPag),
+             u"Indicador da Forma de Pagamento"_s);
+    if (item.vAdiant > 0.0)
+        g.wCampo(tcDe2, u"#g13"_s, u"vAdiant"_s, 1, 15, 0, item.vAdiant, u"Valor do Adiantamento"_s);
+    if (item.indAntecipaAdiant == TIndicador::tiSim)
+        g.wCampo(tcStr, u"#g14"_s, u"indAntecipaAdiant"_s, 1, 1, 0, ParaCodigo(item.indAntecipaAdiant),
+                 u"Indicador de concordância em antecipar o adiantamento"_s);
+
+    for (const auto& prazo : item.infPrazo) {
+        const QString descValor = u"Valor da Parcela"_s;
+        g.wGrupo(u"infPrazo"_s, u"#g15"_s);
+        g.wCampo(tcInt, u"#g16"_s, u"nParcela"_s, 3, 3, 1, prazo.nParcela, u"Número da Parcela"_s);
+        g.wCampo(tcDat, u"#g17"_s, u"dVenc"_s, 10, 10, 1, prazo.dVenc, u"Data de vencimento da Parcela"_s);
+        g.wCampo(tcDe2, u"#g18"_s, u"vParcela"_s, 1, 15, 1, prazo.vParcela, descValor);
+        if (!(prazo.vParcela > 0.0))
+            g.wAlerta(u"#g18"_s, u"vParcela"_s, descValor, MSG_INVALIDO);
+        g.wGrupo(u"/infPrazo"_s);
+    }
+    if (item.infPrazo.Count() > 999)
+        g.wAlerta(u"#infPrazo"_s, u"infPrazo"_s, QString(), MSG_LIMITE + u"999"_s);
+
+    if (item.tpAntecip != TTipoAntecipMDFe::tanNenhum)
+        g.wCampo(tcStr, u"#g19"_s, u"tpAntecip"_s, 1, 1, 0, ParaCodigo(item.tpAntecip),
+                 u"Tipo de Permissão em relação a antecipação das parcelas"_s);
+
+    // Exactly one form of payment: PIX, then the electronic payment
+    // institution, then bank and branch.
+    const TinfBanc& banc = item.infBanc;
+    const QString ipef = Alfanumericos(banc.CNPJIPEF);
+    const bool temBanco = !banc.codBanco.isEmpty() || !banc.codAgencia.isEmpty();
+    const int formas = (banc.PIX.isEmpty() ? 0 : 1) + (ipef.isEmpty() ? 0 : 1) + (temBanco ? 1 : 0);
+    g.wGrupo(u"infBanc"_s, u"#g20"_s);
+    if (!banc.PIX.isEmpty()) {
+        g.wCampo(tcStr, u"#g21"_s, u"PIX"_s, 2, 60, 1, banc.PIX, u"Chave PIX"_s);
+    } else if (!ipef.isEmpty()) {
+        const QString desc = u"CNPJ da Instituição de Pagamento Eletrônico do Frete"_s;
+        g.wCampo(tcStr, u"#g22"_s, u"CNPJIPEF"_s, 14, 14, 1, ipef, desc);
+        if (!CNPJValido(ipef))
+            g.wAlerta(u"#g22"_s, u"CNPJIPEF"_s, desc, MSG_INVALIDO);
+    } else {
+        g.wCampo(tcStr, u"#g23"_s, u"codBanco"_s, 3, 5, 1, banc.codBanco, u"Número do banco"_s);
+        g.wCampo(tcStr, u"#g24"_s, u"codAgencia"_s, 1, 10, 1, banc.codAgencia,
+                 u"Número da agência bancária"_s);
+    }
+    if (formas != 1)
+        g.wAlerta(u"#g20"_s, u"infBanc"_s, u"Informações bancárias"_s, MSG_INVALIDO);
+    g.wGrupo(u"/infBanc"_s);
+
+    g.wGrupo(u"/infPag"_s);
+}
+
+void TMDFeW::GerarProdPred()
+{
+    const TprodPred& pred = FMDFe.prodPred;
+    if (pred.xProd.isEmpty())
+        return;
+    TGerador& g = *FGerador;
+    g.wGrupo(u"prodPred"_s, u"#pp01"_s);
+    g.wCampo(tcStr, u"#pp02"_s, u"tpCarga"_s, 2, 2, 1, ParaCodigo(pred.tpCarga), u"Tipo de Carga"_s);
+    g.wCampo(tcStr, u"#pp03"_s, u"xProd"_s, 1, 120, 1, pred.xProd, u"Descrição do produto predominante"_s);
+
+    const QString cEAN = pred.cEAN.trimmed().toUpper();
+    if (!cEAN.isEmpty()) {
+        const QString desc = u"GTIN do produto predominante"_s;
+        g.wCampo(tcStr, u"#pp04"_s, u"cEAN"_s, 8, 14, 0, cEAN, desc);
+        const bool valido =
+            cEAN == u"SEM GTIN"_s ||
+            (SoDigitos(cEAN) && (cEAN.size() == 8 || (cEAN.size() >= 12 && cEAN.size() <= 14)));
+        if (!valido)
+            g.wAlerta(u"#pp04"_s, u"cEAN"_s, desc, MSG_INVALIDO);
+    }
+    const QString ncm = ManterDigitos(pred.NCM);
+    if (!pred.NCM.isEmpty()) {
+        const QString desc = u"Código NCM do produto predominante"_s;
+        g.wCampo(tcStr, u"#pp05"_s, u"NCM"_s, 2, 8, 0, ncm, desc);
+        if (!(ncm.size() == 2 || ncm.size() == 8))
+            g.wAlerta(u"#pp05"_s, u"NCM"_s, desc, MSG_INVALIDO);
+    }
+
+    const TinfLotacao& lotacao = pred.infLotacao;
+    if (LocalInformado(lotacao.infLocalCarrega) || LocalInformado(lotacao.infLocalDescarrega)) {
+        g.wGrupo(u"infLotacao"_s, u"#pp06"_s);
+        GerarLocalLotacao(lotacao.infLocalCarrega, true);
+        GerarLocalLotacao(lotacao.infLocalDescarrega, false);
+        g.wGrupo(u"/infLotacao"_s);
+    }
+    g.wGrupo(u"/prodPred"_s);
+}
+
+void TMDFeW::GerarLocalLotacao(const TinfLocalLotacao& local, bool carrega)
+{
+    TGerador& g = *FGerador;
+    const QString tag = carrega ? u"infLocalCarrega"_s : u"infLocalDescarrega"_s;
+    const QString onde = carrega ? u"carregamento"_s : u"descarregamento"_s;
+    g.wGrupo(tag, u"#pp07"_s);
+    if (!LocalInformado(local))
+        g.wAlerta(u"#pp07"_s, tag, u"Local de "_s + onde + u" da carga lotação"_s,
+                  u"Nenhum valor informado"_s);
+    if (!local.CEP.isEmpty()) {
+        g.wCampo(tcStr, u"#pp08"_s, u"CEP"_s, 8, 8, 1, ManterDigitos(local.CEP),
+                 u"CEP do local de "_s + onde);
+    } else {
+        const QString descLat = u"Latitude do local de "_s + onde;
+        const QString descLon = u"Longitude do local de "_s + onde;
+        g.wCampo(tcStr, u"#pp09"_s, u"latitude"_s, 8, 10, 1, Coordenada(local.latitude), descLat);
+        if (local.latitude < -90.0 || local.latitude > 90.0)
+            g.wAlerta(u"#pp09"_s, u"latitude"_s, descLat, MSG_INVALIDO);
+        g.wCampo(tcStr, u"#pp10"_s, u"longitude"_s, 8, 11, 1, Coordenada(local.longitude), descLon);
+        if (local.longitude < -180.0 || local.longitude > 180.0)
+            g.wAlerta(u"#pp10"_s, u"longitude"_s, descLon, MSG_INVALIDO);
+    }
+    g.wGrupo(u"/"_s + tag);
 }
 
 void TMDFeW::GerarAereo()
@@ -599,8 +828,6 @@ void TMDFeW::GerarAquav()
                  u"Tipo de Unidade de Carga"_s);
         g.wGrupo(u"/infUnidCargaVazia"_s);
     }
-    if (a.infUnidCargaVazia.Count() >= 1000)
-        AlertaLimite(u"infUnidCargaVazia"_s, 999);
 
     if (v300) {
         for (const auto& u : a.infUnidTranspVazia) {
@@ -611,8 +838,6 @@ void TMDFeW::GerarAquav()
                      u"Tipo de Unidade de Transporte"_s);
             g.wGrupo(u"/infUnidTranspVazia"_s);
         }
-        if (a.infUnidTranspVazia.Count() >= 1000)
-            AlertaLimite(u"infUnidTranspVazia"_s, 999);
     }
     g.wGrupo(u"/aquav"_s);
 }
@@ -649,8 +874,6 @@ void TMDFeW::GerarFerrov()
         g.wCampo(tcDe3, u"#f15"_s, u"TU"_s, 1, 7, 1, v.TU, u"Tonelada Útil"_s);
         g.wGrupo(u"/vag"_s);
     }
-    if (f.vag.Count() > 990)
-        AlertaLimite(u"vag"_s, 990);
     g.wGrupo(u"/ferrov"_s);
 }
 
@@ -701,8 +924,6 @@ void TMDFeW::GerarPeri(const TColecao<TPeriCollectionItem>& peri)
         g.wCampo(tcStr, u"#p07"_s, u"qVolTipo"_s, 1, 60, 0, p.qVolTipo, u"Quantidade e tipo de volumes"_s);
         g.wGrupo(u"/peri"_s);
     }
-    if (peri.Count() > 990)
-        AlertaLimite(u"peri"_s, 990);
 }
 
 void TMDFeW::GerarInfDoc()
@@ -712,6 +933,8 @@ void TMDFeW::GerarInfDoc()
     const TTpEmitenteMDFe tpEmit = FMDFe.Ide.tpEmit;
     const QString descSegCod = u"Segundo código de barras"_s;
     const QString descReentrega = u"Indicador de reentrega"_s;
+    const int limiteDocumentos = v300 ? 20000 : 10000;
+    const int tamSegCod = v300 ? 36 : 44;
 
     // A referenced key must be a well-formed access key; an empty one is
     // already reported as a required field.
@@ -736,7 +959,8 @@ void TMDFeW::GerarInfDoc()
                 g.wGrupo(u"infCTe"_s, u"#d05"_s);
                 g.wCampo(tcEsp, u"#d06"_s, u"chCTe"_s, 44, 44, 1, ch, desc);
                 conferirChave(u"#d06"_s, u"chCTe"_s, ch, desc);
-                g.wCampo(tcStr, u"#d07"_s, u"SegCodBarra"_s, 44, 44, 0, cte.SegCodBarra, descSegCod);
+                g.wCampo(tcStr, u"#d07"_s, u"SegCodBarra"_s, tamSegCod, tamSegCod, 0, cte.SegCodBarra,
+                         descSegCod);
                 if (v300) {
                     g.wCampo(tcStr, u"#d07a"_s, u"indReentrega"_s, 1, 1, 0, cte.indReentrega, descReentrega);
                 }
@@ -758,10 +982,14 @@ void TMDFeW::GerarInfDoc()
                 }
                 g.wGrupo(u"/infCTe"_s);
             }
-            if (mun.infCTe.Count() > 10000)
-                AlertaLimite(u"infCTe"_s, 10000);
+            if (mun.infCTe.Count() > limiteDocumentos)
+                AlertaLimite(u"infCTe"_s, limiteDocumentos);
 
             for (const auto& ct : mun.infCT) {
+                if (v300) {
+                    g.wAlerta(u"#d08"_s, u"infCT"_s, MSG_NAO_ELETRONICO, MSG_INVALIDO);
+                    continue;
+                }
                 g.wGrupo(u"infCT"_s, u"#d08"_s);
                 g.wCampo(tcStr, u"#d09"_s, u"nCT"_s, 1, 20, 1, ct.nCT, u"Número do CT"_s);
                 g.wCampo(tcInt, u"#d10"_s, u"serie"_s, 1, 3, 1, ct.serie, u"Série do Documento Fiscal"_s);
@@ -780,7 +1008,8 @@ void TMDFeW::GerarInfDoc()
                 g.wGrupo(u"infNFe"_s, u"#d14"_s);
                 g.wCampo(tcEsp, u"#d15"_s, u"chNFe"_s, 44, 44, 1, ch, desc);
                 conferirChave(u"#d15"_s, u"chNFe"_s, ch, desc);
-                g.wCampo(tcStr, u"#d16"_s, u"SegCodBarra"_s, 44, 44, 0, nfe.SegCodBarra, descSegCod);
+                g.wCampo(tcStr, u"#d16"_s, u"SegCodBarra"_s, tamSegCod, tamSegCod, 0, nfe.SegCodBarra,
+                         descSegCod);
                 if (v300)
                     g.wCampo(tcStr, u"#d16a"_s, u"indReentrega"_s, 1, 1, 0, nfe.indReentrega, descReentrega);
                 GerarInfUnidTransp(nfe.infUnidTransp);
@@ -788,10 +1017,14 @@ void TMDFeW::GerarInfDoc()
                     GerarPeri(nfe.peri);
                 g.wGrupo(u"/infNFe"_s);
             }
-            if (mun.infNFe.Count() > 10000)
-                AlertaLimite(u"infNFe"_s, 10000);
+            if (mun.infNFe.Count() > limiteDocumentos)
+                AlertaLimite(u"infNFe"_s, limiteDocumentos);
 
             for (const auto& nf : mun.infNF) {
+                if (v300) {
+                    g.wAlerta(u"#d17"_s, u"infNF"_s, MSG_NAO_ELETRONICO, MSG_INVALIDO);
+                    continue;
+                }
                 g.wGrupo(u"infNF"_s, u"#d17"_s);
                 g.wCampoCNPJ(u"#d18"_s, nf.CNPJ, 1058, true);
                 g.wCampo(tcStr, u"#d19"_s, u"UF"_s, 2, 2, 1, nf.UF, u"Sigla da UF"_s);
@@ -822,13 +1055,14 @@ void TMDFeW::GerarInfDoc()
                     GerarPeri(mdfe.peri);
                 g.wGrupo(u"/infMDFeTransp"_s);
             }
-            if (mun.infMDFeTransp.Count() > 10000)
-                AlertaLimite(u"infMDFeTransp"_s, 10000);
+            if (mun.infMDFeTransp.Count() > limiteDocumentos)
+                AlertaLimite(u"infMDFeTransp"_s, limiteDocumentos);
         }
         g.wGrupo(u"/infMunDescarga"_s);
     }
-    if (FMDFe.infDoc.infMunDescarga.Count() > 100)
-        AlertaLimite(u"infMunDescarga"_s, 100);
+    const int limiteMunicipios = v300 ? 1000 : 100;
+    if (FMDFe.infDoc.infMunDescarga.Count() > limiteMunicipios)
+        AlertaLimite(u"infMunDescarga"_s, limiteMunicipios);
     g.wGrupo(u"/infDoc"_s);
 }
 
@@ -851,31 +1085,35 @@ void TMDFeW::GerarSeg()
         g.wCampo(tcStr, u"#s09"_s, u"nApol"_s, 1, 20, 0, seg.nApol, u"Número da Apólice"_s);
         for (const auto& aver : seg.aver)
             g.wCampo(tcStr, u"#s10"_s, u"nAver"_s, 1, 40, 0, aver.nAver, u"Número da Averbação"_s);
-        if (seg.aver.Count() > 990)
-            AlertaLimite(u"nAver"_s, 990);
         g.wGrupo(u"/seg"_s);
     }
-    if (FMDFe.seg.Count() > 990)
-        AlertaLimite(u"seg"_s, 990, u"Informações de seguro da carga"_s);
 }
 
 void TMDFeW::GerarTot()
 {
     TGerador& g = *FGerador;
     const Ttot& tot = FMDFe.tot;
+    const bool v300 = VersaoDF == TVersaoMDFe::ve300;
+    // Up to 1000 municipalities of 20000 documents each: six digits.
+    const int tamQtd = v300 ? 6 : 4;
     g.wGrupo(u"tot"_s, u"#t01"_s);
-    g.wCampo(tcInt, u"#t02"_s, u"qCTe"_s, 1, 4, 0, tot.qCTe,
+    g.wCampo(tcInt, u"#t02"_s, u"qCTe"_s, 1, tamQtd, 0, tot.qCTe,
              u"Quantidade total de CTe relacionados no Manifesto"_s);
-    g.wCampo(tcInt, u"#t03"_s, u"qCT"_s, 1, 4, 0, tot.qCT,
-             u"Quantidade total de CT relacionados no Manifesto"_s);
-    g.wCampo(tcInt, u"#t04"_s, u"qNFe"_s, 1, 4, 0, tot.qNFe,
+    if (!v300)
+        g.wCampo(tcInt, u"#t03"_s, u"qCT"_s, 1, 4, 0, tot.qCT,
+                 u"Quantidade total de CT relacionados no Manifesto"_s);
+    g.wCampo(tcInt, u"#t04"_s, u"qNFe"_s, 1, tamQtd, 0, tot.qNFe,
              u"Quantidade total de NFe relacionados no Manifesto"_s);
-    g.wCampo(tcInt, u"#t05"_s, u"qNF"_s, 1, 4, 0, tot.qNF,
-             u"Quantidade total de NF relacionados no Manifesto"_s);
-    g.wCampo(tcInt, u"#t06"_s, u"qMDFe"_s, 1, 4, 0, tot.qMDFe,
+    if (!v300)
+        g.wCampo(tcInt, u"#t05"_s, u"qNF"_s, 1, 4, 0, tot.qNF,
+                 u"Quantidade total de NF relacionados no Manifesto"_s);
+    g.wCampo(tcInt, u"#t06"_s, u"qMDFe"_s, 1, tamQtd, 0, tot.qMDFe,
              u"Quantidade total de MDF-e relacionados no Manifesto"_s);
     g.wCampo(tcDe2, u"#t07"_s, u"vCarga"_s, 1, 15, 1, tot.vCarga, u"Valor do documento"_s);
     g.wCampo(tcStr, u"#t08"_s, u"cUnid"_s, 2, 2, 1, ParaCodigo(tot.cUnid), u"Código da unidade de medida"_s);
+    if (v300 && tot.cUnid != TUnidMed::uKG && tot.cUnid != TUnidMed::uTON)
+        g.wAlerta(u"#t08"_s, u"cUnid"_s, u"Código da unidade de medida do Peso Bruto da Carga"_s,
+                  MSG_INVALIDO);
     g.wCampo(tcDe4, u"#t09"_s, u"qCarga"_s, 1, 15, 1, tot.qCarga,
              u"Peso Bruto Total da Carga / Mercadoria Transportada"_s);
     g.wGrupo(u"/tot"_s);
@@ -889,8 +1127,6 @@ void TMDFeW::GerarLacres()
         g.wCampo(tcStr, u"#l02"_s, u"nLacre"_s, 1, 60, 1, lacre.nLacre, u"Número dos Lacres"_s);
         g.wGrupo(u"/lacres"_s);
     }
-    if (FMDFe.lacres.Count() > 990)
-        AlertaLimite(u"lacres"_s, 990, u"Grupo de lacres"_s);
 }
 
 void TMDFeW::GerarAutXML()
@@ -914,7 +1150,7 @@ void TMDFeW::GerarInfAdic()
     g.wGrupo(u"infAdic"_s, u"#i01"_s);
     g.wCampo(tcStr, u"#i02"_s, u"infAdFisco"_s, 1, 2000, 0, adic.infAdFisco,
              u"Informações adicionais de interesse do Fisco"_s);
-    g.wCampo(tcStr, u"#i03"_s, u"infCpl"_s, 1, 2000, 0, adic.infCpl,
+    g.wCampo(tcStr, u"#i03"_s, u"infCpl"_s, 1, 5000, 0, adic.infCpl,
              u"Informações complementares de interesse do contribuinte"_s);
     g.wGrupo(u"/infAdic"_s);
 }

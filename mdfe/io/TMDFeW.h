@@ -93,6 +93,7 @@ private:
     void GerarEnderEmit();
     void GerarInfModal();
     void GerarRodo();
+    void GerarInfANTT();
     void GerarProp(const Tprop& prop);
     void GerarAereo();
     void GerarAquav();
@@ -101,6 +102,8 @@ private:
     void GerarInfUnidTransp(const TColecao<TinfUnidTranspCollectionItem>& unidades);
     void GerarPeri(const TColecao<TPeriCollectionItem>& peri);
     void GerarSeg();
+    void GerarProdPred();
+    void GerarLocalLotacao(const TinfLocalLotacao& local, bool carrega);
     void GerarTot();
     void GerarLacres();
     void GerarAutXML();
@@ -113,3 +116,9 @@ private:
     TMDFe& FMDFe;
     std::unique_ptr<TGerador> FGerador;
 };
+
+// Writes one payment of a freight contract (infPag) into a generator: the
+// manifest's road group (documento true) and the payment events (documento
+// false, where indAltoDesemp is never written) share it. Problems become the
+// generator's alerts, as everywhere in the writer.
+void GerarInfPag(TGerador& gerador, const TinfPagCollectionItem& item, bool documento);

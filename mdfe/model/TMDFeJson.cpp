@@ -210,8 +210,11 @@ public:
         const E valor = DeCodigo<E>(codigo, &ok);
         if (!ok) {
             QStringList aceitos;
-            for (const auto& item : TCodigosEnum<E>::Tabela)
-                aceitos << QStringView(item.Codigo).toString();
+            // The empty code (not informed) is the same as leaving the field out.
+            for (const auto& item : TCodigosEnum<E>::Tabela) {
+                if (!item.Codigo.empty())
+                    aceitos << QStringView(item.Codigo).toString();
+            }
             return Falha(caminho,
                          u"código \"%1\" inválido; códigos aceitos: %2"_s.arg(codigo, aceitos.join(u", ")));
         }

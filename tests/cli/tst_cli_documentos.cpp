@@ -226,8 +226,10 @@ TEST_F(CliDocumentos, GerarAssinarValidatesWhatItSigned)
     ASSERT_EQ(lido.Codigo, 0);
     Gravar(Temp(u"m.json"_s), DaEmpresa(lido.Saida));
     QByteArray invalido = DaEmpresa(lido.Saida);
-    ASSERT_TRUE(invalido.contains("\"REE4343\""));
-    invalido.replace("\"REE4343\"", "\"J\""); // a plate the modal's schema refuses
+    // A driver's CPF with a letter: the writer writes it as stored, the modal's
+    // schema refuses it.
+    ASSERT_TRUE(invalido.contains("\"03720677940\""));
+    invalido.replace("\"03720677940\"", "\"0372067794X\"");
     Gravar(Temp(u"invalido.json"_s), invalido);
 
     const QStringList assinar =
@@ -243,7 +245,7 @@ TEST_F(CliDocumentos, GerarAssinarValidatesWhatItSigned)
     const TResultado recusado =
         Rodar(QStringList{u"gerar"_s, Temp(u"invalido.json"_s), u"-o"_s, Temp(u"invalido.xml"_s)} + assinar);
     EXPECT_EQ(recusado.Codigo, 1);
-    EXPECT_TRUE(recusado.Erro.contains(u"(rodo)"_s) && recusado.Erro.contains(u"placa"_s))
+    EXPECT_TRUE(recusado.Erro.contains(u"(rodo)"_s) && recusado.Erro.contains(u"CPF"_s))
         << recusado.Erro.toStdString();
     EXPECT_FALSE(QFile::exists(Temp(u"invalido.xml"_s)));
 

@@ -135,13 +135,45 @@ void PreencherRodoviario(TMDFe& m)
     d1.CNPJPg = u"11222333000181"_s;
     d1.nCompra = u"104900248825669"_s;
     d1.vValePed = 400.2;
+    d1.tpValePed = TTipoValePedMDFe::tvpTAG;
     auto& d2 = r.infANTT.valePed.disp.Add();
     d2.CNPJForn = u"04088208000165"_s;
     d2.CNPJPg = u"12345678909"_s;
     d2.nCompra = u"104900248825670"_s;
     d2.vValePed = 35.5;
-    r.infANTT.infContratante.Add().CNPJCPF = u"06990590000123"_s;
+    r.infANTT.valePed.categCombVeic = TCategCombVeicMDFe::ccv07;
+    auto& ct1 = r.infANTT.infContratante.Add();
+    ct1.CNPJCPF = u"06990590000123"_s;
+    ct1.xNome = u"INDUSTRIA CONTRATANTE SA"_s;
+    ct1.infContrato.NroContrato = u"CT-2025/0042"_s;
+    ct1.infContrato.vContratoGlobal = 250000.0;
     r.infANTT.infContratante.Add().CNPJCPF = u"11144477735"_s;
+    auto& ct3 = r.infANTT.infContratante.Add();
+    ct3.xNome = u"IMPORTADORA DEL PLATA"_s;
+    ct3.idEstrangeiro = u"PASSPORT123"_s;
+
+    // Cash payment through a bank, by the contracting party.
+    auto& pag = r.infANTT.infPag.Add();
+    pag.xNome = u"INDUSTRIA CONTRATANTE SA"_s;
+    pag.CNPJCPF = u"06990590000123"_s;
+    auto& frete = pag.Comp.Add();
+    frete.tpComp = TTipoCompMDFe::tcpFrete;
+    frete.vComp = 4200.0;
+    auto& outros = pag.Comp.Add();
+    outros.tpComp = TTipoCompMDFe::tcpOutros;
+    outros.vComp = 300.5;
+    outros.xComp = u"Taxa de descarga"_s;
+    pag.vContrato = 4500.5;
+    pag.indAltoDesemp = TIndicador::tiSim;
+    pag.indPag = TIndPagMDFe::ipVista;
+    pag.infBanc.codBanco = u"001"_s;
+    pag.infBanc.codAgencia = u"1234-5"_s;
+    // A foreign payer paid through an electronic payment institution.
+    auto& pagExt = r.infANTT.infPag.Add();
+    pagExt.idEstrangeiro = u"EXT-99887"_s;
+    pagExt.Comp.Add().vComp = 100.0;
+    pagExt.vContrato = 100.0;
+    pagExt.infBanc.CNPJIPEF = u"04088208000165"_s;
 
     TveicTracao& v = r.veicTracao;
     v.cInt = u"V001"_s;
@@ -209,6 +241,10 @@ void PreencherRodoviario(TMDFe& m)
     PreencherUnidade(cte3.infUnidTransp.Add(), u"REB2B34"_s, 10.25, 0.75);
 
     PreencherSeguro(m);
+    m.prodPred.tpCarga = TTipoCargaMDFe::tcgCargaGeral;
+    m.prodPred.xProd = u"PECAS AUTOMOTIVAS"_s;
+    m.prodPred.cEAN = u"SEM GTIN"_s;
+    m.prodPred.NCM = u"87"_s;
     m.tot.qCTe = 3;
     m.lacres.Add().nLacre = u"L-5450"_s;
     m.lacres.Add().nLacre = u"L-5455"_s;
@@ -216,6 +252,77 @@ void PreencherRodoviario(TMDFe& m)
     m.autXML.Add().CNPJCPF = u"12345678909"_s;
     m.infAdic.infAdFisco = u"Regime especial 123/2025"_s;
     m.infAdic.infCpl = u"Carga frágil & <empilhável> - não tombar"_s;
+}
+
+void PreencherRodoviarioTAC(TMDFe& m)
+{
+    PreencherComum(m, TTpEmitenteMDFe::teTransportadora, TModalMDFe::moRodoviario);
+    m.Ide.tpTransp = TTransportadorMDFe::ttTAC;
+
+    Trodo& r = m.rodo;
+    r.infANTT.RNTRC = u"12345678"_s;
+    // The CIOT is not known yet: only the party responsible for it.
+    r.infANTT.infCIOT.Add().CNPJCPF = u"52998224725"_s;
+    auto& vale = r.infANTT.valePed.disp.Add();
+    vale.CNPJForn = u"04088208000165"_s;
+    vale.nCompra = u"104900248825669"_s;
+    vale.vValePed = 120.4;
+    vale.tpValePed = TTipoValePedMDFe::tvpLeituraPlaca;
+    r.infANTT.valePed.categCombVeic = TCategCombVeicMDFe::ccv14;
+    r.infANTT.infContratante.Add().CNPJCPF = u"11222333000181"_s;
+
+    auto& pag = r.infANTT.infPag.Add();
+    pag.xNome = u"EMPRESA TESTE TRANSPORTES LTDA"_s;
+    pag.CNPJCPF = u"11222333000181"_s;
+    auto& frete = pag.Comp.Add();
+    frete.tpComp = TTipoCompMDFe::tcpFrete;
+    frete.vComp = 4000.0;
+    auto& pedagio = pag.Comp.Add();
+    pedagio.tpComp = TTipoCompMDFe::tcpValePedagio;
+    pedagio.vComp = 120.4;
+    pag.vContrato = 4120.4;
+    pag.indPag = TIndPagMDFe::ipPrazo;
+    pag.vAdiant = 1000.0;
+    pag.indAntecipaAdiant = TIndicador::tiSim;
+    for (int i = 1; i <= 2; ++i) {
+        auto& parcela = pag.infPrazo.Add();
+        parcela.nParcela = i;
+        parcela.dVenc = QDate(2025, 6, 20).addMonths(i - 1);
+        parcela.vParcela = 1560.2;
+    }
+    pag.tpAntecip = TTipoAntecipMDFe::tanPermiteConfirmacao;
+    pag.infBanc.PIX = u"+5511999998888"_s;
+
+    TveicTracao& v = r.veicTracao;
+    v.placa = u"TAC1A23"_s;
+    v.tara = 9000;
+    v.prop.CNPJCPF = u"52998224725"_s;
+    v.prop.RNTRC = u"87654321"_s;
+    v.prop.xNome = u"JOAO AUTONOMO"_s;
+    v.prop.UF = u"SP"_s;
+    v.prop.tpProp = TpcteProp::tpTACIndependente;
+    auto& c = v.condutor.Add();
+    c.xNome = u"JOAO AUTONOMO"_s;
+    c.CPF = u"52998224725"_s;
+    v.tpRod = TpcteTipoRodado::trTruck;
+    v.tpCar = TpcteTipoCarroceria::tcFechada;
+    v.UF = u"SP"_s;
+
+    // One CT-e: a full load, with its loading point by postal code and its
+    // unloading point by coordinates.
+    auto& poa = m.infDoc.infMunDescarga.Add();
+    poa.cMunDescarga = 4314902;
+    poa.xMunDescarga = u"Porto Alegre"_s;
+    poa.infCTe.Add().chCTe = Chave(35, 57, u"11222333000181"_s, 301);
+    m.tot.qCTe = 1;
+
+    m.prodPred.tpCarga = TTipoCargaMDFe::tcgGranelPressurizada;
+    m.prodPred.xProd = u"GAS LIQUEFEITO"_s;
+    m.prodPred.cEAN = u"7891234567895"_s;
+    m.prodPred.NCM = u"27111910"_s;
+    m.prodPred.infLotacao.infLocalCarrega.CEP = u"01001000"_s;
+    m.prodPred.infLotacao.infLocalDescarrega.latitude = -23.55052;
+    m.prodPred.infLotacao.infLocalDescarrega.longitude = -46.633308;
 }
 
 void PreencherRodoviarioCargaPropria(TMDFe& m)

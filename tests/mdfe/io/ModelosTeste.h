@@ -6,11 +6,14 @@
 
 #include <QString>
 
+#ifndef KARVO_TESTE_PRINTTO_QSTRING
+#define KARVO_TESTE_PRINTTO_QSTRING
 // Readable QString values in test failure messages.
 inline void PrintTo(const QString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';
 }
+#endif
 
 struct TMDFe;
 
@@ -26,8 +29,18 @@ QString Chave(int cUF, int modelo, const QString& cnpjEmitente, int numero);
 // CT-e with transport and cargo units, seals and dangerous goods, insurance
 // with endorsements, traction vehicle of another owner, trailers (one of them
 // owned by a person), two drivers, CIOT, toll vouchers, contracting parties,
-// road seals, authorised downloaders and the technical contact.
+// road seals, authorised downloaders and the technical contact; the groups of
+// the ANTT: toll-voucher type and vehicle category, contracting parties with
+// name, contract or foreign identifier, a cash payment through a bank and a
+// foreign payer through an electronic payment institution, the predominant
+// product.
 void PreencherRodoviario(TMDFe& m);
+
+// Road manifest of an autonomous carrier (TAC, owner of the tractor): CIOT
+// without its code, one CT-e (a full load) with its loading point by postal
+// code and its unloading point by coordinates, a payment in instalments with
+// an advance, paid by PIX.
+void PreencherRodoviarioTAC(TMDFe& m);
 
 // Road manifest of a shipper carrying its own cargo: NF-e with transport units
 // and dangerous goods.

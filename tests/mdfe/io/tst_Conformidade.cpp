@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "mdfeModalRodoviario_v3.00.xsd", false},
                       CasoModal{"rodoviarioCargaPropria", modelos::PreencherRodoviarioCargaPropria, "rodo",
                                 "mdfeModalRodoviario_v3.00.xsd", false},
+                      CasoModal{"rodoviarioTAC", modelos::PreencherRodoviarioTAC, "rodo",
+                                "mdfeModalRodoviario_v3.00.xsd", false},
                       CasoModal{"rodoviarioContingencia", modelos::PreencherRodoviario, "rodo",
                                 "mdfeModalRodoviario_v3.00.xsd", true},
                       CasoModal{"aereo", modelos::PreencherAereo, "aereo", "mdfeModalAereo_v3.00.xsd", false},

@@ -19,6 +19,7 @@
 #include "mdfe/xml/TGerador.h"
 #include "mdfe/xml/TLeitor.h"
 #include "mdfe/xml/TTimeZoneConf.h"
+#include "tests/mdfe/model/ModeloDeTeste.h"
 
 #include <gtest/gtest.h>
 
@@ -694,12 +695,91 @@ INSTANTIATE_TEST_SUITE_P(
     Modelos, IdaEVolta,
     ::testing::Values(std::pair{"rodoviario", &modelos::PreencherRodoviario},
                       std::pair{"cargaPropria", &modelos::PreencherRodoviarioCargaPropria},
+                      std::pair{"TAC", &modelos::PreencherRodoviarioTAC},
                       std::pair{"aereo", &modelos::PreencherAereo},
                       std::pair{"aquaviario", &modelos::PreencherAquaviario},
                       std::pair{"ferroviario", &modelos::PreencherFerroviario},
                       std::pair{"layout100", &Layout100}, std::pair{"processadoEAssinado", &Processado},
                       std::pair{"contingencia", &Contingencia}),
     [](const auto& info) { return std::string(info.param.first); });
+
+// The ANTT groups and the predominant product read back field for field: the
+// models fill them the way the writer writes them (digits only, no padding).
+class GruposDaANTT : public ::testing::TestWithParam<std::pair<const char*, void (*)(TMDFe&)>>
+{
+protected:
+    void SetUp() override { TTimeZoneConf::Instancia().setModoDeteccao(TTimeZoneModoDeteccao::tzPCN); }
+};
+
+TEST_P(GruposDaANTT, VoltamCampoACampo)
+{
+    using modelo_de_teste::Diferencas;
+    TMDFe original;
+    GetParam().second(original);
+    original.Ide.indCarregaPosterior = TIndicador::tiSim;
+    TMDFeW w(original);
+    ASSERT_TRUE(w.GerarXml()) << qPrintable(w.Gerador().ListaDeAlertas.join(u'\n'));
+    const auto lido = Ler(w.Gerador().ArquivoFormatoXML);
+
+    const TinfANTT& a = original.rodo.infANTT;
+    const TinfANTT& b = lido->rodo.infANTT;
+    EXPECT_EQ(Diferencas(original.prodPred, lido->prodPred, u"prodPred"_s), QStringList());
+    ASSERT_EQ(b.infPag.Count(), a.infPag.Count());
+    for (int i = 0; i < a.infPag.Count(); ++i)
+        EXPECT_EQ(Diferencas(a.infPag[i], b.infPag[i], u"infPag"_s), QStringList()) << i;
+    ASSERT_EQ(b.infContratante.Count(), a.infContratante.Count());
+    for (int i = 0; i < a.infContratante.Count(); ++i)
+        EXPECT_EQ(Diferencas(a.infContratante[i], b.infContratante[i], u"infContratante"_s), QStringList())
+            << i;
+    EXPECT_EQ(Diferencas(a.valePed, b.valePed, u"valePed"_s), QStringList());
+    ASSERT_EQ(b.infCIOT.Count(), a.infCIOT.Count());
+    for (int i = 0; i < a.infCIOT.Count(); ++i)
+        EXPECT_EQ(b.infCIOT[i].CIOT, a.infCIOT[i].CIOT);
+    EXPECT_EQ(lido->Ide.indCarregaPosterior, TIndicador::tiSim);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modelos, GruposDaANTT,
+                         ::testing::Values(std::pair{"rodoviario", &modelos::PreencherRodoviario},
+                                           std::pair{"TAC", &modelos::PreencherRodoviarioTAC}),
+                         [](const auto& info) { return std::string(info.param.first); });
+
+TEST(TMDFeR, PagamentoNaoConfundeCNPJDaInstituicaoComODoResponsavel)
+{
+    TMDFe m;
+    TMDFeR r(m);
+    r.Leitor().setArquivo(
+        u"<MDFe><infMDFe versao=\"3.00\" Id=\"MDFe35250511222333000181580010000043211123456780\">"
+        u"<infModal versaoModal=\"3.00\"><rodo><infANTT><infPag><idEstrangeiro>EXT-1</idEstrangeiro>"
+        u"<Comp><tpComp>99</tpComp><vComp>1.50</vComp><xComp>TAXA</xComp></Comp><vContrato>1.50</vContrato>"
+        u"<indPag>0</indPag><infBanc><CNPJIPEF>04088208000165</CNPJIPEF></infBanc></infPag></infANTT>"
+        u"<veicTracao><placa>ABC1D23</placa></veicTracao></rodo></infModal></infMDFe></MDFe>"_s);
+    r.LerXml();
+    ASSERT_EQ(m.rodo.infANTT.infPag.Count(), 1);
+    const TinfPagCollectionItem& pag = m.rodo.infANTT.infPag[0];
+    EXPECT_TRUE(pag.CNPJCPF.isEmpty());
+    EXPECT_EQ(pag.idEstrangeiro, u"EXT-1"_s);
+    EXPECT_EQ(pag.infBanc.CNPJIPEF, u"04088208000165"_s);
+    ASSERT_EQ(pag.Comp.Count(), 1);
+    EXPECT_EQ(pag.Comp[0].tpComp, TTipoCompMDFe::tcpOutros);
+    EXPECT_EQ(pag.Comp[0].xComp, u"TAXA"_s);
+    EXPECT_EQ(pag.tpAntecip, TTipoAntecipMDFe::tanNenhum);
+    EXPECT_EQ(pag.indAltoDesemp, TIndicador::tiNao);
+}
+
+TEST(TMDFeR, TipoDeValePedagioExtintoLidoComoNaoInformado)
+{
+    TMDFe m;
+    TMDFeR r(m);
+    r.Leitor().setArquivo(
+        u"<MDFe><infMDFe versao=\"3.00\" Id=\"MDFe35250511222333000181580010000043211123456780\">"
+        u"<infModal versaoModal=\"3.00\"><rodo><infANTT><valePed><disp><CNPJForn>04088208000165</CNPJForn>"
+        u"<vValePed>1.00</vValePed><tpValePed>02</tpValePed></disp></valePed></infANTT></rodo></infModal>"
+        u"</infMDFe></MDFe>"_s);
+    r.LerXml();
+    ASSERT_EQ(m.rodo.infANTT.valePed.disp.Count(), 1);
+    EXPECT_EQ(m.rodo.infANTT.valePed.disp[0].tpValePed, TTipoValePedMDFe::tvpNenhum);
+    EXPECT_EQ(m.rodo.infANTT.valePed.categCombVeic, TCategCombVeicMDFe::ccvNenhuma);
+}
 
 TEST(TMDFeR, ManifestoProcessadoLidoVoltaAEnvelopar)
 {

@@ -260,21 +260,19 @@ INSTANTIATE_TEST_SUITE_P(
             "transportadora",
             TTpEmitenteMDFe::teTransportadora,
             TModalMDFe::moRodoviario,
-            {u"<infCTe>"_s,
-             u"<infCT><nCT>55</nCT><serie>1</serie><subser>2</subser><dEmi>2025-05-01</dEmi><vCarga>12.50</vCarga></infCT>"_s},
-            {u"<infNFe>"_s, u"<infNF>"_s, u"<infMDFeTransp>"_s, u"<infEntregaParcial>"_s}},
-        CasoListas{
-            "cargaPropria",
-            TTpEmitenteMDFe::teTranspCargaPropria,
-            TModalMDFe::moRodoviario,
-            {u"<infNFe>"_s,
-             u"<infNF><CNPJ>11444777000161</CNPJ><UF>SP</UF><nNF>77</nNF><serie>1</serie><dEmi>2025-05-01</dEmi><vNF>10.00</vNF></infNF>"_s},
-            {u"<infCTe>"_s, u"<infCT>"_s, u"<infMDFeTransp>"_s}},
+            {u"<infCTe>"_s},
+            // Paper documents are not accepted in layout 3.00 (an alert each).
+            {u"<infNFe>"_s, u"<infNF>"_s, u"<infCT>"_s, u"<infMDFeTransp>"_s, u"<infEntregaParcial>"_s}},
+        CasoListas{"cargaPropria",
+                   TTpEmitenteMDFe::teTranspCargaPropria,
+                   TModalMDFe::moRodoviario,
+                   {u"<infNFe>"_s},
+                   {u"<infCTe>"_s, u"<infCT>"_s, u"<infNF>"_s, u"<infMDFeTransp>"_s}},
         CasoListas{"cteGlobalizado",
                    TTpEmitenteMDFe::teTranspCTeGlobalizado,
                    TModalMDFe::moRodoviario,
-                   {u"<infNFe>"_s, u"<infNF>"_s},
-                   {u"<infCTe>"_s, u"<infCT>"_s}},
+                   {u"<infNFe>"_s},
+                   {u"<infCTe>"_s, u"<infCT>"_s, u"<infNF>"_s}},
         CasoListas{"aquaviario",
                    TTpEmitenteMDFe::teTransportadora,
                    TModalMDFe::moAquaviario,
@@ -465,100 +463,407 @@ const QString kLimite = u"Número de ocorrências maior que o máximo permitido 
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, AlertasDoEscritor,
-    ::testing::Values(CasoAlerta{"cUFInvalido", [](TMDFe& m) { m.Ide.cUF = 99; },
-                                 u"cUF(Código do UF (Unidade da Federação)) - Conteúdo inválido"_s, 1},
-                      CasoAlerta{"UFIniInvalida", [](TMDFe& m) { m.Ide.UFIni = u"XX"_s; },
-                                 u"UFIni(Sigla da UF) - Conteúdo inválido"_s, 1},
-                      CasoAlerta{"municipioDoEmitente", [](TMDFe& m) { m.emit.enderEmit.cMun = 3550300; },
-                                 u"cMun(Código do Município) - Conteúdo inválido"_s, 1},
-                      CasoAlerta{"municipioDeDescarga",
-                                 [](TMDFe& m) { m.infDoc.infMunDescarga.Items(1).cMunDescarga = 4305100; },
-                                 u"cMunDescarga(Código do Município) - Conteúdo inválido"_s, 1},
-                      CasoAlerta{"chaveDoCTe",
-                                 [](TMDFe& m) {
-                                     QString& ch = m.infDoc.infMunDescarga.Items(0).infCTe.Items(0).chCTe;
-                                     ch[43] = ch[43] == u'0' ? u'1' : u'0';
-                                 },
-                                 u"chCTe(Chave de acesso do CT-e referenciado) - Conteúdo inválido"_s, 1},
-                      CasoAlerta{"UFDoProprietario", [](TMDFe& m) { m.rodo.veicTracao.prop.UF = u"ZZ"_s; },
-                                 u"UF(Sigla da UF) - Conteúdo inválido"_s, 1},
-                      CasoAlerta{"placaVazia", [](TMDFe& m) { m.rodo.veicTracao.placa.clear(); },
-                                 u"placa(Placa do Veículo) - Nenhum valor informado"_s, 1},
-                      CasoAlerta{"quatroReboques",
-                                 [](TMDFe& m) {
-                                     for (int i = 0; i < 2; ++i) {
-                                         auto& r = m.rodo.veicReboque.Add();
-                                         r.placa = u"AAA0000"_s;
-                                         r.tara = 1;
-                                         r.capKG = 1;
-                                         r.UF = u"SP"_s;
-                                     }
-                                 },
-                                 kLimite + u"3"_s, 1},
-                      CasoAlerta{"onzeCondutores",
-                                 [](TMDFe& m) {
-                                     for (int i = 0; i < 9; ++i) {
-                                         auto& c = m.rodo.veicTracao.condutor.Add();
-                                         c.xNome = u"Motorista"_s;
-                                         c.CPF = u"12345678909"_s;
-                                     }
-                                 },
-                                 kLimite + u"10"_s, 1},
-                      CasoAlerta{"cinquentaEUmMunicipiosDeCarga",
-                                 [](TMDFe& m) {
-                                     for (int i = 0; i < 49; ++i) {
-                                         auto& c = m.Ide.infMunCarrega.Add();
-                                         c.cMunCarrega = 3550308;
-                                         c.xMunCarrega = u"São Paulo"_s;
-                                     }
-                                 },
-                                 u"infMunCarrega() - "_s + kLimite + u"50"_s, 1},
-                      CasoAlerta{"vinteESeisEstadosDePercurso",
-                                 [](TMDFe& m) {
-                                     for (int i = 0; i < 24; ++i)
-                                         m.Ide.infPercurso.Add().UFPer = u"PR"_s;
-                                 },
-                                 kLimite + u"25"_s, 1},
-                      CasoAlerta{"onzeAutorizados",
-                                 [](TMDFe& m) {
-                                     for (int i = 0; i < 9; ++i)
-                                         m.autXML.Add().CNPJCPF = u"12345678909"_s;
-                                 },
-                                 kLimite + u"10"_s, 1},
-                      CasoAlerta{"CNPJDoContratante",
-                                 [](TMDFe& m) {
-                                     m.rodo.infANTT.infContratante.Items(0).CNPJCPF = u"11222333000180"_s;
-                                 },
-                                 u"CNPJ(CNPJ) - Conteúdo inválido"_s, 1},
-                      CasoAlerta{"seguros",
-                                 [](TMDFe& m) {
-                                     for (int i = 0; i < 989; ++i)
-                                         m.seg.Add().respSeg = TRspSegMDFe::rsEmitente;
-                                 },
-                                 u"seg(Informações de seguro da carga) - "_s + kLimite + u"990"_s, 1},
-                      CasoAlerta{"lacres",
-                                 [](TMDFe& m) {
-                                     for (int i = 0; i < 989; ++i)
-                                         m.lacres.Add().nLacre = u"L"_s;
-                                 },
-                                 u"lacres(Grupo de lacres) - "_s + kLimite + u"990"_s, 1},
-                      CasoAlerta{"averbacoes",
-                                 [](TMDFe& m) {
-                                     for (int i = 0; i < 989; ++i)
-                                         m.seg.Items(0).aver.Add().nAver = u"A"_s;
-                                 },
-                                 u"nAver() - "_s + kLimite + u"990"_s, 1},
-                      CasoAlerta{"documentosPorMunicipio",
-                                 [](TMDFe& m) {
-                                     auto& lista = m.infDoc.infMunDescarga.Items(1).infCTe;
-                                     const QString chave = lista.Items(0).chCTe;
-                                     for (int i = 0; i < 10000; ++i)
-                                         lista.Add().chCTe = chave;
-                                 },
-                                 u"infCTe() - "_s + kLimite + u"10000"_s, 1},
-                      CasoAlerta{"casasDecimaisDoValor", [](TMDFe& m) { m.tot.vCarga = 10.123; },
-                                 u"Numero máximo de casas decimais permitidas 2"_s, 1}),
+    ::testing::Values(
+        CasoAlerta{"cUFInvalido", [](TMDFe& m) { m.Ide.cUF = 99; },
+                   u"cUF(Código do UF (Unidade da Federação)) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"UFIniInvalida", [](TMDFe& m) { m.Ide.UFIni = u"XX"_s; },
+                   u"UFIni(Sigla da UF) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"municipioDoEmitente", [](TMDFe& m) { m.emit.enderEmit.cMun = 3550300; },
+                   u"cMun(Código do Município) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"municipioDeDescarga",
+                   [](TMDFe& m) { m.infDoc.infMunDescarga.Items(1).cMunDescarga = 4305100; },
+                   u"cMunDescarga(Código do Município) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"chaveDoCTe",
+                   [](TMDFe& m) {
+                       QString& ch = m.infDoc.infMunDescarga.Items(0).infCTe.Items(0).chCTe;
+                       ch[43] = ch[43] == u'0' ? u'1' : u'0';
+                   },
+                   u"chCTe(Chave de acesso do CT-e referenciado) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"UFDoProprietario", [](TMDFe& m) { m.rodo.veicTracao.prop.UF = u"ZZ"_s; },
+                   u"UF(Sigla da UF) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"placaVazia", [](TMDFe& m) { m.rodo.veicTracao.placa.clear(); },
+                   u"placa(Placa do Veículo) - Nenhum valor informado"_s, 1},
+        CasoAlerta{"quatroReboques",
+                   [](TMDFe& m) {
+                       for (int i = 0; i < 2; ++i) {
+                           auto& r = m.rodo.veicReboque.Add();
+                           r.placa = u"AAA0000"_s;
+                           r.tara = 1;
+                           r.capKG = 1;
+                           r.UF = u"SP"_s;
+                       }
+                   },
+                   kLimite + u"3"_s, 1},
+        CasoAlerta{"onzeCondutores",
+                   [](TMDFe& m) {
+                       for (int i = 0; i < 9; ++i) {
+                           auto& c = m.rodo.veicTracao.condutor.Add();
+                           c.xNome = u"Motorista"_s;
+                           c.CPF = u"12345678909"_s;
+                       }
+                   },
+                   kLimite + u"10"_s, 1},
+        CasoAlerta{"cinquentaEUmMunicipiosDeCarga",
+                   [](TMDFe& m) {
+                       for (int i = 0; i < 49; ++i) {
+                           auto& c = m.Ide.infMunCarrega.Add();
+                           c.cMunCarrega = 3550308;
+                           c.xMunCarrega = u"São Paulo"_s;
+                       }
+                   },
+                   u"infMunCarrega() - "_s + kLimite + u"50"_s, 1},
+        CasoAlerta{"vinteESeisEstadosDePercurso",
+                   [](TMDFe& m) {
+                       for (int i = 0; i < 24; ++i)
+                           m.Ide.infPercurso.Add().UFPer = u"PR"_s;
+                   },
+                   kLimite + u"25"_s, 1},
+        CasoAlerta{"onzeAutorizados",
+                   [](TMDFe& m) {
+                       for (int i = 0; i < 9; ++i)
+                           m.autXML.Add().CNPJCPF = u"12345678909"_s;
+                   },
+                   kLimite + u"10"_s, 1},
+        CasoAlerta{"CNPJDoContratante",
+                   [](TMDFe& m) { m.rodo.infANTT.infContratante.Items(0).CNPJCPF = u"11222333000180"_s; },
+                   u"CNPJ(CNPJ) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"documentosPorMunicipio",
+                   [](TMDFe& m) {
+                       auto& lista = m.infDoc.infMunDescarga.Items(1).infCTe;
+                       const QString chave = lista.Items(0).chCTe;
+                       for (int i = 0; i < 20000; ++i)
+                           lista.Add().chCTe = chave;
+                   },
+                   u"infCTe() - "_s + kLimite + u"20000"_s, 1},
+        CasoAlerta{"milEUmMunicipiosDeDescarga",
+                   [](TMDFe& m) {
+                       for (int i = 0; i < 999; ++i) {
+                           auto& mun = m.infDoc.infMunDescarga.Add();
+                           mun.cMunDescarga = 4314902;
+                           mun.xMunDescarga = u"Porto Alegre"_s;
+                       }
+                   },
+                   u"infMunDescarga() - "_s + kLimite + u"1000"_s, 1},
+        CasoAlerta{"CTPapelNoLeiaute300",
+                   [](TMDFe& m) {
+                       auto& ct = m.infDoc.infMunDescarga.Items(0).infCT.Add();
+                       ct.nCT = u"123"_s;
+                       m.infDoc.infMunDescarga.Items(1).infCT.Add().nCT = u"124"_s;
+                   },
+                   u"infCT(Documento não eletrônico não é aceito no leiaute 3.00) - Conteúdo inválido"_s, 2},
+        CasoAlerta{"NFPapelNoLeiaute300",
+                   [](TMDFe& m) {
+                       m.Ide.tpEmit = TTpEmitenteMDFe::teTranspCargaPropria;
+                       auto& mun = m.infDoc.infMunDescarga.Items(0);
+                       mun.infNFe.Add().chNFe = modelos::Chave(35, 55, u"11222333000181"_s, 9);
+                       mun.infNF.Add().nNF = 5;
+                   },
+                   u"infNF(Documento não eletrônico não é aceito no leiaute 3.00) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"unidadeM3", [](TMDFe& m) { m.tot.cUnid = TUnidMed::uM3; },
+                   u"cUnid(Código da unidade de medida do Peso Bruto da Carga) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"unidadeLitros", [](TMDFe& m) { m.tot.cUnid = TUnidMed::uLITROS; },
+                   u"cUnid(Código da unidade de medida do Peso Bruto da Carga) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"placaComHifen", [](TMDFe& m) { m.rodo.veicTracao.placa = u"ABC-123"_s; },
+                   u"placa(Placa do Veículo) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"placaDeReboqueMinuscula",
+                   [](TMDFe& m) { m.rodo.veicReboque.Items(1).placa = u"reb2b34"_s; },
+                   u"placa(Placa do Veículo) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"segundoCodigoDeBarrasDe44",
+                   [](TMDFe& m) {
+                       m.infDoc.infMunDescarga.Items(0).infCTe.Items(0).SegCodBarra = QString(44, u'1');
+                   },
+                   u"SegCodBarra(Segundo código de barras) - Tamanho maior que o máximo permitido"_s, 1},
+        CasoAlerta{"observacaoAcimaDe5000", [](TMDFe& m) { m.infAdic.infCpl = QString(5001, u'x'); },
+                   u"infCpl(Informações complementares de interesse do contribuinte) - Tamanho maior"_s, 1},
+        CasoAlerta{"CIOTComLetras",
+                   [](TMDFe& m) { m.rodo.infANTT.infCIOT.Items(0).CIOT = u"12345678901A"_s; },
+                   u"CIOT(Código Identificador da Operação de Transporte) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"CIOTCurto", [](TMDFe& m) { m.rodo.infANTT.infCIOT.Items(0).CIOT = u"12345"_s; },
+                   u"CIOT(Código Identificador da Operação de Transporte) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"CIOTSemResponsavel", [](TMDFe& m) { m.rodo.infANTT.infCIOT.Items(0).CNPJCPF.clear(); },
+                   u"CNPJ(CNPJ) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"fornecedorDoValePedagio",
+                   [](TMDFe& m) { m.rodo.infANTT.valePed.disp.Items(0).CNPJForn = u"04088208000166"_s; },
+                   u"CNPJForn(CNPJ da empresa fornecedora do Vale-Pedágio) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"IDVPOComLetras",
+                   [](TMDFe& m) { m.rodo.infANTT.valePed.disp.Items(1).nCompra = u"AB123"_s; },
+                   u"nCompra(Identificador do Vale-Pedágio Obrigatório (IDVPO)) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"contratoSemValorGlobal",
+                   [](TMDFe& m) { m.rodo.infANTT.infContratante.Items(0).infContrato.vContratoGlobal = 0; },
+                   u"vContratoGlobal(Valor global do contrato) - Conteúdo inválido"_s, 1},
+        CasoAlerta{
+            "pagadorEstrangeiroComQuatro",
+            [](TMDFe& m) { m.rodo.infANTT.infPag.Items(1).idEstrangeiro = u"P123"_s; },
+            u"idEstrangeiro(Identificador do responsável pelo pagamento estrangeiro) - Tamanho menor"_s, 1},
+        CasoAlerta{"pagamentoSemComponentes", [](TMDFe& m) { m.rodo.infANTT.infPag.Items(0).Comp.Clear(); },
+                   u"Comp(Componentes do Pagamento) - Nenhum valor informado"_s, 1},
+        CasoAlerta{"parcelaSemValor",
+                   [](TMDFe& m) {
+                       auto& p = m.rodo.infANTT.infPag.Items(0).infPrazo.Add();
+                       p.nParcela = 1;
+                       p.dVenc = QDate(2025, 6, 1);
+                   },
+                   u"vParcela(Valor da Parcela) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"PIXEBanco",
+                   [](TMDFe& m) { m.rodo.infANTT.infPag.Items(0).infBanc.PIX = u"chave@pix.com"_s; },
+                   u"infBanc(Informações bancárias) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"nenhumaFormaDePagamento",
+                   [](TMDFe& m) { m.rodo.infANTT.infPag.Items(1).infBanc.CNPJIPEF.clear(); },
+                   u"infBanc(Informações bancárias) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"bancoSemAgencia",
+                   [](TMDFe& m) { m.rodo.infANTT.infPag.Items(0).infBanc.codAgencia.clear(); },
+                   u"codAgencia(Número da agência bancária) - Nenhum valor informado"_s, 1},
+        CasoAlerta{"instituicaoDePagamento",
+                   [](TMDFe& m) { m.rodo.infANTT.infPag.Items(1).infBanc.CNPJIPEF = u"04088208000100"_s; },
+                   u"CNPJIPEF(CNPJ da Instituição de Pagamento Eletrônico do Frete) - Conteúdo inválido"_s,
+                   1},
+        CasoAlerta{"GTINDeDezDigitos", [](TMDFe& m) { m.prodPred.cEAN = u"1234567890"_s; },
+                   u"cEAN(GTIN do produto predominante) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"GTINComLetras", [](TMDFe& m) { m.prodPred.cEAN = u"SEM CODIGO"_s; },
+                   u"cEAN(GTIN do produto predominante) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"NCMDeQuatroDigitos", [](TMDFe& m) { m.prodPred.NCM = u"8708"_s; },
+                   u"NCM(Código NCM do produto predominante) - Conteúdo inválido"_s, 1},
+        CasoAlerta{
+            "lotacaoSemDescarregamento",
+            [](TMDFe& m) { m.prodPred.infLotacao.infLocalCarrega.CEP = u"01001000"_s; },
+            u"infLocalDescarrega(Local de descarregamento da carga lotação) - Nenhum valor informado"_s, 1},
+        CasoAlerta{"latitudeForaDoIntervalo",
+                   [](TMDFe& m) {
+                       auto& l = m.prodPred.infLotacao;
+                       l.infLocalCarrega.CEP = u"01001000"_s;
+                       l.infLocalDescarrega.latitude = 90.5;
+                       l.infLocalDescarrega.longitude = 10;
+                   },
+                   u"latitude(Latitude do local de descarregamento) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"longitudeForaDoIntervalo",
+                   [](TMDFe& m) {
+                       auto& l = m.prodPred.infLotacao;
+                       l.infLocalCarrega.latitude = -10;
+                       l.infLocalCarrega.longitude = -180.25;
+                       l.infLocalDescarrega.CEP = u"01001000"_s;
+                   },
+                   u"longitude(Longitude do local de carregamento) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"casasDecimaisDoValor", [](TMDFe& m) { m.tot.vCarga = 10.123; },
+                   u"Numero máximo de casas decimais permitidas 2"_s, 1}),
     [](const auto& info) { return std::string(info.param.nome); });
+
+// What the layout no longer limits, or limits higher today, raises nothing.
+struct CasoSemAlerta
+{
+    const char* nome;
+    std::function<void(TMDFe&)> alterar;
+    QString trecho; // expected in the text
+};
+
+class SemAlertaDoEscritor : public TMDFeWTest, public ::testing::WithParamInterface<CasoSemAlerta>
+{
+};
+
+TEST_P(SemAlertaDoEscritor, EscreveTudoSemAlerta)
+{
+    const CasoSemAlerta& caso = GetParam();
+    TMDFe m;
+    modelos::PreencherRodoviario(m);
+    caso.alterar(m);
+    bool ok = false;
+    const QString xml = Gerar(m, &ok);
+    EXPECT_TRUE(ok) << qPrintable(Alertas().join(u'\n'));
+    EXPECT_TRUE(xml.contains(caso.trecho)) << qPrintable(caso.trecho);
+}
+
+template <typename F> std::function<void(TMDFe&)> Repetir(int vezes, F f)
+{
+    return [vezes, f](TMDFe& m) {
+        for (int i = 0; i < vezes; ++i)
+            f(m);
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, SemAlertaDoEscritor,
+    ::testing::Values(
+        CasoSemAlerta{"seguros",
+                      Repetir(989, [](TMDFe& m) { m.seg.Add().respSeg = TRspSegMDFe::rsEmitente; }),
+                      u"<seg><infResp><respSeg>1</respSeg></infResp></seg><prodPred>"_s},
+        CasoSemAlerta{"lacres", Repetir(989, [](TMDFe& m) { m.lacres.Add().nLacre = u"L"_s; }),
+                      u"<lacres><nLacre>L</nLacre></lacres>"_s},
+        CasoSemAlerta{"averbacoes", Repetir(989, [](TMDFe& m) { m.seg.Items(0).aver.Add().nAver = u"A"_s; }),
+                      u"<nAver>A</nAver>"_s},
+        CasoSemAlerta{"lacresDaRodovia", Repetir(991, [](TMDFe& m) { m.rodo.lacRodo.Add().nLacre = u"R"_s; }),
+                      u"<lacRodo><nLacre>R</nLacre></lacRodo>"_s},
+        CasoSemAlerta{"CIOTs",
+                      Repetir(991,
+                              [](TMDFe& m) {
+                                  auto& c = m.rodo.infANTT.infCIOT.Add();
+                                  c.CIOT = u"999999999999"_s;
+                                  c.CNPJCPF = u"52998224725"_s;
+                              }),
+                      u"<CIOT>999999999999</CIOT>"_s},
+        CasoSemAlerta{
+            "contratantes",
+            Repetir(991, [](TMDFe& m) { m.rodo.infANTT.infContratante.Add().CNPJCPF = u"52998224725"_s; }),
+            u"<infContratante><CPF>52998224725</CPF></infContratante>"_s},
+        CasoSemAlerta{"milMunicipiosDeDescarga",
+                      Repetir(998,
+                              [](TMDFe& m) {
+                                  auto& mun = m.infDoc.infMunDescarga.Add();
+                                  mun.cMunDescarga = 4314902;
+                                  mun.xMunDescarga = u"Porto Alegre"_s;
+                              }),
+                      u"<cMunDescarga>4314902</cMunDescarga>"_s},
+        CasoSemAlerta{"vinteMilCTeNoMunicipio",
+                      [](TMDFe& m) {
+                          auto& lista = m.infDoc.infMunDescarga.Items(1).infCTe;
+                          const QString chave = lista.Items(0).chCTe;
+                          for (int i = 0; i < 19999; ++i)
+                              lista.Add().chCTe = chave;
+                          m.tot.qCTe = 20002;
+                      },
+                      u"<qCTe>20002</qCTe>"_s},
+        CasoSemAlerta{"quantidadeDeSeisDigitos", [](TMDFe& m) { m.tot.qCTe = 123456; },
+                      u"<qCTe>123456</qCTe>"_s},
+        CasoSemAlerta{"observacaoDe4000", [](TMDFe& m) { m.infAdic.infCpl = QString(4000, u'x'); },
+                      u"<infCpl>"_s + QString(4000, u'x') + u"</infCpl>"_s},
+        CasoSemAlerta{"segundoCodigoDeBarrasDe36",
+                      [](TMDFe& m) {
+                          m.infDoc.infMunDescarga.Items(0).infCTe.Items(0).SegCodBarra = QString(36, u'7');
+                      },
+                      u"<SegCodBarra>"_s + QString(36, u'7') + u"</SegCodBarra>"_s},
+        CasoSemAlerta{"placaAntiga", [](TMDFe& m) { m.rodo.veicTracao.placa = u"ABC1234"_s; },
+                      u"<placa>ABC1234</placa>"_s},
+        CasoSemAlerta{"placaDeSeisCaracteres",
+                      [](TMDFe& m) { m.rodo.veicReboque.Items(0).placa = u"AB1234"_s; },
+                      u"<placa>AB1234</placa>"_s},
+        CasoSemAlerta{"toneladas", [](TMDFe& m) { m.tot.cUnid = TUnidMed::uTON; }, u"<cUnid>02</cUnid>"_s},
+        CasoSemAlerta{"CIOTSemCodigo", [](TMDFe& m) { m.rodo.infANTT.infCIOT.Items(0).CIOT = u"  "_s; },
+                      u"<infCIOT><CNPJ>11444777000161</CNPJ></infCIOT>"_s},
+        CasoSemAlerta{
+            "coordenadaZero",
+            [](TMDFe& m) {
+                m.prodPred.infLotacao.infLocalCarrega.CEP = u"95.010-000"_s;
+                m.prodPred.infLotacao.infLocalDescarrega.longitude = -46.633308;
+            },
+            u"<infLotacao><infLocalCarrega><CEP>95010000</CEP></infLocalCarrega><infLocalDescarrega>"
+            u"<latitude>0.000000</latitude><longitude>-46.633308</longitude></infLocalDescarrega>"
+            u"</infLotacao>"_s}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+// The ANTT groups come where the layout puts them: the predominant product
+// between the last insurance and the totals, the vehicle category after the
+// last voucher, the payments after the last contracting party, and the
+// high-performance indicator before the form of payment.
+TEST_F(TMDFeWTest, GruposDaANTTNasPosicoesDoLeiaute)
+{
+    TMDFe m;
+    modelos::PreencherRodoviario(m);
+    bool ok = false;
+    const QString xml = Gerar(m, &ok);
+    ASSERT_TRUE(ok) << qPrintable(Alertas().join(u'\n'));
+
+    const auto antes = [&](const QString& a, const QString& b) {
+        const qsizetype pa = xml.lastIndexOf(a);
+        const qsizetype pb = xml.indexOf(b);
+        EXPECT_GE(pa, 0) << qPrintable(a);
+        EXPECT_GE(pb, 0) << qPrintable(b);
+        EXPECT_LT(pa, pb) << qPrintable(a + u" antes de "_s + b);
+    };
+    antes(u"</seg>"_s, u"<prodPred>"_s);
+    antes(u"</prodPred>"_s, u"<tot>"_s);
+    antes(u"</disp>"_s, u"<categCombVeic>07</categCombVeic></valePed>"_s);
+    antes(u"</infContratante>"_s, u"<infPag>"_s);
+    antes(u"</infPag>"_s, u"</infANTT><veicTracao>"_s);
+    EXPECT_TRUE(xml.contains(
+        u"<prodPred><tpCarga>05</tpCarga><xProd>PECAS AUTOMOTIVAS</xProd><cEAN>SEM GTIN</cEAN><NCM>87</NCM></prodPred>"_s));
+    EXPECT_TRUE(
+        xml.contains(u"<vContrato>4500.50</vContrato><indAltoDesemp>1</indAltoDesemp><indPag>0</indPag>"
+                     u"<infBanc><codBanco>001</codBanco><codAgencia>1234-5</codAgencia></infBanc>"_s));
+    EXPECT_TRUE(xml.contains(u"<vValePed>400.20</vValePed><tpValePed>01</tpValePed></disp>"_s));
+    // A foreign contracting party goes by its identifier only; the contract follows.
+    EXPECT_TRUE(xml.contains(u"<infContratante><xNome>IMPORTADORA DEL PLATA</xNome>"
+                             u"<idEstrangeiro>PASSPORT123</idEstrangeiro></infContratante>"_s));
+    EXPECT_TRUE(
+        xml.contains(u"<infContratante><xNome>INDUSTRIA CONTRATANTE SA</xNome><CNPJ>06990590000123</CNPJ>"
+                     u"<infContrato><NroContrato>CT-2025/0042</NroContrato>"
+                     u"<vContratoGlobal>250000.00</vContratoGlobal></infContrato></infContratante>"_s));
+    EXPECT_TRUE(xml.contains(u"<infPag><idEstrangeiro>EXT-99887</idEstrangeiro><Comp><tpComp>01</tpComp>"
+                             u"<vComp>100.00</vComp></Comp><vContrato>100.00</vContrato><indPag>0</indPag>"
+                             u"<infBanc><CNPJIPEF>04088208000165</CNPJIPEF></infBanc></infPag>"_s));
+}
+
+TEST_F(TMDFeWTest, PagamentoAPrazoComParcelasEPix)
+{
+    TMDFe m;
+    modelos::PreencherRodoviarioTAC(m);
+    bool ok = false;
+    const QString xml = Gerar(m, &ok);
+    ASSERT_TRUE(ok) << qPrintable(Alertas().join(u'\n'));
+    EXPECT_TRUE(xml.contains(
+        u"<infPag><xNome>EMPRESA TESTE TRANSPORTES LTDA</xNome><CNPJ>11222333000181</CNPJ>"
+        u"<Comp><tpComp>04</tpComp><vComp>4000.00</vComp></Comp><Comp><tpComp>01</tpComp><vComp>120.40</"
+        u"vComp></Comp>"
+        u"<vContrato>4120.40</vContrato><indPag>1</indPag><vAdiant>1000.00</vAdiant>"
+        u"<indAntecipaAdiant>1</indAntecipaAdiant>"
+        u"<infPrazo><nParcela>001</nParcela><dVenc>2025-06-20</dVenc><vParcela>1560.20</vParcela></infPrazo>"
+        u"<infPrazo><nParcela>002</nParcela><dVenc>2025-07-20</dVenc><vParcela>1560.20</vParcela></infPrazo>"
+        u"<tpAntecip>2</tpAntecip><infBanc><PIX>+5511999998888</PIX></infBanc></infPag>"_s))
+        << qPrintable(xml);
+    EXPECT_TRUE(xml.contains(u"<infCIOT><CPF>52998224725</CPF></infCIOT>"_s));
+    EXPECT_TRUE(xml.contains(u"<disp><CNPJForn>04088208000165</CNPJForn><nCompra>104900248825669</nCompra>"
+                             u"<vValePed>120.40</vValePed><tpValePed>04</tpValePed></disp>"
+                             u"<categCombVeic>14</categCombVeic>"_s));
+    EXPECT_TRUE(
+        xml.contains(u"<infLotacao><infLocalCarrega><CEP>01001000</CEP></infLocalCarrega>"
+                     u"<infLocalDescarrega><latitude>-23.550520</latitude><longitude>-46.633308</longitude>"
+                     u"</infLocalDescarrega></infLotacao>"_s));
+}
+
+TEST_F(TMDFeWTest, CoordenadasComSeisCasasMesmoSuprimindoDecimais)
+{
+    TMDFe m;
+    modelos::PreencherRodoviarioTAC(m);
+    m.prodPred.infLotacao.infLocalDescarrega.latitude = 0.0;
+    m.prodPred.infLotacao.infLocalDescarrega.longitude = -50.0;
+    w = std::make_unique<TMDFeW>(m);
+    w->Gerador().Opcoes.SuprimirDecimais = true;
+    ASSERT_TRUE(w->GerarXml()) << qPrintable(Alertas().join(u'\n'));
+    EXPECT_TRUE(w->Gerador().ArquivoFormatoXML.contains(
+        u"<latitude>0.000000</latitude><longitude>-50.000000</longitude>"_s));
+}
+
+TEST_F(TMDFeWTest, IndicadorDeCarregamentoPosteriorDepoisDoCanalVerde)
+{
+    TMDFe m;
+    modelos::PreencherRodoviarioCargaPropria(m);
+    m.Ide.indCanalVerde = TIndicador::tiSim;
+    m.Ide.indCarregaPosterior = TIndicador::tiSim;
+    bool ok = false;
+    const QString xml = Gerar(m, &ok);
+    ASSERT_TRUE(ok) << qPrintable(Alertas().join(u'\n'));
+    EXPECT_TRUE(xml.contains(
+        u"<indCanalVerde>1</indCanalVerde><indCarregaPosterior>1</indCarregaPosterior></ide>"_s));
+    m.Ide.indCarregaPosterior = TIndicador::tiNao;
+    EXPECT_FALSE(Gerar(m).contains(u"indCarregaPosterior"_s));
+}
+
+// The payment writer is shared with the payment events, which never carry
+// the high-performance indicator.
+TEST(GerarInfPag, EventoNaoLevaIndicadorDeAltoDesempenho)
+{
+    TMDFe m;
+    modelos::PreencherRodoviario(m);
+    const TinfPagCollectionItem& pag = m.rodo.infANTT.infPag.Items(0);
+    ASSERT_EQ(pag.indAltoDesemp, TIndicador::tiSim);
+    TGerador documento;
+    GerarInfPag(documento, pag, true);
+    TGerador evento;
+    GerarInfPag(evento, pag, false);
+    EXPECT_TRUE(documento.ListaDeAlertas.isEmpty());
+    EXPECT_TRUE(evento.ListaDeAlertas.isEmpty());
+    EXPECT_TRUE(documento.ArquivoFormatoXML.contains(u"<indAltoDesemp>1</indAltoDesemp>"_s));
+    QString semIndicador = documento.ArquivoFormatoXML;
+    semIndicador.remove(u"<indAltoDesemp>1</indAltoDesemp>"_s);
+    EXPECT_EQ(evento.ArquivoFormatoXML, semIndicador);
+}
 
 TEST_F(TMDFeWTest, CinquentaEUmMunicipiosSaoTodosEscritos)
 {

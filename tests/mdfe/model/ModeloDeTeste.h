@@ -12,11 +12,14 @@
 #include "mdfe/model/TCamposMDFe.h"
 #include "mdfe/model/TMDFe.h"
 
+#ifndef KARVO_TESTE_PRINTTO_QSTRING
+#define KARVO_TESTE_PRINTTO_QSTRING
 // Readable texts in GoogleTest's failure messages.
 inline void PrintTo(const QString& texto, std::ostream* saida)
 {
     *saida << '"' << texto.toStdString() << '"';
 }
+#endif
 
 namespace modelo_de_teste {
 

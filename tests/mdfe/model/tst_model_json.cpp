@@ -170,6 +170,21 @@ TEST(Exemplo, ManifestoRodoviarioCompleto)
     EXPECT_EQ(modelo->rodo.veicTracao.prop.tpProp, TpcteProp::tpTACIndependente);
     EXPECT_EQ(modelo->rodo.veicReboque[0].capKG, 30000);
     EXPECT_EQ(modelo->rodo.lacRodo[0].nLacre, u"RD-0001"_s);
+    // The groups of the ANTT and the predominant product, with the codes of the model.
+    const TinfANTT& antt = modelo->rodo.infANTT;
+    EXPECT_TRUE(antt.infCIOT[1].CIOT.isEmpty());
+    EXPECT_EQ(antt.valePed.disp[0].tpValePed, TTipoValePedMDFe::tvpTAG);
+    EXPECT_EQ(antt.valePed.categCombVeic, TCategCombVeicMDFe::ccv07);
+    EXPECT_EQ(antt.infContratante[0].infContrato.vContratoGlobal, 120000.0);
+    ASSERT_EQ(antt.infPag.Count(), 1);
+    EXPECT_EQ(antt.infPag[0].Comp[1].tpComp, TTipoCompMDFe::tcpValePedagio);
+    EXPECT_EQ(antt.infPag[0].indPag, TIndPagMDFe::ipPrazo);
+    EXPECT_EQ(antt.infPag[0].infPrazo[1].dVenc, QDate(2024, 3, 15));
+    EXPECT_EQ(antt.infPag[0].tpAntecip, TTipoAntecipMDFe::tanNaoPermite);
+    EXPECT_EQ(antt.infPag[0].indAltoDesemp, TIndicador::tiNao);
+    EXPECT_EQ(antt.infPag[0].infBanc.PIX, u"financeiro@cliente.com.br"_s);
+    EXPECT_EQ(modelo->prodPred.tpCarga, TTipoCargaMDFe::tcgCargaGeral);
+    EXPECT_EQ(modelo->prodPred.infLotacao.infLocalDescarrega.latitude, -23.55052);
     const auto& unidade = modelo->infDoc.infMunDescarga[0].infCTe[0].infUnidTransp[0];
     EXPECT_EQ(unidade.qtdRat, 4.0);
     EXPECT_EQ(unidade.infUnidCarga[0].qtdRat, 1.5);
@@ -299,6 +314,10 @@ INSTANTIATE_TEST_SUITE_P(
                   u"Campo \"Ide.tpAmb\": esperado código (texto), encontrado número."},
         TCasoErro{"CodigoDesconhecido", R"({"Ide": {"tpAmb": "3"}})",
                   u"Campo \"Ide.tpAmb\": código \"3\" inválido; códigos aceitos: 1, 2."},
+        TCasoErro{"TipoDeValePedagioExtinto",
+                  R"({"rodo": {"infANTT": {"valePed": {"disp": [{"tpValePed": "02"}]}}}})",
+                  u"Campo \"rodo.infANTT.valePed.disp[0].tpValePed\": código \"02\" inválido; códigos "
+                  u"aceitos: 01, 04."},
         TCasoErro{"CodigoSemZeroAEsquerda", R"({"tot": {"cUnid": "1"}})",
                   u"Campo \"tot.cUnid\": código \"1\" inválido; códigos aceitos: 00, 01, 02, 03, 04, 05."},
         TCasoErro{"DataInexistente", R"({"aereo": {"dVoo": "2019-02-30"}})",
