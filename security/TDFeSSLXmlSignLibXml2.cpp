@@ -5,14 +5,19 @@
 
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
+#include <libxml/uri.h>
+#include <libxml/xmlIO.h>
 #include <libxml/xmlschemas.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TDFeSSL.h"
 #include "security/TDFeSSLCryptClass.h"
+#include "security/TSchemaSemAnotacoes.h"
 #include "security/XmlSignInterno.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -40,6 +45,55 @@ std::map<QString, TSchemaCompilado>& Schemas()
     return *s;
 }
 
+// The loader in place while a schema compiles, and the one it replaced.
+xmlExternalEntityLoader& CarregadorAnterior()
+{
+    static xmlExternalEntityLoader anterior = nullptr;
+    return anterior;
+}
+
+// Reads a local .xsd file (the schema and every file it includes or imports)
+// without its annotations, which are documentation only; anything else goes
+// to the previous loader.
+xmlParserInput* CarregarSchemaSemAnotacoes(const char* AURL, const char* AID, xmlParserCtxt* ACtxt)
+{
+    const QString url = QString::fromUtf8(AURL ? AURL : "");
+    const QString caminho = url.startsWith(u"file:"_s) ? QUrl(url).toLocalFile() : url;
+    const bool remoto = url.contains(u"://"_s) && !url.startsWith(u"file:"_s);
+    QFile arquivo(caminho);
+    if (!ACtxt || remoto || !caminho.endsWith(u".xsd"_s, Qt::CaseInsensitive) ||
+        !arquivo.open(QIODevice::ReadOnly))
+        return CarregadorAnterior()(AURL, AID, ACtxt);
+    const QByteArray texto = SchemaSemAnotacoes(arquivo.readAll());
+    xmlParserInputBuffer* buffer =
+        xmlParserInputBufferCreateMem(texto.constData(), int(texto.size()), XML_CHAR_ENCODING_NONE);
+    if (!buffer)
+        return CarregadorAnterior()(AURL, AID, ACtxt);
+    xmlParserInput* entrada = xmlNewIOInputStream(ACtxt, buffer, XML_CHAR_ENCODING_NONE);
+    if (!entrada) {
+        xmlFreeParserInputBuffer(buffer);
+        return CarregadorAnterior()(AURL, AID, ACtxt);
+    }
+    // The name the includes of this file are resolved against.
+    entrada->filename = reinterpret_cast<const char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(AURL)));
+    return entrada;
+}
+
+// While alive, schemas are read without their annotations (the schema lock
+// is held, so one schema compiles at a time).
+class TLeituraSemAnotacoes
+{
+public:
+    TLeituraSemAnotacoes()
+    {
+        CarregadorAnterior() = xmlGetExternalEntityLoader();
+        xmlSetExternalEntityLoader(CarregarSchemaSemAnotacoes);
+    }
+    ~TLeituraSemAnotacoes() { xmlSetExternalEntityLoader(CarregadorAnterior()); }
+    TLeituraSemAnotacoes(const TLeituraSemAnotacoes&) = delete;
+    TLeituraSemAnotacoes& operator=(const TLeituraSemAnotacoes&) = delete;
+};
+
 // The compiled schema of AArquivo, or null with AMsgErro filled.
 xmlSchema* SchemaCompilado(const QString& AArquivo, QString& AMsgErro)
 {
@@ -56,6 +110,7 @@ xmlSchema* SchemaCompilado(const QString& AArquivo, QString& AMsgErro)
         return nullptr;
     }
     TCapturaErrosXml captura;
+    const TLeituraSemAnotacoes semAnotacoes;
     xmlSchemaParserCtxt* pctx = xmlSchemaNewParserCtxt(QFile::encodeName(chave).constData());
     if (!pctx) {
         AMsgErro = u"Erro: unable to create a parser context for the schema"_s;

@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include "PkiTeste.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TDFeSSL.h"
 #include "security/TDFeSSLXmlSignClass.h"
+#include "security/TSchemaSemAnotacoes.h"
 
 #include <gtest/gtest.h>
 
@@ -453,4 +455,61 @@ TEST(Validacao, EntradasRuins)
                      "<!-- corrigido --></xs:schema>");
     corrompido.close();
     EXPECT_TRUE(ssl->Validar("<a>1</a>", corrompido.fileName(), msg)) << msg.toStdString();
+}
+
+// Schemas are compiled without their annotations and comments: what is cut
+// is exactly those, every other byte and every line number stays, and a
+// text the scan cannot read safely is left alone.
+struct TCasoAnotacao
+{
+    const char* Nome;
+    const char* Entrada;
+    const char* Esperado;
+};
+
+class SchemaSemAnotacoesCasos : public testing::TestWithParam<TCasoAnotacao>
+{
+};
+
+TEST_P(SchemaSemAnotacoesCasos, CutsOnlyDocumentation)
+{
+    EXPECT_EQ(SchemaSemAnotacoes(GetParam().Entrada), QByteArray(GetParam().Esperado));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, SchemaSemAnotacoesCasos,
+    testing::Values(
+        TCasoAnotacao{"Anotacao",
+                      "<xs:element name=\"a\">\n<xs:annotation>\n<xs:documentation>Doc\n</xs:documentation>\n"
+                      "</xs:annotation>\n<xs:simpleType/></xs:element>",
+                      "<xs:element name=\"a\">\n\n\n\n\n<xs:simpleType/></xs:element>"},
+        TCasoAnotacao{"AnotacaoVazia", "<a><xs:annotation/><xs:annotation id=\"x\" /></a>", "<a></a>"},
+        TCasoAnotacao{"Comentario", "<a><!-- <xs:element name=\"b\"/>\n --><b/></a>", "<a>\n<b/></a>"},
+        TCasoAnotacao{"ComentarioDentroDaAnotacao",
+                      "<a><xs:annotation><!-- </xs:annotation> --></xs:annotation><b/></a>", "<a><b/></a>"},
+        TCasoAnotacao{"OutroNomeNaoE", "<a><xs:annotationX/><xs:appinfo/></a>",
+                      "<a><xs:annotationX/><xs:appinfo/></a>"},
+        TCasoAnotacao{"CDATAIntocado", "<a><![CDATA[x]]><xs:annotation/></a>",
+                      "<a><![CDATA[x]]><xs:annotation/></a>"},
+        TCasoAnotacao{"AnotacaoAbertaIntocada", "<a><xs:annotation><b/></a>", "<a><xs:annotation><b/></a>"},
+        TCasoAnotacao{"ComentarioAbertoIntocado", "<a><!-- <b/></a>", "<a><!-- <b/></a>"}),
+    [](const testing::TestParamInfo<TCasoAnotacao>& i) { return std::string(i.param.Nome); });
+
+TEST(SchemaSemAnotacoes, OfficialSchemasKeepTheirLinesAndStayWellFormed)
+{
+    const QStringList arquivos = QDir(cSchemas).entryList({u"*.xsd"_s}, QDir::Files);
+    ASSERT_GE(arquivos.size(), 30);
+    for (const QString& nome : arquivos) {
+        const QByteArray original = PkiTeste::LerArquivo(cSchemas + nome);
+        const QByteArray cortado = SchemaSemAnotacoes(original);
+        EXPECT_FALSE(cortado.contains("xs:annotation") || cortado.contains("<!--")) << nome.toStdString();
+        EXPECT_EQ(cortado.count('\n'), original.count('\n')) << nome.toStdString();
+        QXmlStreamReader leitor(cortado);
+        int elementos = 0;
+        while (!leitor.atEnd())
+            if (leitor.readNext() == QXmlStreamReader::StartElement)
+                ++elementos;
+        EXPECT_FALSE(leitor.hasError()) << nome.toStdString() << ": " << leitor.errorString().toStdString();
+        EXPECT_GT(elementos, 0) << nome.toStdString();
+    }
 }
