@@ -11,8 +11,9 @@ namespace ManifestoTeste {
 
 QString ChaveNFe(int ANumero)
 {
-    const QString base = u"3524011122233300018155001"_s + QString::number(ANumero).rightJustified(9, u'0') +
-                         u"1"_s + u"00000001"_s;
+    // Of the current month: the authorizer refuses keys more than six months old.
+    const QString base = u"35"_s + QDate::currentDate().toString(u"yyMM"_s) + u"1122233300018155001"_s +
+                         QString::number(ANumero).rightJustified(9, u'0') + u"1"_s + u"00000001"_s;
     return base + QString::number(DigitoModulo11(base));
 }
 
@@ -68,6 +69,53 @@ void Preencher(TMDFe& m, int AnMDF, const QString& APlaca, int ANFe)
     m.tot.vCarga = 1000.00 * ANFe;
     m.tot.cUnid = TUnidMed::uKG;
     m.tot.qCarga = 10.0 * ANFe;
+}
+
+void TornarTransportadora(TMDFe& m, bool AComGrupos)
+{
+    m.Ide.tpEmit = TTpEmitenteMDFe::teTransportadora;
+    auto& descarga = m.infDoc.infMunDescarga.Items(0);
+    descarga.infNFe.Clear();
+    QString chave =
+        u"35"_s + QDate::currentDate().toString(u"yyMM"_s) + u"1122233300018157001000000001100000001"_s;
+    descarga.infCTe.Add().chCTe = chave + QString::number(DigitoModulo11(chave));
+    m.tot.qNFe = 0;
+    m.tot.qCTe = 1;
+    // What a road manifest carried before the groups of the ANTT.
+    TinfANTT& antt = m.rodo.infANTT;
+    antt.RNTRC = u"12345678"_s;
+    auto& ciot = antt.infCIOT.Add();
+    ciot.CIOT = u"123456789012"_s;
+    ciot.CNPJCPF = u"11444777000161"_s;
+    auto& contratante = antt.infContratante.Add();
+    contratante.CNPJCPF = u"11444777000161"_s;
+    if (!AComGrupos)
+        return;
+
+    contratante.xNome = u"CLIENTE DO FRETE LTDA"_s;
+    auto& pag = antt.infPag.Add();
+    pag.xNome = u"CLIENTE DO FRETE LTDA"_s;
+    pag.CNPJCPF = u"11444777000161"_s;
+    auto& frete = pag.Comp.Add();
+    frete.tpComp = TTipoCompMDFe::tcpFrete;
+    frete.vComp = 900.0;
+    pag.vContrato = 900.0;
+    pag.indPag = TIndPagMDFe::ipPrazo;
+    pag.vAdiant = 300.0;
+    for (int i = 1; i <= 2; ++i) {
+        auto& parcela = pag.infPrazo.Add();
+        parcela.nParcela = i;
+        parcela.dVenc = QDate::currentDate().addDays(30 * i);
+        parcela.vParcela = 300.0;
+    }
+    pag.infBanc.PIX = u"financeiro@cliente.com.br"_s;
+
+    m.prodPred.tpCarga = TTipoCargaMDFe::tcgCargaGeral;
+    m.prodPred.xProd = u"MOVEIS DE ESCRITORIO"_s;
+    m.prodPred.NCM = u"94033000"_s;
+    m.prodPred.infLotacao.infLocalCarrega.CEP = u"01001000"_s;
+    m.prodPred.infLotacao.infLocalDescarrega.latitude = -22.906847;
+    m.prodPred.infLotacao.infLocalDescarrega.longitude = -43.172897;
 }
 
 } // namespace ManifestoTeste

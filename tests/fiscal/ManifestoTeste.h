@@ -18,4 +18,11 @@ QString ChaveNFe(int ANumero);
 // number AnMDF, issued now in the test environment.
 void Preencher(TMDFe& AMDFe, int AnMDF, const QString& APlaca, int ANFe = 1);
 
+// Makes the manifest a carrier's (a transport provider) carrying one CT-e of
+// the current month, a full load, with a CIOT and a contracting party; with
+// AComGrupos also the groups of the ANTT: the predominant product with its
+// loading and unloading points, the contracting party's name and a payment in
+// instalments by PIX.
+void TornarTransportadora(TMDFe& AMDFe, bool AComGrupos);
+
 } // namespace ManifestoTeste

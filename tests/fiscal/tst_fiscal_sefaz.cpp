@@ -288,6 +288,28 @@ TEST_F(Sefaz, AprovacaoSincrona)
                                                      TStatusKarvoMDFe::stMDFeIdle}));
 }
 
+// A carrier's full-load road manifest: refused by the authorizer without the
+// groups of the ANTT (predominant product first), approved with them.
+TEST_F(Sefaz, TransportadoraSemGruposDaANTTRecusadaEComElesAprovada)
+{
+    FComponente->Manifestos().Clear();
+    Manifesto& sem = NovoManifesto(85);
+    ManifestoTeste::TornarTransportadora(sem.MDFe(), false);
+    const QString msg = Mensagem([&] { FComponente->Enviar(85, false); });
+    EXPECT_EQ(FComponente->WebServices().EnviarSinc().cStat, 725) << qPrintable(msg);
+    EXPECT_EQ(msg, u"Rejeição: Grupo produto predominante deve ser informado para modal rodoviário"_s);
+    EXPECT_TRUE(sem.MDFe().procMDFe.nProt.isEmpty());
+
+    FComponente->Manifestos().Clear();
+    Manifesto& com = NovoManifesto(86);
+    ManifestoTeste::TornarTransportadora(com.MDFe(), true);
+    ASSERT_TRUE(FComponente->Enviar(86, false)) << qPrintable(com.Msg());
+    EXPECT_EQ(com.cStat(), 100) << qPrintable(com.Msg());
+    EXPECT_EQ(com.MDFe().procMDFe.nProt.size(), 15);
+    EXPECT_TRUE(com.XMLOriginal().contains("<prodPred>"));
+    EXPECT_TRUE(com.XMLOriginal().contains("<infPag>"));
+}
+
 struct TCasoRejeicao
 {
     const char* Nome;

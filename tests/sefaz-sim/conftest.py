@@ -134,6 +134,10 @@ class Manifest:
              "UFFim": "RJ", "CNPJ": EMPRESA, "UFEmit": "SP", "placa": "ABC1D23", "cMunDescarga": "3304557",
              "qNFe": "1", "dhEmi": dh.isoformat()}
         f.update({k: v for k, v in over.items() if k in f})
+        # The listed NF-e is of the emission's month: keys more than six
+        # months old are refused.
+        nfe = "35" + f["dhEmi"][2:4] + f["dhEmi"][5:7] + EMPRESA + "55001000000001" + "1" + "00000001"
+        f["chNFe"] = over.get("chNFe", nfe + key_dv(nfe))
         self.extra = over
         base = (f["cUF"] + f["dhEmi"][2:4] + f["dhEmi"][5:7] + f["CNPJ"].zfill(14) + "58" + f["serie"].zfill(3)
                 + f["nMDF"].zfill(9) + f["tpEmis"] + f["cMDF"])

@@ -77,7 +77,10 @@ const TSimulador& Sim()
                           {QStringLiteral(KARVO_SOURCE_DIR) + u"/tools/sefaz-sim/sefaz_sim.py"_s,
                            u"--state"_s, gSim->Raiz.filePath(u"estado"_s), u"--ca"_s, s.Pki + u"/ca.pem"_s,
                            u"--cert"_s, s.Pki + u"/servidor.pem"_s, u"--key"_s, s.Pki + u"/servidor.key"_s,
-                           u"--quiet"_s});
+                           u"--quiet"_s,
+                           // The manifests these suites compose in the database and the editor
+                           // do not carry the road groups of the ANTT yet, nor keys of this month.
+                           u"--without-road-rules"_s});
     for (int i = 0; i < 2; ++i) {
         while (!gSim->Processo->canReadLine() && gSim->Processo->waitForReadyRead(30000)) {
         }

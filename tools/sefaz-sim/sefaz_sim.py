@@ -3,6 +3,7 @@
 
     sefaz_sim.py --state DIR --ca ca.pem --cert servidor.pem --key servidor.key
                  [--profile today|batch] [--polls N] [--ambiente 1|2] [--schemas DIR] [--quiet]
+                 [--without-road-rules]
 
 Listens on 127.0.0.1 on free ports and prints two lines on stdout: the HTTPS
 port of the services, then "control <port>" (plain HTTP, loopback only).
@@ -35,6 +36,8 @@ def main(argv=None):
     parser.add_argument("--ambiente", choices=("1", "2"), default="2", help="1 produção, 2 homologação")
     parser.add_argument("--schemas", default=os.path.join(HERE, "..", "..", "schemas", "MDFe", "3.00"))
     parser.add_argument("--quiet", action="store_true", help="sem registro das requisições no stderr")
+    parser.add_argument("--without-road-rules", action="store_true",
+                        help="não aplica as regras dos grupos rodoviários da ANTT nem a idade das chaves listadas")
     args = parser.parse_args(argv)
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -45,7 +48,7 @@ def main(argv=None):
 
     store = Store(args.state)
     sim = Simulator(store, Schemas(os.path.abspath(args.schemas)), os.path.abspath(args.ca),
-                    args.ambiente, args.profile, args.polls)
+                    args.ambiente, args.profile, args.polls, road_rules=not args.without_road_rules)
     app = App(sim, store, context, args.quiet)
 
     signal.signal(signal.SIGTERM, lambda *_: app.stop())

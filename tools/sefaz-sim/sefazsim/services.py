@@ -16,7 +16,7 @@ from xml.sax.saxutils import escape
 
 from lxml import etree
 
-from . import codes
+from . import codes, rodoviario
 from .codes import UF_CODES
 from .store import BRT, fmt_dh, parse_dh
 from .xmlutil import N, NS, PARSER, check_signature, child_text, pem_of, signer_matches
@@ -176,8 +176,9 @@ class Context:
 
 
 class Simulator:
-    def __init__(self, store, schemas, ca_file, ambiente="2", profile="today", polls=1):
+    def __init__(self, store, schemas, ca_file, ambiente="2", profile="today", polls=1, road_rules=True):
         self.store = store
+        self.road_rules = road_rules
         self.schemas = schemas
         self.ca_file = ca_file
         self.ambiente = ambiente
@@ -403,6 +404,10 @@ class Simulator:
             declared = g("tot/" + tag)
             if int(declared or 0) != count:
                 raise Reject(667)
+
+        failure = rodoviario.check(inf, now) if self.road_rules else None
+        if failure:
+            raise Reject(*failure)
 
         qr = child_text(root, "infMDFeSupl/qrCodMDFe")
         if not qr:
