@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -165,6 +166,50 @@ TEST_F(CliDocumentos, LerThenGerarReproducesTheManifest)
     const TResultado padrao = Rodar({u"gerar"_s, Temp(u"lido.json"_s)});
     ASSERT_EQ(padrao.Codigo, 0);
     EXPECT_EQ(padrao.Saida.trimmed(), Ler(Temp(u"gerado.xml"_s)).trimmed());
+}
+
+// The groups of the ANTT and the predominant product given as JSON come back
+// from the document gerar writes, field for field, under the model's names.
+TEST_F(CliDocumentos, GruposDaANTTDoJsonVoltamDoDocumento)
+{
+    // The groups of the example put into a sample that writes without alerts.
+    const QJsonObject exemplo = QJsonDocument::fromJson(Ler(Exemplo())).object();
+    ASSERT_TRUE(exemplo[u"rodo"_s][u"infANTT"_s].toObject().contains(u"infPag"_s));
+    const TResultado lido = Rodar({u"ler"_s, Amostra(NaoAssinado)});
+    ASSERT_EQ(lido.Codigo, 0) << lido.Erro.toStdString();
+    QJsonObject modelo = QJsonDocument::fromJson(lido.Saida).object();
+    QJsonObject rodo = modelo[u"rodo"_s].toObject();
+    rodo[u"infANTT"_s] = exemplo[u"rodo"_s][u"infANTT"_s];
+    modelo[u"rodo"_s] = rodo;
+    modelo[u"prodPred"_s] = exemplo[u"prodPred"_s];
+    Gravar(Temp(u"grupos.json"_s), QJsonDocument(modelo).toJson());
+    const TResultado gerado = Rodar({u"gerar"_s, Temp(u"grupos.json"_s), u"-o"_s, Temp(u"exemplo.xml"_s)});
+    ASSERT_EQ(gerado.Codigo, 0) << gerado.Erro.toStdString();
+    const QByteArray xml = Ler(Temp(u"exemplo.xml"_s));
+    EXPECT_TRUE(xml.contains("<tpValePed>01</tpValePed></disp><categCombVeic>07</categCombVeic></valePed>"));
+    EXPECT_TRUE(xml.contains("<infPrazo><nParcela>002</nParcela><dVenc>2024-03-15</dVenc>"));
+    EXPECT_TRUE(xml.contains("<prodPred><tpCarga>05</tpCarga><xProd>PECAS AUTOMOTIVAS</xProd>"));
+
+    const TResultado relido = Rodar({u"ler"_s, Temp(u"exemplo.xml"_s)});
+    ASSERT_EQ(relido.Codigo, 0) << relido.Erro.toStdString();
+    const QJsonObject segundo = QJsonDocument::fromJson(relido.Saida).object();
+    // The JSON leaves out a field at its initial value: the component type
+    // "01" is the first code of its enumeration.
+    QJsonObject antt = exemplo[u"rodo"_s][u"infANTT"_s].toObject();
+    QJsonArray pags = antt[u"infPag"_s].toArray();
+    QJsonObject pag = pags[0].toObject();
+    QJsonArray comps = pag[u"Comp"_s].toArray();
+    QJsonObject comp = comps[1].toObject();
+    ASSERT_EQ(comp.take(u"tpComp"_s).toString(), u"01"_s);
+    comps[1] = comp;
+    pag[u"Comp"_s] = comps;
+    pags[0] = pag;
+    antt[u"infPag"_s] = pags;
+    EXPECT_EQ(segundo[u"rodo"_s][u"infANTT"_s].toObject(), antt);
+    // Texts are written without accents.
+    QJsonObject pred = exemplo[u"prodPred"_s].toObject();
+    pred[u"xProd"_s] = u"PECAS AUTOMOTIVAS"_s;
+    EXPECT_EQ(segundo[u"prodPred"_s].toObject(), pred);
 }
 
 TEST_F(CliDocumentos, LerShowsTheProtocolOfAProcessedManifest)
