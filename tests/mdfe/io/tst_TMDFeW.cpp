@@ -591,6 +591,9 @@ INSTANTIATE_TEST_SUITE_P(
         CasoAlerta{"contratoSemValorGlobal",
                    [](TMDFe& m) { m.rodo.infANTT.infContratante.Items(0).infContrato.vContratoGlobal = 0; },
                    u"vContratoGlobal(Valor global do contrato) - Conteúdo inválido"_s, 1},
+        CasoAlerta{"contratanteEstrangeiroComVinteEUm",
+                   [](TMDFe& m) { m.rodo.infANTT.infContratante.Items(2).idEstrangeiro = QString(21, u'X'); },
+                   u"idEstrangeiro(Identificador do contratante estrangeiro) - Tamanho maior"_s, 1},
         CasoAlerta{
             "pagadorEstrangeiroComQuatro",
             [](TMDFe& m) { m.rodo.infANTT.infPag.Items(1).idEstrangeiro = u"P123"_s; },
