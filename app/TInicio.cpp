@@ -54,13 +54,19 @@ TAquecimentoBanco::~TAquecimentoBanco()
         FThread.join();
 }
 
-bool Conectar(TdtmDefault& aDtm, const TLog& aLog, const QString& aFalhaPreparo)
+bool Conectar(TdtmDefault& aDtm, const TLog& aLog, const QString& aFalhaPreparo, bool* aParar)
 {
     QString lFalha = aFalhaPreparo;
     bool lConectado = false;
+    if (aParar)
+        *aParar = false;
     try {
         aDtm.Conectar();
         lConectado = true;
+    } catch (const EKarvoAtualizacaoBancoException& e) {
+        lFalha += (lFalha.isEmpty() ? QString() : u"\r\n\r\n"_s) + e.Mensagem();
+        if (aParar)
+            *aParar = true;
     } catch (const EKarvoDataException& e) {
         lFalha += (lFalha.isEmpty() ? QString() : u"\r\n\r\n"_s) + e.Mensagem();
     }
@@ -89,7 +95,15 @@ void ConectarAposExibir(const TAquecimentoBanco& aAquecimento, TdtmDefault& aDtm
     QTimer::singleShot(0, &aJanela,
                        [lPronto = aAquecimento.Pronto(), &aDtm, &aLog, aFalhaPreparo, &aJanela]() mutable {
                            lPronto.then(&aJanela, [&aDtm, &aLog, aFalhaPreparo] {
-                               Conectar(aDtm, aLog, aFalhaPreparo);
+                               bool parar = false;
+                               Conectar(aDtm, aLog, aFalhaPreparo, &parar);
+                               if (parar) {
+                                   // A database of an earlier release that could not be
+                                   // upgraded: the windows cannot work on it (the box
+                                   // above said why).
+                                   QCoreApplication::exit(1);
+                                   return;
+                               }
                                if (qEnvironmentVariableIsSet("KARVO_SAIR_APOS_INICIO")) {
                                    std::fputs("banco de dados conectado\n", stderr);
                                    std::fflush(stderr);

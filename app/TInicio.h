@@ -39,15 +39,18 @@ private:
     QFuture<void> FPronto;
 };
 
-// Opens the database. A failure (or aFalhaPreparo, a failure of the folder's
-// preparation) is written to the log and shown in a message box titled
-// "Erro"; the program goes on. Returns whether the database is open.
-bool Conectar(TdtmDefault& aDtm, const TLog& aLog, const QString& aFalhaPreparo);
+// Opens the database (upgrading one of an earlier release). A failure (or
+// aFalhaPreparo, a failure of the folder's preparation) is written to the log
+// and shown in a message box titled "Erro"; the program goes on, except when
+// the upgrade failed: the windows need the new schema, so aParar is set and
+// the program must end. Returns whether the database is open.
+bool Conectar(TdtmDefault& aDtm, const TLog& aLog, const QString& aFalhaPreparo, bool* aParar = nullptr);
 
 // Opens the database as Conectar does, from the event loop of aJanela once
 // the engine warmed by aAquecimento is ready, so the main window shows while
 // the engine starts. Anything that needs the database earlier opens it
-// itself (and waits for the engine). When KARVO_SAIR_APOS_INICIO is set,
+// itself (and waits for the engine). When the upgrade of a database of an
+// earlier release fails, the event loop ends with 1 after the box. When KARVO_SAIR_APOS_INICIO is set,
 // prints "banco de dados conectado" on standard error once it is open and
 // ends the event loop. aDtm and aLog must outlive aJanela.
 void ConectarAposExibir(const TAquecimentoBanco& aAquecimento, TdtmDefault& aDtm, const TLog& aLog,

@@ -3,10 +3,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QTextStream>
+#include <QUuid>
 
 #include "cli/TComandoCli.h"
 #include "data/EKarvoDataException.h"
+#include "data/TAtualizadorBanco.h"
 #include "data/TBackupBanco.h"
 #include "data/TCriadorBanco.h"
 #include "data/TProtecaoDados.h"
@@ -92,6 +96,54 @@ int Backup(TContextoCli& aContexto, const QCommandLineParser& aParser)
     return 0;
 }
 
+// Brings the database of an earlier release to this program's schema (as
+// every start does), saying which version it found and reached.
+int Atualizar(TContextoCli& aContexto)
+{
+    TBancoConfigurado configurado(aContexto);
+    const TParametrosBanco& parametros = configurado.Parametros();
+    if (parametros.Embarcado()) {
+        if (!QFileInfo::exists(parametros.Banco))
+            throw EKarvoConexaoException(u"O banco de dados \"%1\" não foi encontrado. Crie-o com o comando "
+                                         u"\"karvo-mdfe banco criar\"."_s.arg(parametros.Banco));
+        PrepararMotorEmbarcado();
+    }
+    const QString nomeConexao = u"karvo-atualizacao-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    int anterior = 0;
+    int atual = 0;
+    {
+        QSqlDatabase banco = QSqlDatabase::addDatabase(u"QIBASE"_s, nomeConexao);
+        parametros.Aplicar(banco);
+        if (!banco.open()) {
+            const QString texto = banco.lastError().databaseText();
+            banco = QSqlDatabase();
+            QSqlDatabase::removeDatabase(nomeConexao);
+            throw EKarvoConexaoException(MensagemFalhaConexao(texto, parametros));
+        }
+        try {
+            anterior = TAtualizadorBanco::VersaoEsquema(banco);
+            TAtualizadorBanco::Atualizar(banco,
+                                         [&](const QString& aMensagem) { aContexto.Progresso(aMensagem); });
+            atual = TAtualizadorBanco::VersaoEsquema(banco);
+        } catch (...) {
+            banco.close();
+            banco = QSqlDatabase();
+            QSqlDatabase::removeDatabase(nomeConexao);
+            throw;
+        }
+        banco.close();
+    }
+    QSqlDatabase::removeDatabase(nomeConexao);
+    const QJsonObject dados{
+        {u"banco"_s, parametros.Banco}, {u"versao_anterior"_s, anterior}, {u"versao"_s, atual}};
+    if (anterior == atual)
+        aContexto.Sucesso(u"O banco de dados já está na versão %1; nada foi alterado."_s.arg(atual), dados);
+    else
+        aContexto.Sucesso(
+            u"Banco de dados atualizado da versão %1 para a versão %2."_s.arg(anterior).arg(atual), dados);
+    return 0;
+}
+
 // Restores a backup in place of the database after the user confirmed the
 // backup's date (--sim confirms beforehand, for scripts).
 int Restaurar(TContextoCli& aContexto, const QCommandLineParser& aParser, const QString& aArquivo)
@@ -140,6 +192,7 @@ int CmdBanco(TContextoCli& aContexto)
     parser.setApplicationDescription(
         u"Banco de dados da aplicação.\n"
         u"  banco criar [--substituir]   cria bd.fdb na pasta da aplicação\n"
+        u"  banco atualizar              atualiza o banco de uma versão anterior do programa\n"
         u"  banco backup -o ARQUIVO      cópia de segurança do banco de dados\n"
         u"  banco restaurar ARQUIVO [--sim]  restaura uma cópia no lugar do banco (o atual é guardado)\n"
         u"  banco proteger-senha         lê uma senha e mostra a forma protegida"_s);
@@ -148,24 +201,26 @@ int CmdBanco(TContextoCli& aContexto)
     parser.addOption({u"o"_s, u"Arquivo de backup a gravar."_s, u"ARQUIVO"_s});
     parser.addOption({u"sim"_s, u"Confirma a restauração sem perguntar."_s});
     parser.addPositionalArgument(u"banco"_s, u"O comando."_s);
-    parser.addPositionalArgument(u"acao"_s, u"criar | backup | restaurar | proteger-senha"_s);
+    parser.addPositionalArgument(u"acao"_s, u"criar | atualizar | backup | restaurar | proteger-senha"_s);
     if (!aContexto.Analisar(parser))
         return 2;
     const QStringList posicionais = parser.positionalArguments();
     const QString acao = posicionais.value(1);
     if (posicionais.size() == 2 && acao == u"criar"_s)
         return Criar(aContexto, parser);
+    if (posicionais.size() == 2 && acao == u"atualizar"_s)
+        return Atualizar(aContexto);
     if (posicionais.size() == 2 && acao == u"proteger-senha"_s)
         return ProtegerSenha(aContexto);
     if (posicionais.size() == 2 && acao == u"backup"_s)
         return Backup(aContexto, parser);
     if (posicionais.size() == 3 && acao == u"restaurar"_s)
         return Restaurar(aContexto, parser, posicionais.at(2));
-    std::fprintf(
-        stderr, "%s\n\n%s",
-        u"Uso: karvo-mdfe banco criar [--home DIR] [--substituir] | backup -o ARQUIVO | restaurar ARQUIVO [--sim]"_s
-            .toLocal8Bit()
-            .constData(),
-        parser.helpText().toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n\n%s",
+                 u"Uso: karvo-mdfe banco criar [--home DIR] [--substituir] | atualizar | backup -o ARQUIVO | "
+                 u"restaurar "
+                 u"ARQUIVO [--sim]"_s.toLocal8Bit()
+                     .constData(),
+                 parser.helpText().toLocal8Bit().constData());
     return 2;
 }

@@ -33,3 +33,11 @@ class EKarvoConexaoException : public EKarvoDataException
 public:
     using EKarvoDataException::EKarvoDataException;
 };
+
+// The database is at an older schema version and could not be upgraded;
+// nothing was changed. The program cannot work on it.
+class EKarvoAtualizacaoBancoException : public EKarvoConexaoException
+{
+public:
+    using EKarvoConexaoException::EKarvoConexaoException;
+};

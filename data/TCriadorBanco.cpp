@@ -154,7 +154,8 @@ void Executar(QSqlQuery& q, const QString& aContexto)
             u"Erro ao criar o banco de dados (%1):\r\n%2"_s.arg(aContexto, q.lastError().text()));
 }
 
-void PreencherBanco(const TParametrosBanco& aDestino, const TCriadorBanco::TProgresso& aProgresso)
+void PreencherBanco(const TParametrosBanco& aDestino, const QStringList& aComandos,
+                    const TCriadorBanco::TProgresso& aProgresso)
 {
     const QString nomeConexao = u"karvo-criacao-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
@@ -165,7 +166,7 @@ void PreencherBanco(const TParametrosBanco& aDestino, const TCriadorBanco::TProg
         try {
             if (aProgresso)
                 aProgresso(u"Criando as tabelas..."_s);
-            for (const QString& comando : TCriadorBanco::ComandosSchema()) {
+            for (const QString& comando : aComandos) {
                 QSqlQuery q(banco);
                 if (!q.prepare(comando))
                     throw EKarvoDataException(u"Erro ao criar o banco de dados:\r\n%1\r\n%2"_s.arg(
@@ -270,6 +271,12 @@ void TCriadorBanco::Apagar(const TParametrosBanco& aDestino)
 
 void TCriadorBanco::Criar(const TParametrosBanco& aDestino, bool aSubstituir, const TProgresso& aProgresso)
 {
+    CriarComScript(aDestino, aSubstituir, ComandosSchema(), aProgresso);
+}
+
+void TCriadorBanco::CriarComScript(const TParametrosBanco& aDestino, bool aSubstituir,
+                                   const QStringList& aComandos, const TProgresso& aProgresso)
+{
     if (aDestino.Banco.trimmed().isEmpty())
         throw EKarvoDataException(u"O caminho do banco de dados não foi informado."_s);
     if (aDestino.Embarcado()) {
@@ -296,7 +303,7 @@ void TCriadorBanco::Criar(const TParametrosBanco& aDestino, bool aSubstituir, co
     CriarArquivo(aDestino);
     try {
         DefinirGravacaoForcada(aDestino, false);
-        PreencherBanco(aDestino, aProgresso);
+        PreencherBanco(aDestino, aComandos, aProgresso);
         DefinirGravacaoForcada(aDestino, true);
     } catch (...) {
         // Leave no half-built database behind.

@@ -24,6 +24,10 @@ public:
     // EKarvoDataException when the schema or the data fail (the half-built
     // database is then dropped again).
     static void Criar(const TParametrosBanco& aDestino, bool aSubstituir, const TProgresso& aProgresso = {});
+    // The same with another schema script (the tests build databases of
+    // earlier releases with it).
+    static void CriarComScript(const TParametrosBanco& aDestino, bool aSubstituir,
+                               const QStringList& aComandos, const TProgresso& aProgresso = {});
 
     // Drops the database (it must not be in use). Throws
     // EKarvoConexaoException when it cannot.

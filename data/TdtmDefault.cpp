@@ -6,6 +6,7 @@
 
 #include "data/EKarvoDataException.h"
 #include "data/RecordSet.h"
+#include "data/TAtualizadorBanco.h"
 #include "data/TProtecaoDados.h"
 #include "data/TconfigINI.h"
 
@@ -116,6 +117,14 @@ void TdtmDefault::Conectar()
         const QString texto = banco.lastError().databaseText();
         banco.close();
         throw EKarvoConexaoException(MensagemFalhaConexao(texto, FParametros));
+    }
+    // A database of an earlier release is brought to this program's schema
+    // before anything reads it; when that fails the connection is closed.
+    try {
+        TAtualizadorBanco::Atualizar(banco);
+    } catch (const EKarvoDataException& e) {
+        banco.close();
+        throw EKarvoAtualizacaoBancoException(e.Mensagem());
     }
 }
 

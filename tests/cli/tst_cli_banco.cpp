@@ -1,11 +1,15 @@
-// karvo-mdfe banco criar: exit codes, messages and the database it leaves.
+// karvo-mdfe banco criar and atualizar: exit codes, messages and the database they leave.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include "data/TCriadorBanco.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +235,48 @@ TEST(CliBanco, ProtegerSenhaPrintsTheProtectedFormOnly)
     EXPECT_TRUE(saida.startsWith("KDP1:")) << saida.constData();
     EXPECT_FALSE(saida.contains("segredo-123"));
     EXPECT_TRUE(QFile::exists(config.path() + u"/karvo-mdfe/chave-dados.bin"_s));
+}
+
+// A database of the previous release (its creation script is the data
+// tests' fixture) is upgraded once; a second run says there is nothing to do.
+TEST(CliBanco, AtualizarUpgradesADatabaseOfThePreviousReleaseOnce)
+{
+    QTemporaryDir home;
+    TParametrosBanco destino;
+    destino.Banco = home.path() + u"/bd.fdb"_s;
+    QFile script(QStringLiteral(KARVO_SOURCE_DIR "/tests/data/data/schema-versao1.sql"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    TCriadorBanco::CriarComScript(destino, false,
+                                  TCriadorBanco::DividirComandos(QString::fromUtf8(script.readAll())));
+    QFile ini(home.path() + u"/config.ini"_s);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[BANCO]\r\nSERVER=LOCAL\r\n");
+    ini.close();
+
+    const TResultado atualizado = Rodar({u"banco"_s, u"atualizar"_s, u"--home"_s, home.path(), u"--json"_s});
+    ASSERT_EQ(atualizado.Codigo, 0) << atualizado.Erro.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(atualizado.Saida.toUtf8()).object();
+    EXPECT_TRUE(json.value(u"ok"_s).toBool());
+    EXPECT_EQ(json.value(u"versao_anterior"_s).toInt(), 1);
+    EXPECT_EQ(json.value(u"versao"_s).toInt(), 2);
+    EXPECT_EQ(json.value(u"mensagem"_s).toString(),
+              u"Banco de dados atualizado da versão 1 para a versão 2."_s);
+
+    const TResultado repetido = Rodar({u"banco"_s, u"atualizar"_s, u"--home"_s, home.path()});
+    ASSERT_EQ(repetido.Codigo, 0) << repetido.Erro.toStdString();
+    EXPECT_EQ(repetido.Saida.trimmed(), u"O banco de dados já está na versão 2; nada foi alterado."_s);
+    {
+        QSqlDatabase banco = QSqlDatabase::addDatabase(u"QIBASE"_s, u"verificacao"_s);
+        destino.Aplicar(banco);
+        ASSERT_TRUE(banco.open());
+        QSqlQuery q(banco);
+        ASSERT_TRUE(q.exec(u"SELECT COUNT(*) FROM MDFE_PAG_PRAZO"_s));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+        q.finish();
+        banco.close();
+    }
+    QSqlDatabase::removeDatabase(u"verificacao"_s);
 }
 
 int main(int argc, char** argv)

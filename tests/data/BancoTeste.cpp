@@ -19,7 +19,7 @@ bool ServidorDisponivel()
            !qEnvironmentVariableIsEmpty("KARVO_TEST_FB_DIR");
 }
 
-TBancoTeste::TBancoTeste(TMotor aMotor)
+TBancoTeste::TBancoTeste(TMotor aMotor, const QStringList& aComandosSchema)
 {
     const QString pasta = FPasta.path();
     FProtecao = std::make_unique<TProtecaoDados>(pasta + u"/chave.bin"_s);
@@ -43,7 +43,10 @@ TBancoTeste::TBancoTeste(TMotor aMotor)
                       .toUtf8());
     }
     ini.close();
-    TCriadorBanco::Criar(FParametros, false);
+    if (aComandosSchema.isEmpty())
+        TCriadorBanco::Criar(FParametros, false);
+    else
+        TCriadorBanco::CriarComScript(FParametros, false, aComandosSchema);
     FConfig = std::make_unique<TconfigINI>(pasta + u"/config.ini"_s);
     FDtm = std::make_unique<TdtmDefault>(FConfig.get(), FProtecao.get(), pasta,
                                          u"teste-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));

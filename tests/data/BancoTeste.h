@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "data/TDB.h"
@@ -28,7 +29,9 @@ bool ServidorDisponivel();
 class TBancoTeste
 {
 public:
-    explicit TBancoTeste(TMotor aMotor);
+    // aComandosSchema: the schema script to create the database with (empty:
+    // the program's own).
+    explicit TBancoTeste(TMotor aMotor, const QStringList& aComandosSchema = {});
     ~TBancoTeste();
 
     QString Pasta() const { return FPasta.path(); }

@@ -51,6 +51,10 @@ const QStringList TabelasArvore = {
     u"MDFE_NFE_CARGTRANS"_s,
     u"MDFE_NFE_CARGTRANS_LACRE"_s,
     u"MDFE_EVENTO"_s,
+    u"MDFE_PAG"_s,
+    u"MDFE_PAG_COMP"_s,
+    u"MDFE_PAG_PRAZO"_s,
+    u"MDFE_EVENTO_DFE"_s,
 };
 
 } // namespace
@@ -81,8 +85,13 @@ protected:
         B->Exec(u"INSERT INTO MDFE_UF_PERCURSO VALUES (?, ?, ?, 'SP', CURRENT_TIMESTAMP)"_s, k);
         B->Exec(u"INSERT INTO MDFE_LOCAL_DESCARREGAMENTO VALUES (?, ?, ?, 'RJ', 3304557)"_s, k);
         B->Exec(u"INSERT INTO MDFE_CIOT VALUES (?, ?, ?, '123456789012', '11222333000181')"_s, k);
-        B->Exec(u"INSERT INTO MDFE_CONTRATANTES VALUES (?, ?, ?, '11222333000181')"_s, k);
-        B->Exec(u"INSERT INTO MDFE_VALEPEDAGIO VALUES (?, ?, ?, '11222333000181', NULL, '77', 10.5)"_s, k);
+        B->Exec(
+            u"INSERT INTO MDFE_CONTRATANTES (ID_EMPRESA, ID_MDFE, ID_SERIE, CNPJ) VALUES (?, ?, ?, '11222333000181')"_s,
+            k);
+        B->Exec(
+            u"INSERT INTO MDFE_VALEPEDAGIO (ID_EMPRESA, ID_MDFE, ID_SERIE, CNPJFORN, CNPJPG, NCOMPRA, VALOR) "
+            u"VALUES (?, ?, ?, '11222333000181', NULL, '77', 10.5)"_s,
+            k);
         B->Exec(u"INSERT INTO MDFE_CONDUTORES VALUES (?, ?, ?, '12345678909', 'JOSE')"_s, k);
         B->Exec(
             u"INSERT INTO MDFE_REBOQUE VALUES (?, ?, ?, NULL, 'ABC1D23', 1, 'MG', 1000, NULL, 500, NULL)"_s,
@@ -106,6 +115,15 @@ protected:
         }
         B->Exec(u"INSERT INTO MDFE_EVENTO (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_MDFE_EVENTO, TIPO) "
                 u"VALUES (?, ?, ?, 1, 'CANC')"_s,
+                k);
+        B->Exec(u"INSERT INTO MDFE_PAG (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_PAG, CNPJCPF, V_CONTRATO) "
+                u"VALUES (?, ?, ?, 1, '11222333000181', 100)"_s,
+                k);
+        B->Exec(u"INSERT INTO MDFE_PAG_COMP VALUES (?, ?, ?, 1, 1, '04', 100, NULL)"_s, k);
+        B->Exec(u"INSERT INTO MDFE_PAG_PRAZO VALUES (?, ?, ?, 1, 1, DATE '2026-12-01', 100)"_s, k);
+        B->Exec(u"INSERT INTO MDFE_EVENTO_DFE VALUES (?, ?, ?, 1, "
+                u"'31261211222333000181550010000000011000000010', "
+                u"'RJ', 3304557)"_s,
                 k);
     }
 
@@ -133,8 +151,8 @@ protected:
 TEST_P(TBanco, HoldsEveryTableWithReferenceDataAndEmptyControl)
 {
     EXPECT_EQ(B->Contar(u"SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s),
-              TabelasArvore.size() + 6); // plus EMPRESA, CERTIFICADO_CONFIG, CIDADES, CIDADES_UF, CONTROLE,
-                                         // MDFE_RESERVA
+              TabelasArvore.size() + 7); // plus EMPRESA, CERTIFICADO_CONFIG, CIDADES, CIDADES_UF, CONTROLE,
+                                         // MDFE_RESERVA, MDFE_EVENTO_TERCEIRO
     EXPECT_EQ(B->Contar(u"SELECT COUNT(*) FROM CIDADES_UF"_s), 27);
     EXPECT_EQ(B->Contar(u"SELECT COUNT(*) FROM CIDADES"_s), 5570);
     EXPECT_EQ(B->Contar(u"SELECT COUNT(*) FROM CIDADES WHERE ID_PAIS <> 1058"_s), 0);
@@ -270,6 +288,31 @@ TEST_P(TBanco, DeletingAManifestOrAMunicipalityRemovesOnlyItsTree)
     EXPECT_EQ(Contagens(980, 1, 1), zero);
     EXPECT_EQ(Contagens(981, 1, 1), um);
     EXPECT_EQ(B->Contar(u"SELECT COUNT(*) FROM MDFE_EVENTO WHERE ID_EMPRESA = 980 AND ID_SERIE = 2"_s), 1);
+}
+
+TEST_P(TBanco, DeletingAPaymentRemovesItsComponentsAndInstalmentsOnly)
+{
+    InserirArvore(990, 1, 1);
+    B->Exec(u"INSERT INTO MDFE_PAG (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_PAG, CNPJCPF, V_CONTRATO) "
+            u"VALUES (990, 1, 1, 2, '12345678909', 50)"_s);
+    B->Exec(u"INSERT INTO MDFE_PAG_COMP VALUES (990, 1, 1, 2, 1, '99', 50, 'OUTROS')"_s);
+    B->Exec(u"INSERT INTO MDFE_PAG_PRAZO VALUES (990, 1, 1, 2, 1, DATE '2026-12-01', 50)"_s);
+    // New rows take the defaults of their indicators.
+    EXPECT_EQ(
+        B->Contar(u"SELECT COUNT(*) FROM MDFE_PAG WHERE ID_EMPRESA = 990 AND ESTRANGEIRO = 'N' AND "
+                  u"IND_ALTO_DESEMP = 'N' AND IND_PAG = 0 AND IND_ANTECIPA_ADIANT = 'N' AND BANC_TIPO = 0"_s),
+        2);
+
+    B->Exec(u"DELETE FROM MDFE_PAG WHERE ID_EMPRESA = 990 AND ID_PAG = 1"_s);
+    EXPECT_EQ(B->Contar(u"SELECT COUNT(*) FROM MDFE_PAG_COMP WHERE ID_EMPRESA = 990 AND ID_PAG = 1"_s), 0);
+    EXPECT_EQ(B->Contar(u"SELECT COUNT(*) FROM MDFE_PAG_PRAZO WHERE ID_EMPRESA = 990 AND ID_PAG = 1"_s), 0);
+    EXPECT_EQ(B->Contar(u"SELECT COUNT(*) FROM MDFE_PAG_COMP WHERE ID_EMPRESA = 990 AND ID_PAG = 2"_s), 1);
+    EXPECT_EQ(B->Contar(u"SELECT COUNT(*) FROM MDFE_PAG_PRAZO WHERE ID_EMPRESA = 990 AND ID_PAG = 2"_s), 1);
+
+    // An instalment number is unique within its payment.
+    const QSqlError e =
+        ErroDe(u"INSERT INTO MDFE_PAG_PRAZO VALUES (990, 1, 1, 2, 1, DATE '2026-12-02', 1)"_s);
+    EXPECT_EQ(TdtmDefault::ClassificarErro(e), TTipoErroBanco::ChaveUnica);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, TBanco, ::testing::Values(TMotor::Embarcado, TMotor::Servidor),

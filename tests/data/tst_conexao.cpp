@@ -153,5 +153,5 @@ TEST(TCriadorBanco, SplitsTheScriptOutsideCommentsAndQuotes)
                                              u"INSERT INTO A VALUES (';');  ;"_s),
               (QStringList{u"CREATE TABLE A (X CHAR(1))"_s, u"INSERT INTO A VALUES (';')"_s}));
     const QStringList comandos = TCriadorBanco::ComandosSchema();
-    EXPECT_EQ(comandos.filter(u"CREATE TABLE"_s).size(), 30);
+    EXPECT_EQ(comandos.filter(u"CREATE TABLE"_s).size(), 35);
 }
