@@ -100,14 +100,10 @@ int Backup(TContextoCli& aContexto, const QCommandLineParser& aParser)
 // every start does), saying which version it found and reached.
 int Atualizar(TContextoCli& aContexto)
 {
-    TBancoConfigurado configurado(aContexto);
+    TBancoConfigurado configurado(aContexto, true);
     const TParametrosBanco& parametros = configurado.Parametros();
-    if (parametros.Embarcado()) {
-        if (!QFileInfo::exists(parametros.Banco))
-            throw EKarvoConexaoException(u"O banco de dados \"%1\" não foi encontrado. Crie-o com o comando "
-                                         u"\"karvo-mdfe banco criar\"."_s.arg(parametros.Banco));
+    if (parametros.Embarcado())
         PrepararMotorEmbarcado();
-    }
     const QString nomeConexao = u"karvo-atualizacao-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     int anterior = 0;
     int atual = 0;

@@ -30,6 +30,7 @@
 #include "security/TDFeSSL.h"
 #include "workflows/IInteracaoMDFe.h"
 #include "workflows/TMDFEclass.h"
+#include "workflows/TRegrasMDFE.h"
 #include "workflows/TReservaMDFe.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -86,6 +87,19 @@ template <typename E> void Enumerar(E& aCampo, int aCodigo, int aUltimo)
 {
     if (aCodigo >= 0 && aCodigo <= aUltimo)
         aCampo = static_cast<E>(aCodigo);
+}
+
+// The largest aColuna of the rows of aRs in the cache (those of the current
+// master row) plus 1; 1 when none.
+int ProximoNumero(const RecordSet& aRs, const QString& aColuna)
+{
+    int maior = 0;
+    for (int i = 0; i < aRs.RecordCount(); ++i) {
+        const QVariant v = aRs.Valor(i, aColuna);
+        if (!v.isNull())
+            maior = std::max(maior, v.toInt());
+    }
+    return maior + 1;
 }
 
 // The required-field rule used when no window layer installed its own.
@@ -308,7 +322,11 @@ void TdtmMDFE::CriarEdicao()
         r.SetValor(u"EMI_N_PROP"_s, u"N"_s);
         r.SetValor(u"TOTF_VLR_TOT_MERCADORIA"_s, 0);
         r.SetValor(u"TOTF_PES_BRUTO"_s, 0);
-        r.SetValor(u"TOTF_COD_UNIDADE"_s, 0);
+        r.SetValor(u"TOTF_COD_UNIDADE"_s, 1); // KG: the only units accepted are KG and TON
+        r.SetValor(u"LOTACAO"_s, u"N"_s);
+        r.SetValor(u"LOTACAO_CARREGA_TIPO"_s, 0);
+        r.SetValor(u"LOTACAO_DESCARREGA_TIPO"_s, 0);
+        r.SetValor(u"IND_CARREGA_POSTERIOR"_s, u"N"_s);
     };
     FtabMDFE->AntesDeGravar = [this](RecordSet& r) { AntesDeGravarPadrao(r); };
     FtabMDFE->ErroAtualizacao = [this](RecordSet&, const TErroAtualizacao& e) {
@@ -329,22 +347,50 @@ void TdtmMDFE::CriarEdicao()
     FtabMDFE_LOCAL_DESCARREGAMENTO->AdicionarLookup(u"lookCIDADE"_s, u"ID_CIDADES_IBGE"_s, FqryCIDADES,
                                                     u"ID_CIDADES_IBGE"_s, u"DESCRICAO"_s);
     FtabMDFE_CIOT = Detalhe(u"tabMDFE_CIOT"_s, u"MDFE_CIOT"_s, FtabMDFE, ChaveMDFE);
-    // The CIOT rules come before the required-field check.
-    FtabMDFE_CIOT->AntesDeGravar = [this](RecordSet& r) {
-        if (r.Valor(u"CIOT"_s).toString().trimmed().size() != 12)
-            throw EKarvoDataException(u"Número do CIOT não é válido"_s);
-        const QString documento = r.Valor(u"CNPJ"_s).toString().trimmed();
-        if (documento.isEmpty())
-            throw EKarvoDataException(u"Documento do Responsável inválido"_s);
-        const QString digitos = Digitos(documento);
-        const QString erro = digitos.size() < 12 ? ConferirCPF(digitos) : ConferirCNPJ(digitos);
-        if (!erro.isEmpty())
-            throw EKarvoDataException(erro);
-        AntesDeGravarPadrao(r);
+    // The rules of a row come before the required-field check.
+    const auto regra = [this](RecordSet* aRs, void (*aRegra)(RecordSet&)) {
+        aRs->AntesDeGravar = [this, aRegra](RecordSet& r) {
+            aRegra(r);
+            AntesDeGravarPadrao(r);
+        };
     };
+    // The code may be the empty text (only the responsible party known).
+    FtabMDFE_CIOT->SetObrigatorio(u"CIOT"_s, false);
+    regra(FtabMDFE_CIOT, RegrasMDFE::ConferirCIOT);
     FtabMDFE_CONTRATANTES = Detalhe(u"tabMDFE_CONTRATANTES"_s, u"MDFE_CONTRATANTES"_s, FtabMDFE, ChaveMDFE);
+    FtabMDFE_CONTRATANTES->NovoRegistro = [](RecordSet& r) { r.SetValor(u"ESTRANGEIRO"_s, u"N"_s); };
+    regra(FtabMDFE_CONTRATANTES, RegrasMDFE::ConferirContratante);
     FtabMDFE_VALEPEDAGIO = Detalhe(u"tabMDFE_VALEPEDAGIO"_s, u"MDFE_VALEPEDAGIO"_s, FtabMDFE, ChaveMDFE);
     FtabMDFE_VALEPEDAGIO->NovoRegistro = [](RecordSet& r) { r.SetValor(u"VALOR"_s, 0); };
+    regra(FtabMDFE_VALEPEDAGIO, RegrasMDFE::ConferirValePedagio);
+
+    // Payments of the freight contract, each with its components and
+    // instalments; new numbers are the largest in the cache plus one.
+    const QStringList ligacaoPagamento = ChaveMDFE + QStringList{u"ID_PAG"_s};
+    FtabMDFE_PAG = Detalhe(u"tabMDFE_PAG"_s, u"MDFE_PAG"_s, FtabMDFE, ChaveMDFE, u"ID_PAG"_s);
+    FtabMDFE_PAG->NovoRegistro = [](RecordSet& r) {
+        r.SetValor(u"ID_PAG"_s, ProximoNumero(r, u"ID_PAG"_s));
+        r.SetValor(u"ESTRANGEIRO"_s, u"N"_s);
+        r.SetValor(u"IND_ALTO_DESEMP"_s, u"N"_s);
+        r.SetValor(u"IND_PAG"_s, 0);
+        r.SetValor(u"IND_ANTECIPA_ADIANT"_s, u"N"_s);
+        r.SetValor(u"BANC_TIPO"_s, 0);
+        r.SetValor(u"V_CONTRATO"_s, 0);
+    };
+    regra(FtabMDFE_PAG, RegrasMDFE::ConferirPagamento);
+    FtabMDFE_PAG_COMP =
+        Detalhe(u"tabMDFE_PAG_COMP"_s, u"MDFE_PAG_COMP"_s, FtabMDFE_PAG, ligacaoPagamento, u"ID_COMP"_s);
+    FtabMDFE_PAG_COMP->NovoRegistro = [](RecordSet& r) {
+        r.SetValor(u"ID_COMP"_s, ProximoNumero(r, u"ID_COMP"_s));
+        r.SetValor(u"TP_COMP"_s, u"04"_s);
+    };
+    regra(FtabMDFE_PAG_COMP, RegrasMDFE::ConferirComponentePagamento);
+    FtabMDFE_PAG_PRAZO =
+        Detalhe(u"tabMDFE_PAG_PRAZO"_s, u"MDFE_PAG_PRAZO"_s, FtabMDFE_PAG, ligacaoPagamento, u"N_PARCELA"_s);
+    FtabMDFE_PAG_PRAZO->NovoRegistro = [](RecordSet& r) {
+        r.SetValor(u"N_PARCELA"_s, ProximoNumero(r, u"N_PARCELA"_s));
+    };
+    regra(FtabMDFE_PAG_PRAZO, RegrasMDFE::ConferirParcela);
     FtabMDFE_REBOQUE = Detalhe(u"tabMDFE_REBOQUE"_s, u"MDFE_REBOQUE"_s, FtabMDFE, ChaveMDFE);
     FtabMDFE_CONDUTORES = Detalhe(u"tabMDFE_CONDUTORES"_s, u"MDFE_CONDUTORES"_s, FtabMDFE, ChaveMDFE);
 
@@ -355,6 +401,10 @@ void TdtmMDFE::CriarEdicao()
 
     FtabMDFE_CTE = Detalhe(u"tabMDFE_CTE"_s, u"MDFE_CTE"_s, FtabMDFE_LOCAL_DESCARREGAMENTO, ligacaoDocumento);
     FtabMDFE_CTE->NovoRegistro = [](RecordSet& r) { r.SetValor(u"ID_IND_REENTREGA"_s, u"N"_s); };
+    FtabMDFE_CTE->AntesDeGravar = [this](RecordSet& r) {
+        RegrasMDFE::ConferirChaveDocumento(r, u"57"_s, QDate::currentDate());
+        AntesDeGravarPadrao(r);
+    };
     FtabMDFE_CTE->AdicionarLookup(u"lookCIDADE"_s, u"ID_CIDADES_IBGE"_s, FqryCIDADES, u"ID_CIDADES_IBGE"_s,
                                   u"DESCRICAO"_s);
     FtabMDFE_CTE_UNIDTRANS =
@@ -376,6 +426,7 @@ void TdtmMDFE::CriarEdicao()
             r.SetValor(u"ID_CIDADES_UF"_s, FtabMDFE_LOCAL_DESCARREGAMENTO->Valor(u"ID_CIDADES_UF"_s));
             r.SetValor(u"ID_CIDADES_IBGE"_s, FtabMDFE_LOCAL_DESCARREGAMENTO->Valor(u"ID_CIDADES_IBGE"_s));
         }
+        RegrasMDFE::ConferirChaveDocumento(r, u"55"_s, QDate::currentDate());
         AntesDeGravarPadrao(r);
     };
     FtabMDFE_NFE_UNIDTRANS =
@@ -457,8 +508,22 @@ void TdtmMDFE::CriarLeitura()
                 FqryMDFE, ChaveMDFE);
     FqryMDFE_VALEPEDAGIO =
         Leitura(u"qryMDFE_VALEPEDAGIO"_s,
-                colunas(u"MDFE_VALEPEDAGIO"_s, u"CNPJFORN, CNPJPG, NCOMPRA, VALOR"_s, ChaveMDFE), FqryMDFE,
-                ChaveMDFE);
+                colunas(u"MDFE_VALEPEDAGIO"_s, u"CNPJFORN, CNPJPG, NCOMPRA, VALOR, TP_VALE_PED"_s, ChaveMDFE),
+                FqryMDFE, ChaveMDFE);
+    const QStringList ligacaoPagamento = ChaveMDFE + QStringList{u"ID_PAG"_s};
+    FqryMDFE_PAG = Leitura(u"qryMDFE_PAG"_s, todas(u"MDFE_PAG"_s, ChaveMDFE, u"ID_PAG"_s), FqryMDFE,
+                           ChaveMDFE, u"ID_PAG"_s);
+    FqryMDFE_PAG_COMP =
+        Leitura(u"qryMDFE_PAG_COMP"_s, todas(u"MDFE_PAG_COMP"_s, ligacaoPagamento, u"ID_COMP"_s),
+                FqryMDFE_PAG, ligacaoPagamento, u"ID_COMP"_s);
+    FqryMDFE_PAG_PRAZO =
+        Leitura(u"qryMDFE_PAG_PRAZO"_s, todas(u"MDFE_PAG_PRAZO"_s, ligacaoPagamento, u"N_PARCELA"_s),
+                FqryMDFE_PAG, ligacaoPagamento, u"N_PARCELA"_s);
+    FqryMDFE_EVENTO = Leitura(u"qryMDFE_EVENTO"_s, todas(u"MDFE_EVENTO"_s, ChaveMDFE, u"ID_MDFE_EVENTO"_s),
+                              FqryMDFE, ChaveMDFE, u"ID_MDFE_EVENTO"_s);
+    FqryMDFE_EVENTO_DFE =
+        Leitura(u"qryMDFE_EVENTO_DFE"_s, todas(u"MDFE_EVENTO_DFE"_s, ChaveMDFE, u"ID_MDFE_EVENTO, CH_NFE"_s),
+                FqryMDFE, ChaveMDFE);
     FqryMDFE_LACRE = Leitura(u"qryMDFE_LACRE"_s, colunas(u"MDFE_LACRE"_s, u"LACRE"_s, ChaveMDFE, u"LACRE"_s),
                              FqryMDFE, ChaveMDFE, u"LACRE"_s);
     FqryMDFE_SEGUROS =
@@ -1603,9 +1668,9 @@ int TdtmMDFE::DuplicarMDFe(int vID, int vID_SERIE)
     // What a copy does not take: its own number, state and dates, and all
     // that belongs to the exchanges of the original.
     const QStringList semCopia = {
-        u"XML_CHAVE"_s,          u"XML_PROTOCOLO"_s,  u"XML_PROCOCOLO_DATAHORA"_s, u"XML_STATUS_CODIGO"_s,
-        u"XML_XMOTIVO"_s,        u"XML_STRING"_s,     u"XML_STRING_PROTOCOLO"_s,   u"XML_CANC_DATAHORA"_s,
-        u"XML_CANC_PROTOCOLO"_s, u"XML_CANC_STRING"_s};
+        u"XML_CHAVE"_s,          u"XML_PROTOCOLO"_s,   u"XML_PROCOCOLO_DATAHORA"_s, u"XML_STATUS_CODIGO"_s,
+        u"XML_XMOTIVO"_s,        u"XML_STRING"_s,      u"XML_STRING_PROTOCOLO"_s,   u"XML_CANC_DATAHORA"_s,
+        u"XML_CANC_PROTOCOLO"_s, u"XML_CANC_STRING"_s, u"XML_CHAVE_ANTERIOR"_s,     u"XML_STRING_ANTERIOR"_s};
     const QVariantList origem = {FEmitente->ID(), vID, vID_SERIE};
     const QString chave = u" WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s;
     {

@@ -239,6 +239,9 @@ public:
     RecordSet* tabMDFE_CIOT() const { return FtabMDFE_CIOT; }
     RecordSet* tabMDFE_CONTRATANTES() const { return FtabMDFE_CONTRATANTES; }
     RecordSet* tabMDFE_VALEPEDAGIO() const { return FtabMDFE_VALEPEDAGIO; }
+    RecordSet* tabMDFE_PAG() const { return FtabMDFE_PAG; }
+    RecordSet* tabMDFE_PAG_COMP() const { return FtabMDFE_PAG_COMP; }
+    RecordSet* tabMDFE_PAG_PRAZO() const { return FtabMDFE_PAG_PRAZO; }
     RecordSet* tabMDFE_REBOQUE() const { return FtabMDFE_REBOQUE; }
     RecordSet* tabMDFE_CONDUTORES() const { return FtabMDFE_CONDUTORES; }
     RecordSet* tabMDFE_CTE() const { return FtabMDFE_CTE; }
@@ -272,6 +275,11 @@ public:
     RecordSet* qryMDFE_CONDUTORES() const { return FqryMDFE_CONDUTORES; }
     RecordSet* qryMDFE_REBOQUE() const { return FqryMDFE_REBOQUE; }
     RecordSet* qryMDFE_VALEPEDAGIO() const { return FqryMDFE_VALEPEDAGIO; }
+    RecordSet* qryMDFE_PAG() const { return FqryMDFE_PAG; }
+    RecordSet* qryMDFE_PAG_COMP() const { return FqryMDFE_PAG_COMP; }
+    RecordSet* qryMDFE_PAG_PRAZO() const { return FqryMDFE_PAG_PRAZO; }
+    RecordSet* qryMDFE_EVENTO() const { return FqryMDFE_EVENTO; }
+    RecordSet* qryMDFE_EVENTO_DFE() const { return FqryMDFE_EVENTO_DFE; }
     RecordSet* qryMDFE_LACRE() const { return FqryMDFE_LACRE; }
     RecordSet* qryMDFE_SEGUROS() const { return FqryMDFE_SEGUROS; }
     RecordSet* qryMDFE_SEGUROS_AVERBACAO() const { return FqryMDFE_SEGUROS_AVERBACAO; }
@@ -353,6 +361,9 @@ private:
     RecordSet* FtabMDFE_CIOT = nullptr;
     RecordSet* FtabMDFE_CONTRATANTES = nullptr;
     RecordSet* FtabMDFE_VALEPEDAGIO = nullptr;
+    RecordSet* FtabMDFE_PAG = nullptr;
+    RecordSet* FtabMDFE_PAG_COMP = nullptr;
+    RecordSet* FtabMDFE_PAG_PRAZO = nullptr;
     RecordSet* FtabMDFE_REBOQUE = nullptr;
     RecordSet* FtabMDFE_CONDUTORES = nullptr;
     RecordSet* FtabMDFE_CTE = nullptr;
@@ -383,6 +394,11 @@ private:
     RecordSet* FqryMDFE_CONDUTORES = nullptr;
     RecordSet* FqryMDFE_REBOQUE = nullptr;
     RecordSet* FqryMDFE_VALEPEDAGIO = nullptr;
+    RecordSet* FqryMDFE_PAG = nullptr;
+    RecordSet* FqryMDFE_PAG_COMP = nullptr;
+    RecordSet* FqryMDFE_PAG_PRAZO = nullptr;
+    RecordSet* FqryMDFE_EVENTO = nullptr;
+    RecordSet* FqryMDFE_EVENTO_DFE = nullptr;
     RecordSet* FqryMDFE_LACRE = nullptr;
     RecordSet* FqryMDFE_SEGUROS = nullptr;
     RecordSet* FqryMDFE_SEGUROS_AVERBACAO = nullptr;

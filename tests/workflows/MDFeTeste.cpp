@@ -20,9 +20,10 @@ void InserirEmpresa(TBancoTeste& aBanco, int aID, int aSerie, const QString& aUF
         {aID, aCNPJ, aUF.isEmpty() ? QVariant() : QVariant(aUF), aSerie});
 }
 
-QString ChaveDocumento(const QString& aModelo, int aNumero)
+QString ChaveDocumento(const QString& aModelo, int aNumero, const QDate& aData)
 {
-    const QString base = u"311912"_s + u"11222333000181"_s + aModelo + u"001"_s +
+    // A listed key older than six months is refused: the default is this month.
+    const QString base = u"31"_s + aData.toString(u"yyMM"_s) + u"11222333000181"_s + aModelo + u"001"_s +
                          u"%1"_s.arg(aNumero, 9, 10, QChar(u'0')) + u"1"_s +
                          u"%1"_s.arg(aNumero, 8, 10, QChar(u'0'));
     int soma = 0;

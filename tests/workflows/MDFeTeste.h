@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 class TBancoTeste;
@@ -14,8 +15,9 @@ class TdtmMDFE;
 void InserirEmpresa(TBancoTeste& aBanco, int aID, int aSerie, const QString& aUF = QStringLiteral("MG"),
                     const QString& aCNPJ = QStringLiteral("11222333000181"));
 
-// A 44-digit key of model aModelo ("57" CT-e, "55" NF-e) with a correct check digit.
-QString ChaveDocumento(const QString& aModelo, int aNumero);
+// A 44-digit key of model aModelo ("57" CT-e, "55" NF-e) with a correct check
+// digit, of the month of aData (this month by default).
+QString ChaveDocumento(const QString& aModelo, int aNumero, const QDate& aData = QDate::currentDate());
 
 // Composes and saves, through the editing family, a road manifest of the
 // current company with two loading municipalities, a route state, two
