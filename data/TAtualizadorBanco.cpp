@@ -1,6 +1,9 @@
 #include "data/TAtualizadorBanco.h"
 
+#include <ibase.h>
+
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -149,6 +152,27 @@ std::pair<QString, QStringList> ChaveDoBanco(QSqlDatabase& aBanco, const QString
     return chave;
 }
 
+QString TextoStatus(const ISC_STATUS* aStatus)
+{
+    QString texto;
+    char buffer[512];
+    const ISC_STATUS* p = aStatus;
+    while (fb_interpret(buffer, sizeof buffer, &p)) {
+        if (!texto.isEmpty())
+            texto += u" - "_s;
+        texto += QString::fromUtf8(buffer);
+    }
+    return texto;
+}
+
+// The engine's error as the rest of the program presents database errors.
+QString TextoErroMotor(const ISC_STATUS* aStatus)
+{
+    const QSqlError erro(u"Erro do banco de dados"_s, TextoStatus(aStatus), QSqlError::StatementError,
+                         QString::number(aStatus[1]));
+    return TdtmDefault::TextoErro(erro);
+}
+
 } // namespace
 
 int TAtualizadorBanco::VersaoEsquema(QSqlDatabase& aBanco)
@@ -211,26 +235,35 @@ bool TAtualizadorBanco::Atualizar(QSqlDatabase& aBanco, const TProgresso& aProgr
                                    u"alterado.\r\n\r\n%2"_s.arg(VersaoAtual)
                                        .arg(aDetalhe));
     };
-    if (!aBanco.transaction())
-        throw falha(TdtmDefault::TextoErro(aBanco.lastError()) + aBanco.lastError().text());
+    // The statements run in a transaction of their own on the connection's
+    // attachment, through the engine's interface: a commit the engine refuses
+    // (the checks of a definition run then) must still be rolled back, and
+    // the driver forgets a transaction whose commit failed.
+    const QVariant manipulador = aBanco.driver() ? aBanco.driver()->handle() : QVariant();
+    if (aBanco.driverName() != u"QIBASE"_s || manipulador.metaType() != QMetaType::fromType<isc_db_handle>())
+        throw falha(u"A conexão não é uma conexão Firebird."_s);
+    isc_db_handle db = manipulador.value<isc_db_handle>();
+    ISC_STATUS_ARRAY st = {};
+    isc_tr_handle tr = 0;
+    if (isc_start_transaction(st, &tr, 1, &db, 0, nullptr))
+        throw falha(TextoErroMotor(st));
+    const auto desfazer = [&] {
+        ISC_STATUS_ARRAY st2 = {};
+        if (tr)
+            isc_rollback_transaction(st2, &tr);
+    };
     try {
         for (const QString& comando : ComandosPendentes(aBanco)) {
             if (aAntesDeCadaComando)
                 aAntesDeCadaComando(comando);
-            QSqlQuery q(aBanco);
-            if (!q.exec(comando)) {
-                const QSqlError erro = q.lastError();
-                const QString texto = TdtmDefault::TextoErro(erro);
-                throw falha((texto.isEmpty() ? erro.text() : texto) + u"\r\n\r\n"_s + comando.left(200));
-            }
+            const QByteArray sql = comando.toUtf8();
+            if (isc_dsql_execute_immediate(st, &db, &tr, 0, sql.constData(), SQL_DIALECT_V6, nullptr))
+                throw falha(TextoErroMotor(st) + u"\r\n\r\n"_s + comando.left(200));
         }
-        if (!aBanco.commit()) {
-            const QSqlError erro = aBanco.lastError();
-            const QString texto = TdtmDefault::TextoErro(erro);
-            throw falha(texto.isEmpty() ? erro.text() : texto);
-        }
+        if (isc_commit_transaction(st, &tr))
+            throw falha(TextoErroMotor(st));
     } catch (...) {
-        aBanco.rollback();
+        desfazer();
         // Another station may have upgraded the same database meanwhile.
         try {
             if (VersaoEsquema(aBanco) >= VersaoAtual)

@@ -709,6 +709,8 @@ void TdtmMDFE::PreencherMDFe(TMDFe& aMDFe)
     ide.cMDF = ide.nMDF;
     ide.dhEmi = m->Valor(u"DATAHORA_EMISSAO"_s).toDateTime();
     Enumerar(ide.modal, Codigo(m, u"ID_MODALIDADE"_s, -1), 3);
+    ide.indCarregaPosterior =
+        Texto(m, u"IND_CARREGA_POSTERIOR"_s) == u"S"_s ? TIndicador::tiSim : TIndicador::tiNao;
     switch (Codigo(m, u"ID_FORMA_EMISSAO"_s, -1)) {
     case 0:
         ide.tpEmis = TpcnTipoEmissao::teNormal;
@@ -771,19 +773,74 @@ void TdtmMDFE::PreencherMDFe(TMDFe& aMDFe)
     rodo.infANTT.RNTRC = Texto(m, u"VEICULO_RNTRC"_s);
     for (FqryMDFE_CIOT->First(); !FqryMDFE_CIOT->Eof(); FqryMDFE_CIOT->Next()) {
         auto& item = rodo.infANTT.infCIOT.Add();
-        item.CIOT = FqryMDFE_CIOT->Valor(u"CIOT"_s).toString();
-        item.CNPJCPF = Digitos(FqryMDFE_CIOT->Valor(u"CNPJ"_s).toString());
+        item.CIOT = Texto(FqryMDFE_CIOT, u"CIOT"_s); // may be empty: only the responsible party
+        item.CNPJCPF = RegrasMDFE::Alfanumericos(Texto(FqryMDFE_CIOT, u"CNPJ"_s));
     }
-    for (FqryMDFE_CONTRATANTES->First(); !FqryMDFE_CONTRATANTES->Eof(); FqryMDFE_CONTRATANTES->Next())
-        rodo.infANTT.infContratante.Add().CNPJCPF = Digitos(Texto(FqryMDFE_CONTRATANTES, u"CNPJ"_s));
+    for (FqryMDFE_CONTRATANTES->First(); !FqryMDFE_CONTRATANTES->Eof(); FqryMDFE_CONTRATANTES->Next()) {
+        const RecordSet* c = FqryMDFE_CONTRATANTES;
+        auto& item = rodo.infANTT.infContratante.Add();
+        item.xNome = Texto(c, u"XNOME"_s);
+        if (Texto(c, u"ESTRANGEIRO"_s) == u"S"_s)
+            item.idEstrangeiro = Texto(c, u"CNPJ"_s);
+        else
+            item.CNPJCPF = RegrasMDFE::Alfanumericos(Texto(c, u"CNPJ"_s));
+        item.infContrato.NroContrato = Texto(c, u"NRO_CONTRATO"_s);
+        item.infContrato.vContratoGlobal = c->Valor(u"V_CONTRATO_GLOBAL"_s).toDouble();
+    }
     for (FqryMDFE_VALEPEDAGIO->First(); !FqryMDFE_VALEPEDAGIO->Eof(); FqryMDFE_VALEPEDAGIO->Next()) {
         auto& disp = rodo.infANTT.valePed.disp.Add();
-        disp.CNPJForn = Digitos(Texto(FqryMDFE_VALEPEDAGIO, u"CNPJFORN"_s));
-        disp.CNPJPg = Digitos(Texto(FqryMDFE_VALEPEDAGIO, u"CNPJPG"_s));
+        disp.CNPJForn = RegrasMDFE::Alfanumericos(Texto(FqryMDFE_VALEPEDAGIO, u"CNPJFORN"_s));
+        disp.CNPJPg = RegrasMDFE::Alfanumericos(Texto(FqryMDFE_VALEPEDAGIO, u"CNPJPG"_s));
         disp.nCompra = Digitos(Texto(FqryMDFE_VALEPEDAGIO, u"NCOMPRA"_s));
         const double valor = FqryMDFE_VALEPEDAGIO->Valor(u"VALOR"_s).toDouble();
         if (valor > 0)
             disp.vValePed = valor;
+        // Empty or an unknown code: not informed.
+        disp.tpValePed = DeCodigo<TTipoValePedMDFe>(Texto(FqryMDFE_VALEPEDAGIO, u"TP_VALE_PED"_s));
+    }
+    rodo.infANTT.valePed.categCombVeic = DeCodigo<TCategCombVeicMDFe>(Texto(m, u"VALEPED_CATEG_COMB_VEIC"_s));
+    for (FqryMDFE_PAG->First(); !FqryMDFE_PAG->Eof(); FqryMDFE_PAG->Next()) {
+        const RecordSet* p = FqryMDFE_PAG;
+        auto& pag = rodo.infANTT.infPag.Add();
+        pag.xNome = Texto(p, u"XNOME"_s);
+        if (Texto(p, u"ESTRANGEIRO"_s) == u"S"_s)
+            pag.idEstrangeiro = Texto(p, u"CNPJCPF"_s);
+        else
+            pag.CNPJCPF = RegrasMDFE::Alfanumericos(Texto(p, u"CNPJCPF"_s));
+        pag.vContrato = p->Valor(u"V_CONTRATO"_s).toDouble();
+        pag.indAltoDesemp = Texto(p, u"IND_ALTO_DESEMP"_s) == u"S"_s ? TIndicador::tiSim : TIndicador::tiNao;
+        pag.indPag = Codigo(p, u"IND_PAG"_s, 0) == 1 ? TIndPagMDFe::ipPrazo : TIndPagMDFe::ipVista;
+        pag.vAdiant = p->Valor(u"V_ADIANT"_s).toDouble();
+        pag.indAntecipaAdiant =
+            Texto(p, u"IND_ANTECIPA_ADIANT"_s) == u"S"_s ? TIndicador::tiSim : TIndicador::tiNao;
+        pag.tpAntecip = DeCodigo<TTipoAntecipMDFe>(Texto(p, u"TP_ANTECIP"_s));
+        switch (Codigo(p, u"BANC_TIPO"_s, -1)) {
+        case 0:
+            pag.infBanc.codBanco = Texto(p, u"COD_BANCO"_s);
+            pag.infBanc.codAgencia = Texto(p, u"COD_AGENCIA"_s);
+            break;
+        case 1:
+            pag.infBanc.CNPJIPEF = RegrasMDFE::Alfanumericos(Texto(p, u"CNPJ_IPEF"_s));
+            break;
+        case 2:
+            pag.infBanc.PIX = Texto(p, u"PIX"_s);
+            break;
+        default:
+            break; // the writer's alert names the missing bank data
+        }
+        for (FqryMDFE_PAG_COMP->First(); !FqryMDFE_PAG_COMP->Eof(); FqryMDFE_PAG_COMP->Next()) {
+            auto& comp = pag.Comp.Add();
+            comp.tpComp = DeCodigo<TTipoCompMDFe>(Texto(FqryMDFE_PAG_COMP, u"TP_COMP"_s));
+            comp.vComp = FqryMDFE_PAG_COMP->Valor(u"V_COMP"_s).toDouble();
+            comp.xComp = Texto(FqryMDFE_PAG_COMP, u"X_COMP"_s);
+        }
+        // Numbered by position, so the numbers are always 1, 2, 3...
+        for (FqryMDFE_PAG_PRAZO->First(); !FqryMDFE_PAG_PRAZO->Eof(); FqryMDFE_PAG_PRAZO->Next()) {
+            auto& parcela = pag.infPrazo.Add();
+            parcela.nParcela = pag.infPrazo.Count();
+            parcela.dVenc = FqryMDFE_PAG_PRAZO->Valor(u"D_VENC"_s).toDate();
+            parcela.vParcela = FqryMDFE_PAG_PRAZO->Valor(u"V_PARCELA"_s).toDouble();
+        }
     }
     TveicTracao& tracao = rodo.veicTracao;
     tracao.cInt = m->Valor(u"VEICULO_CODIGO_INTERNO"_s).toString();
@@ -864,7 +921,16 @@ void TdtmMDFE::PreencherMDFe(TMDFe& aMDFe)
     aMDFe.tot.qNFe = qNFe;
     aMDFe.tot.qCTe = qCTe;
     aMDFe.tot.vCarga = m->Valor(u"TOTF_VLR_TOT_MERCADORIA"_s).toDouble();
-    Enumerar(aMDFe.tot.cUnid, Codigo(m, u"TOTF_COD_UNIDADE"_s, -1), 5);
+    switch (Codigo(m, u"TOTF_COD_UNIDADE"_s, -1)) {
+    case 1:
+        aMDFe.tot.cUnid = TUnidMed::uKG;
+        break;
+    case 2:
+        aMDFe.tot.cUnid = TUnidMed::uTON;
+        break;
+    default:
+        throw EKarvoDataException(u"Unidade de medida do peso bruto inválida: use KG ou TON."_s);
+    }
     aMDFe.tot.qCarga = m->Valor(u"TOTF_PES_BRUTO"_s).toDouble();
     for (FqryMDFE_LACRE->First(); !FqryMDFE_LACRE->Eof(); FqryMDFE_LACRE->Next())
         aMDFe.lacres.Add().nLacre = Texto(FqryMDFE_LACRE, u"LACRE"_s);
@@ -879,6 +945,27 @@ void TdtmMDFE::PreencherMDFe(TMDFe& aMDFe)
         for (FqryMDFE_SEGUROS_AVERBACAO->First(); !FqryMDFE_SEGUROS_AVERBACAO->Eof();
              FqryMDFE_SEGUROS_AVERBACAO->Next())
             seg.aver.Add().nAver = Texto(FqryMDFE_SEGUROS_AVERBACAO, u"NAVER"_s);
+    }
+    // --- predominant product and full-load points ---
+    const QString tipoCarga = Texto(m, u"PROD_PRED_TP_CARGA"_s);
+    if (!tipoCarga.isEmpty()) {
+        TprodPred& prod = aMDFe.prodPred;
+        prod.tpCarga = DeCodigo<TTipoCargaMDFe>(tipoCarga);
+        prod.xProd = Texto(m, u"PROD_PRED_XPROD"_s);
+        prod.cEAN = Texto(m, u"PROD_PRED_CEAN"_s).toUpper();
+        prod.NCM = Digitos(Texto(m, u"PROD_PRED_NCM"_s));
+        if (Texto(m, u"LOTACAO"_s) == u"S"_s) {
+            const auto ponto = [&](const QString& aPrefixo, TinfLocalLotacao& aPonto) {
+                if (Codigo(m, aPrefixo + u"_TIPO"_s, 0) == 0) {
+                    aPonto.CEP = Digitos(Texto(m, aPrefixo + u"_CEP"_s));
+                } else {
+                    aPonto.latitude = m->Valor(aPrefixo + u"_LATITUDE"_s).toDouble();
+                    aPonto.longitude = m->Valor(aPrefixo + u"_LONGITUDE"_s).toDouble();
+                }
+            };
+            ponto(u"LOTACAO_CARREGA"_s, prod.infLotacao.infLocalCarrega);
+            ponto(u"LOTACAO_DESCARREGA"_s, prod.infLotacao.infLocalDescarrega);
+        }
     }
     aMDFe.infAdic.infCpl = Texto(m, u"INF_ADIC_CONTRIBUINTE"_s);
     aMDFe.infAdic.infAdFisco = Texto(m, u"INF_ADIC_FISCO"_s);
@@ -1052,12 +1139,47 @@ void TdtmMDFE::GravarRecusa(const QVariant& vID, const QVariant& vID_SERIE, int 
     });
 }
 
+bool TdtmMDFE::ConferirRegrasRodoviario(int vID, int vID_SERIE)
+{
+    if (!AbrirLeitura(vID, vID_SERIE))
+        throw EKarvoDataException(u"MDF-e não encontrado na base de dados, por favor tente novamente!"_s);
+    // Keys listed too long before the sending are refused by the tax
+    // administration; at the limit the user decides.
+    const QDate hoje = QDate::currentDate();
+    QStringList noLimite;
+    RecordSet* d = FqryMDFE_LOCAL_DESCARREGAMENTO;
+    const int atual = d->RecNo();
+    for (d->First(); !d->Eof(); d->Next()) {
+        for (RecordSet* docs : {FqryMDFE_CTE, FqryMDFE_NFE}) {
+            for (docs->First(); !docs->Eof(); docs->Next()) {
+                const RegrasMDFE::TIdadeChave idade =
+                    RegrasMDFE::ConferirIdadeChave(Texto(docs, u"ID_CHAVE"_s), hoje);
+                if (idade.Situacao == RegrasMDFE::TIdadeChave::Antiga)
+                    throw EKarvoDataException(idade.Mensagem);
+                if (idade.Situacao == RegrasMDFE::TIdadeChave::NoLimite)
+                    noLimite << idade.Mensagem;
+            }
+        }
+    }
+    if (atual >= 0)
+        d->MoverPara(atual);
+    for (const QString& pergunta : noLimite) {
+        if (FInteracao && !FInteracao->Perguntar(u"Atenção"_s, pergunta))
+            return false;
+    }
+    return true;
+}
+
 void TdtmMDFE::Enviar()
 {
     TManifestos& lista = FKarvoMDFe->Manifestos();
     if (lista.Count() != 1)
         throw EKarvoMDFeException(u"ERRO: Nenhum MDF-e adicionado ao Lote"_s);
     Manifesto& item = lista.Items(0);
+    // Today's rules on the stored manifest, before anything is signed.
+    if (!ConferirRegrasRodoviario(FqryMDFE->Valor(u"ID_MDFE"_s).toInt(),
+                                  FqryMDFE->Valor(u"ID_SERIE"_s).toInt()))
+        return;
 
     // Signing errors (no certificate, another company's certificate) stop
     // here, before anything is written.

@@ -127,6 +127,14 @@ public:
     // DAMDFE is printed; a printing failure is shown after the success and
     // loses nothing.
     void Enviar();
+    // Checks the stored manifest vID / vID_SERIE of the current company
+    // against today's rules before it is sent (Enviar runs it first): a
+    // listed CT-e or NF-e key more than six months before today is refused
+    // (EKarvoDataException with the message); one of exactly six months is
+    // asked about through the interaction (title "Atenção"), and false is
+    // returned when the answer is No. Opens the reading family on the
+    // manifest again (what is stored now).
+    bool ConferirRegrasRodoviario(int vID, int vID_SERIE);
     // Inserts the event row of the last event sending (the first result of
     // its reply) for manifest vID / vID_SERIE. Returns 0; database errors
     // throw EKarvoDataException.

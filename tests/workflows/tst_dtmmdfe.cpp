@@ -11,6 +11,7 @@
 #include "data/RecordSet.h"
 #include "data/TSchemaAdapter.h"
 #include "tests/data/BancoTeste.h"
+#include "workflows/IInteracaoMDFe.h"
 #include "workflows/TMDFEclass.h"
 #include "workflows/TRegrasMDFE.h"
 #include "workflows/TdtmMDFE.h"
@@ -614,6 +615,58 @@ TEST_P(TDtmMDFE, PaymentsComponentsAndInstalmentsAreNumberedSavedAndDeletedToget
     EXPECT_EQ(Contar(u"MDFE_PAG"_s, numero), 1);
     EXPECT_EQ(Contar(u"MDFE_PAG_COMP"_s, numero), 1);
     EXPECT_EQ(Contar(u"MDFE_PAG_PRAZO"_s, numero), 3);
+}
+
+namespace {
+
+// Answers every question with Resposta and keeps the questions.
+class TPerguntas : public IInteracaoMDFe
+{
+public:
+    void Mensagem(const QString&, const QString&, TTipoMensagem) override {}
+    bool Perguntar(const QString& aTitulo, const QString& aTexto) override
+    {
+        Perguntas << aTitulo + u": "_s + aTexto;
+        return Resposta;
+    }
+    void MostrarEspera(const QString&) override {}
+    void FecharEspera() override {}
+    bool Resposta = true;
+    QStringList Perguntas;
+};
+
+} // namespace
+
+// A key that aged while the manifest waited is caught before the sending:
+// above six months refused, at six asked.
+TEST_P(TDtmMDFE, RoadRulesBeforeSendingCheckTheAgeOfTheStoredKeys)
+{
+    const int numero = ComporManifesto(*Dtm);
+    ASSERT_GT(numero, 0) << Erros.join(u"\n"_s).toStdString();
+    TPerguntas perguntas;
+    Dtm->SetInteracao(&perguntas);
+    EXPECT_TRUE(Dtm->ConferirRegrasRodoviario(numero, 1));
+    EXPECT_TRUE(perguntas.Perguntas.isEmpty());
+
+    const QDate hoje = QDate::currentDate();
+    const QString limite = ChaveDocumento(u"57"_s, 41, hoje.addMonths(-6));
+    B->Exec(u"UPDATE MDFE_CTE SET ID_CHAVE = ? WHERE ID_MDFE = ? AND ID_CHAVE = ?"_s,
+            {limite, numero, ChaveDocumento(u"57"_s, 3)});
+    perguntas.Resposta = false;
+    EXPECT_FALSE(Dtm->ConferirRegrasRodoviario(numero, 1));
+    ASSERT_EQ(perguntas.Perguntas.size(), 1);
+    EXPECT_EQ(perguntas.Perguntas[0], u"Atenção: "_s + RegrasMDFE::ConferirIdadeChave(limite, hoje).Mensagem);
+    perguntas.Resposta = true;
+    EXPECT_TRUE(Dtm->ConferirRegrasRodoviario(numero, 1));
+
+    const QString antiga = ChaveDocumento(u"57"_s, 42, hoje.addMonths(-7));
+    B->Exec(u"UPDATE MDFE_CTE SET ID_CHAVE = ? WHERE ID_MDFE = ? AND ID_CHAVE = ?"_s,
+            {antiga, numero, ChaveDocumento(u"57"_s, 1)});
+    perguntas.Perguntas.clear();
+    EXPECT_EQ(Mensagem([&] { Dtm->ConferirRegrasRodoviario(numero, 1); }),
+              RegrasMDFE::ConferirIdadeChave(antiga, hoje).Mensagem);
+    EXPECT_TRUE(perguntas.Perguntas.isEmpty()) << "a refusal asks nothing";
+    Dtm->SetInteracao(nullptr);
 }
 
 // Key age against the date of the sending, whole calendar months.

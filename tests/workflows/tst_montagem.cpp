@@ -264,6 +264,136 @@ TEST_F(TMontagem, RoadManifestMapsEveryRow)
         QString());
 }
 
+// A manifest stored with every group of today's road rules: CIOT without
+// its code, foreign contracting party and one with a contract, toll voucher
+// type and vehicle category, a payment in instalments by PIX and one in cash
+// to a bank, the predominant product with full-load points by CEP and by
+// coordinates, later loading. Assembled, written, signed and judged by the
+// official schemas.
+TEST_F(TMontagem, EveryRoadGroupOfTodayIsAssembledAndValid)
+{
+    InserirConfiguracao(1);
+    const int numero = ComporManifesto(*Dtm);
+    ASSERT_EQ(numero, 1);
+    const QDate hoje = QDate::currentDate();
+    sBanco->Exec(u"UPDATE MDFE SET PROD_PRED_TP_CARGA = '05', PROD_PRED_XPROD = 'PECAS DE AUTOMOVEIS', "
+                 u"PROD_PRED_CEAN = 'sem gtin', PROD_PRED_NCM = '87082999', LOTACAO = 'S', "
+                 u"LOTACAO_CARREGA_TIPO = 0, LOTACAO_CARREGA_CEP = '30130010', LOTACAO_DESCARREGA_TIPO = 1, "
+                 u"LOTACAO_DESCARREGA_LATITUDE = -23.550520, LOTACAO_DESCARREGA_LONGITUDE = -46.633308, "
+                 u"VALEPED_CATEG_COMB_VEIC = '02', IND_CARREGA_POSTERIOR = 'N' WHERE ID_MDFE = 1"_s);
+    sBanco->Exec(u"INSERT INTO MDFE_CIOT (ID_EMPRESA, ID_MDFE, ID_SERIE, CIOT, CNPJ) "
+                 u"VALUES (1, 1, 1, '', '123.456.789-09')"_s);
+    sBanco->Exec(u"UPDATE MDFE_CONTRATANTES SET XNOME = 'CLIENTE LTDA', NRO_CONTRATO = 'CT-2026/1', "
+                 u"V_CONTRATO_GLOBAL = 250000 WHERE ID_MDFE = 1"_s);
+    sBanco->Exec(u"INSERT INTO MDFE_CONTRATANTES (ID_EMPRESA, ID_MDFE, ID_SERIE, CNPJ, XNOME, ESTRANGEIRO) "
+                 u"VALUES (1, 1, 1, 'PASSPORT123', 'ACME S.A.', 'S')"_s);
+    sBanco->Exec(u"UPDATE MDFE_VALEPEDAGIO SET TP_VALE_PED = '01' WHERE ID_MDFE = 1"_s);
+    sBanco->Exec(u"INSERT INTO MDFE_PAG (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_PAG, XNOME, CNPJCPF, V_CONTRATO, "
+                 u"IND_ALTO_DESEMP, IND_PAG, V_ADIANT, IND_ANTECIPA_ADIANT, TP_ANTECIP, BANC_TIPO, PIX) "
+                 u"VALUES (1, 1, 1, 1, 'CLIENTE LTDA', '11.444.777/0001-61', 1000, 'S', 1, 200, 'S', 2, 2, "
+                 u"'+5531999990000')"_s);
+    sBanco->Exec(u"INSERT INTO MDFE_PAG_COMP VALUES (1, 1, 1, 1, 1, '04', 800, NULL)"_s);
+    sBanco->Exec(u"INSERT INTO MDFE_PAG_COMP VALUES (1, 1, 1, 1, 2, '01', 200, NULL)"_s);
+    // Stored numbers with a gap: the document numbers them 1, 2.
+    sBanco->Exec(u"INSERT INTO MDFE_PAG_PRAZO VALUES (1, 1, 1, 1, 3, ?, 400)"_s, {hoje.addDays(60)});
+    sBanco->Exec(u"INSERT INTO MDFE_PAG_PRAZO VALUES (1, 1, 1, 1, 1, ?, 400)"_s, {hoje.addDays(30)});
+    sBanco->Exec(
+        u"INSERT INTO MDFE_PAG (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_PAG, CNPJCPF, V_CONTRATO, BANC_TIPO, "
+        u"COD_BANCO, COD_AGENCIA) VALUES (1, 1, 1, 2, '12345678909', 500, 0, '237', '1234')"_s);
+    sBanco->Exec(u"INSERT INTO MDFE_PAG_COMP VALUES (1, 1, 1, 2, 1, '99', 500, 'CARGA E DESCARGA')"_s);
+
+    ASSERT_TRUE(Dtm->AbrirLeitura(numero, 1));
+    TMDFe m;
+    Dtm->PreencherMDFe(m);
+
+    EXPECT_EQ(m.Ide.indCarregaPosterior, TIndicador::tiNao);
+    const TinfANTT& antt = m.rodo.infANTT;
+    ASSERT_EQ(antt.infCIOT.Count(), 2);
+    QStringList ciots;
+    for (int i = 0; i < antt.infCIOT.Count(); ++i)
+        ciots << antt.infCIOT[i].CIOT + u"/"_s + antt.infCIOT[i].CNPJCPF;
+    ciots.sort();
+    EXPECT_EQ(ciots, QStringList({u"/12345678909"_s, u"123456789012/11444777000161"_s}));
+    ASSERT_EQ(antt.infContratante.Count(), 2);
+    for (int i = 0; i < antt.infContratante.Count(); ++i) {
+        const auto& c = antt.infContratante[i];
+        if (c.xNome == u"ACME S.A."_s) {
+            EXPECT_EQ(c.idEstrangeiro, u"PASSPORT123"_s);
+            EXPECT_TRUE(c.CNPJCPF.isEmpty());
+        } else {
+            EXPECT_EQ(c.CNPJCPF, u"11444777000161"_s);
+            EXPECT_EQ(c.infContrato.NroContrato, u"CT-2026/1"_s);
+            EXPECT_DOUBLE_EQ(c.infContrato.vContratoGlobal, 250000.0);
+        }
+    }
+    ASSERT_EQ(antt.valePed.disp.Count(), 1);
+    EXPECT_EQ(antt.valePed.disp[0].tpValePed, TTipoValePedMDFe::tvpTAG);
+    EXPECT_EQ(antt.valePed.categCombVeic, TCategCombVeicMDFe::ccv02);
+    ASSERT_EQ(antt.infPag.Count(), 2);
+    const auto& prazo = antt.infPag[0];
+    EXPECT_EQ(prazo.xNome, u"CLIENTE LTDA"_s);
+    EXPECT_EQ(prazo.CNPJCPF, u"11444777000161"_s);
+    EXPECT_DOUBLE_EQ(prazo.vContrato, 1000.0);
+    EXPECT_EQ(prazo.indAltoDesemp, TIndicador::tiSim);
+    EXPECT_EQ(prazo.indPag, TIndPagMDFe::ipPrazo);
+    EXPECT_DOUBLE_EQ(prazo.vAdiant, 200.0);
+    EXPECT_EQ(prazo.indAntecipaAdiant, TIndicador::tiSim);
+    EXPECT_EQ(prazo.tpAntecip, TTipoAntecipMDFe::tanPermiteConfirmacao);
+    EXPECT_EQ(prazo.infBanc.PIX, u"+5531999990000"_s);
+    EXPECT_TRUE(prazo.infBanc.codBanco.isEmpty());
+    ASSERT_EQ(prazo.Comp.Count(), 2);
+    EXPECT_EQ(prazo.Comp[0].tpComp, TTipoCompMDFe::tcpFrete);
+    EXPECT_DOUBLE_EQ(prazo.Comp[1].vComp, 200.0);
+    ASSERT_EQ(prazo.infPrazo.Count(), 2);
+    EXPECT_EQ(prazo.infPrazo[0].nParcela, 1);
+    EXPECT_EQ(prazo.infPrazo[0].dVenc, hoje.addDays(30));
+    EXPECT_EQ(prazo.infPrazo[1].nParcela, 2) << "numbered by position, not by the stored number";
+    EXPECT_EQ(prazo.infPrazo[1].dVenc, hoje.addDays(60));
+    const auto& vista = antt.infPag[1];
+    EXPECT_EQ(vista.indPag, TIndPagMDFe::ipVista);
+    EXPECT_EQ(vista.CNPJCPF, u"12345678909"_s);
+    EXPECT_EQ(vista.infBanc.codBanco, u"237"_s);
+    EXPECT_EQ(vista.infBanc.codAgencia, u"1234"_s);
+    EXPECT_EQ(vista.tpAntecip, TTipoAntecipMDFe::tanNenhum);
+    ASSERT_EQ(vista.Comp.Count(), 1);
+    EXPECT_EQ(vista.Comp[0].tpComp, TTipoCompMDFe::tcpOutros);
+    EXPECT_EQ(vista.Comp[0].xComp, u"CARGA E DESCARGA"_s);
+    EXPECT_EQ(m.prodPred.tpCarga, TTipoCargaMDFe::tcgCargaGeral);
+    EXPECT_EQ(m.prodPred.xProd, u"PECAS DE AUTOMOVEIS"_s);
+    EXPECT_EQ(m.prodPred.cEAN, u"SEM GTIN"_s);
+    EXPECT_EQ(m.prodPred.NCM, u"87082999"_s);
+    EXPECT_EQ(m.prodPred.infLotacao.infLocalCarrega.CEP, u"30130010"_s);
+    EXPECT_DOUBLE_EQ(m.prodPred.infLotacao.infLocalDescarrega.latitude, -23.550520);
+    EXPECT_DOUBLE_EQ(m.prodPred.infLotacao.infLocalDescarrega.longitude, -46.633308);
+    EXPECT_TRUE(m.prodPred.infLotacao.infLocalDescarrega.CEP.isEmpty());
+
+    m.infMDFe.versao = 3.00;
+    TMDFeW w(m);
+    ASSERT_TRUE(w.GerarXml()) << qPrintable(w.Gerador().ListaDeAlertas.join(u'\n'));
+    TSignature vazia;
+    vazia.URI = m.infMDFe.Id.mid(4);
+    TSignatureW s(vazia);
+    s.GerarXML();
+    QString texto = w.Gerador().ArquivoFormatoXML;
+    EXPECT_TRUE(texto.contains(u"<prodPred>"_s)) << qPrintable(texto);
+    EXPECT_TRUE(texto.contains(u"<infPag>"_s));
+    texto.replace(u"</MDFe>"_s, s.Gerador().ArquivoFormatoXML + u"</MDFe>"_s);
+    const QByteArray assinado =
+        conformidade::AssinarComXmlsec("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + texto.toUtf8());
+    EXPECT_EQ(conformidade::ValidarComXmllint(assinado, conformidade::CaminhoEsquema(u"mdfe_v3.00.xsd"_s)),
+              QString());
+    EXPECT_EQ(
+        conformidade::ValidarComXmllint(conformidade::ExtrairModal(assinado, u"rodo"_s),
+                                        conformidade::CaminhoEsquema(u"mdfeModalRodoviario_v3.00.xsd"_s)),
+        QString());
+
+    // A payment deleted takes its components and instalments; the manifest its payments.
+    sBanco->Exec(u"DELETE FROM MDFE_PAG WHERE ID_MDFE = 1 AND ID_PAG = 1"_s);
+    EXPECT_EQ(sBanco->Contar(u"SELECT COUNT(*) FROM MDFE_PAG_PRAZO WHERE ID_MDFE = 1"_s), 0);
+    sBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = 1"_s);
+    EXPECT_EQ(sBanco->Contar(u"SELECT COUNT(*) FROM MDFE_PAG_COMP"_s), 0);
+}
+
 TEST_F(TMontagem, CodedColumnsAndTheKindOfEmitter)
 {
     const int numero = ComporManifesto(*Dtm, 1);
@@ -282,10 +412,10 @@ TEST_F(TMontagem, CodedColumnsAndTheKindOfEmitter)
     } casos[] = {
         {"carrier kind 2", "ID_TIPO_TRANSPORTADOR", 2,
          [](const TMDFe& m) { EXPECT_EQ(m.Ide.tpTransp, TTransportadorMDFe::ttCTC); }},
-        {"unit 0 is m3", "TOTF_COD_UNIDADE", 0,
-         [](const TMDFe& m) { EXPECT_EQ(m.tot.cUnid, TUnidMed::uM3); }},
-        {"unit out of range keeps the default", "TOTF_COD_UNIDADE", 9,
-         [](const TMDFe& m) { EXPECT_EQ(m.tot.cUnid, TUnidMed::uM3); }},
+        {"unit 2 is TON", "TOTF_COD_UNIDADE", 2,
+         [](const TMDFe& m) { EXPECT_EQ(m.tot.cUnid, TUnidMed::uTON); }},
+        {"unit 1 is KG", "TOTF_COD_UNIDADE", 1,
+         [](const TMDFe& m) { EXPECT_EQ(m.tot.cUnid, TUnidMed::uKG); }},
         {"contingency", "ID_FORMA_EMISSAO", 1,
          [](const TMDFe& m) { EXPECT_EQ(m.Ide.tpEmis, TpcnTipoEmissao::teContingencia); }},
         {"emitter kind 1", "ID_TIPO_EMITENTE", 1,
@@ -311,5 +441,20 @@ TEST_F(TMontagem, CodedColumnsAndTheKindOfEmitter)
         TMDFe m;
         Dtm->PreencherMDFe(m);
         caso.Conferir(m);
+    }
+    // Only KG and TON are accepted today: a manifest stored with another
+    // unit (M3 was the old default) is refused before anything is written.
+    for (const QVariant& unidade :
+         {QVariant(0), QVariant(3), QVariant(9), QVariant(QMetaType(QMetaType::Int))}) {
+        SCOPED_TRACE(unidade.toString().toStdString());
+        sBanco->Exec(u"UPDATE MDFE SET TOTF_COD_UNIDADE = ? WHERE ID_MDFE = 1"_s, {unidade});
+        ASSERT_TRUE(Dtm->AbrirLeitura(1, 1));
+        TMDFe m;
+        try {
+            Dtm->PreencherMDFe(m);
+            ADD_FAILURE() << "the unit should be refused";
+        } catch (const EKarvoDataException& e) {
+            EXPECT_EQ(e.Mensagem(), u"Unidade de medida do peso bruto inválida: use KG ou TON."_s);
+        }
     }
 }
