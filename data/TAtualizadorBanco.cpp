@@ -185,6 +185,13 @@ int TAtualizadorBanco::VersaoEsquema(QSqlDatabase& aBanco)
     return 2; // the column came with version 2 and defaults to it
 }
 
+QStringList TAtualizadorBanco::TabelasCriadasPelaAtualizacao()
+{
+    // MDFE_RESERVA came with the release before version 2, without an upgrade.
+    return {u"MDFE_RESERVA"_s,   u"MDFE_PAG"_s,        u"MDFE_PAG_COMP"_s,
+            u"MDFE_PAG_PRAZO"_s, u"MDFE_EVENTO_DFE"_s, u"MDFE_EVENTO_TERCEIRO"_s};
+}
+
 QStringList TAtualizadorBanco::ComandosPendentes(QSqlDatabase& aBanco)
 {
     QList<TTabelaScript> tabelas;

@@ -23,6 +23,10 @@ public:
     // empty). Throws EKarvoDataException when the catalogue cannot be read.
     static int VersaoEsquema(QSqlDatabase& aBanco);
 
+    // Tables the upgrade to VersaoAtual creates (a database of an earlier
+    // release may lack them).
+    static QStringList TabelasCriadasPelaAtualizacao();
+
     // The statements that would bring the database to the current schema,
     // in order (empty when nothing is missing).
     static QStringList ComandosPendentes(QSqlDatabase& aBanco);

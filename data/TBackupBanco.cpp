@@ -18,6 +18,7 @@
 #include <QUuid>
 
 #include "data/EKarvoDataException.h"
+#include "data/TAtualizadorBanco.h"
 #include "data/TCriadorBanco.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -299,10 +300,22 @@ void TBackupBanco::VerificarBanco(const TParametrosBanco& aBanco, TRestauracaoPr
                 else
                     falha = q.lastError().text();
             }
+            // A copy made by an earlier release lacks what the upgrade adds;
+            // the program upgrades it when it next connects.
+            int versao = TAtualizadorBanco::VersaoAtual;
+            try {
+                versao = TAtualizadorBanco::VersaoEsquema(banco);
+            } catch (const EKarvoDataException& e) {
+                falha = e.Mensagem();
+            }
+            const QStringList novas = versao < TAtualizadorBanco::VersaoAtual
+                                          ? TAtualizadorBanco::TabelasCriadasPelaAtualizacao()
+                                          : QStringList();
             QStringList ausentes;
             for (const QString& tabela : TabelasEsperadas()) {
                 if (!presentes.contains(tabela)) {
-                    ausentes << tabela;
+                    if (!novas.contains(tabela))
+                        ausentes << tabela;
                     continue;
                 }
                 // Reading every row proves the data pages are sound.
@@ -318,6 +331,7 @@ void TBackupBanco::VerificarBanco(const TParametrosBanco& aBanco, TRestauracaoPr
             if (falha.isEmpty() && !ausentes.isEmpty())
                 falha = u"a cópia não tem as tabelas %1; não é uma cópia de segurança deste sistema."_s.arg(
                     ausentes.join(u", "_s));
+
             aPreparada.Tabelas = int(presentes.size());
             banco.close();
         }

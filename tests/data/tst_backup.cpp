@@ -318,6 +318,54 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoFalha{"ServidorDiscoCheio", TMotor::Servidor, TFalha::DiscoCheio}),
     [](const auto& aInfo) { return std::string(aInfo.param.Nome); });
 
+// A backup made by the previous release is accepted (it lacks only the
+// tables the upgrade adds) and is brought to this release's schema with
+// every row when the program connects.
+TEST_P(BackupBanco, RestoreOfAPreviousReleaseCopyUpgradesIt)
+{
+    QFile script(QStringLiteral(KARVO_TEST_DATA_DIR "/schema-versao1.sql"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    TBancoTeste banco(GetParam(), TCriadorBanco::DividirComandos(QString::fromUtf8(script.readAll())));
+    const QString nome = u"direta-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    auto consultar = [&](const QString& aSQL) {
+        QSqlDatabase b = QSqlDatabase::addDatabase(u"QIBASE"_s, nome);
+        banco.Parametros().Aplicar(b);
+        QStringList linhas;
+        if (!b.open()) {
+            ADD_FAILURE() << b.lastError().text().toStdString();
+        } else {
+            QSqlQuery q(b);
+            if (!q.exec(aSQL))
+                ADD_FAILURE() << q.lastError().text().toStdString();
+            while (q.next())
+                linhas << q.value(0).toString().trimmed();
+            q.finish();
+            b.close();
+        }
+        b = QSqlDatabase();
+        QSqlDatabase::removeDatabase(nome);
+        return linhas;
+    };
+    // Written without the data module, which would upgrade the database.
+    consultar(u"INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO, ID_SITUACAO) "
+              u"VALUES (1, 7, 1, CURRENT_TIMESTAMP, 'E')"_s);
+    ASSERT_TRUE(consultar(u"SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
+                          u"'CONTROLE' AND RDB$FIELD_NAME = 'VERSAO_ESQUEMA'"_s)
+                    .isEmpty());
+    TPastaBackups pasta(GetParam());
+    const QString arquivo = pasta.Arquivo(u"versao1.IBK"_s);
+    ASSERT_EQ(TBackupBanco(banco.Parametros()).Backup(arquivo), 0);
+
+    TBackupBanco backup(banco.Parametros());
+    const TRestauracaoPreparada preparada = backup.PrepararRestauracao(arquivo);
+    backup.ConcluirRestauracao(preparada);
+    // The data module's connection upgrades it.
+    EXPECT_EQ(banco.Contar(
+                  u"SELECT COUNT(*) FROM MDFE WHERE ID_MDFE = 7 AND ID_SITUACAO = 'E' AND LOTACAO = 'N'"_s),
+              1);
+    EXPECT_EQ(banco.Contar(u"SELECT COUNT(*) FROM MDFE_PAG_PRAZO"_s), 0);
+}
+
 TEST_P(BackupBanco, RestoreRefusesACopyOfAnotherDatabase)
 {
     TBancoTeste banco(GetParam());
