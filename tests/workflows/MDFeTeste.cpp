@@ -89,6 +89,9 @@ int ComporManifesto(TdtmMDFE& aDtm, int aTipoEmitente)
     m->SetValor(u"VEICULO_UF"_s, u"MG"_s);
     m->SetValor(u"TOTF_VLR_TOT_MERCADORIA"_s, 12345.67);
     m->SetValor(u"TOTF_COD_UNIDADE"_s, 1);
+    m->SetValor(u"PROD_PRED_TP_CARGA"_s, u"05"_s);
+    m->SetValor(u"PROD_PRED_XPROD"_s, u"PECAS E ACESSORIOS"_s);
+    m->SetValor(u"VALEPED_CATEG_COMB_VEIC"_s, u"07"_s);
     m->SetValor(u"TOTF_PES_BRUTO"_s, 5000.5);
     m->SetValor(u"INF_ADIC_CONTRIBUINTE"_s, u"  MANIFESTO DE TESTE  "_s);
     m->Gravar();

@@ -73,14 +73,22 @@ const TSimulador& Sim()
     gSim->Processo = std::make_unique<QProcess>();
     gSim->Processo->setProcessChannelMode(QProcess::SeparateChannels);
     gSim->Processo->setStandardErrorFile(gSim->Raiz.filePath(u"simulador.log"_s));
-    gSim->Processo->start(u"/usr/bin/python3"_s,
-                          {QStringLiteral(KARVO_SOURCE_DIR) + u"/tools/sefaz-sim/sefaz_sim.py"_s,
-                           u"--state"_s, gSim->Raiz.filePath(u"estado"_s), u"--ca"_s, s.Pki + u"/ca.pem"_s,
-                           u"--cert"_s, s.Pki + u"/servidor.pem"_s, u"--key"_s, s.Pki + u"/servidor.key"_s,
-                           u"--quiet"_s,
-                           // The manifests these suites compose in the database and the editor
-                           // do not carry the road groups of the ANTT yet, nor keys of this month.
-                           u"--without-road-rules"_s});
+    QStringList argumentos{QStringLiteral(KARVO_SOURCE_DIR) + u"/tools/sefaz-sim/sefaz_sim.py"_s,
+                           u"--state"_s,
+                           gSim->Raiz.filePath(u"estado"_s),
+                           u"--ca"_s,
+                           s.Pki + u"/ca.pem"_s,
+                           u"--cert"_s,
+                           s.Pki + u"/servidor.pem"_s,
+                           u"--key"_s,
+                           s.Pki + u"/servidor.key"_s,
+                           u"--quiet"_s};
+#ifndef KARVO_SIMULADOR_REGRAS_RODOVIARIAS
+    // The manifests the editor composes do not carry the road groups of the
+    // ANTT yet: suites that issue them leave those rules out.
+    argumentos << u"--without-road-rules"_s;
+#endif
+    gSim->Processo->start(u"/usr/bin/python3"_s, argumentos);
     for (int i = 0; i < 2; ++i) {
         while (!gSim->Processo->canReadLine() && gSim->Processo->waitForReadyRead(30000)) {
         }
