@@ -852,6 +852,17 @@ void TdtmMDFE::PreencherMDFe(TMDFe& aMDFe)
     Enumerar(tracao.tpRod, Codigo(m, u"VEICULO_TIPO_RODADO"_s, -1), 6);
     Enumerar(tracao.tpCar, Codigo(m, u"VEICULO_TIPO_CARROCERIA"_s, -1), 5);
     tracao.UF = Texto(m, u"VEICULO_UF"_s);
+    // The owner of a vehicle that is not the emitter's: without it the carrier
+    // type of the manifest cannot be accepted.
+    if (Texto(m, u"EMI_N_PROP"_s) == u"S"_s) {
+        Tprop& prop = tracao.prop;
+        prop.CNPJCPF = RegrasMDFE::Alfanumericos(Texto(m, u"EMI_N_PROP_CPF_CNPJ"_s));
+        prop.RNTRC = Digitos(Texto(m, u"EMI_N_PROP_RNTRC"_s));
+        prop.xNome = Texto(m, u"EMI_N_PROP_RZSOCIAL"_s);
+        prop.IE = Texto(m, u"EMI_N_PROP_IE"_s);
+        prop.UF = Texto(m, u"EMI_N_PROP_UF"_s);
+        Enumerar(prop.tpProp, Codigo(m, u"EMI_N_PROP_TIPO"_s, -1), 2);
+    }
     for (FqryMDFE_CONDUTORES->First(); !FqryMDFE_CONDUTORES->Eof(); FqryMDFE_CONDUTORES->Next()) {
         auto& condutor = tracao.condutor.Add();
         condutor.xNome = Texto(FqryMDFE_CONDUTORES, u"NOME"_s);

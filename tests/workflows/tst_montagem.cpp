@@ -280,7 +280,10 @@ TEST_F(TMontagem, EveryRoadGroupOfTodayIsAssembledAndValid)
                  u"PROD_PRED_CEAN = 'sem gtin', PROD_PRED_NCM = '87082999', LOTACAO = 'S', "
                  u"LOTACAO_CARREGA_TIPO = 0, LOTACAO_CARREGA_CEP = '30130010', LOTACAO_DESCARREGA_TIPO = 1, "
                  u"LOTACAO_DESCARREGA_LATITUDE = -23.550520, LOTACAO_DESCARREGA_LONGITUDE = -46.633308, "
-                 u"VALEPED_CATEG_COMB_VEIC = '02', IND_CARREGA_POSTERIOR = 'N' WHERE ID_MDFE = 1"_s);
+                 u"VALEPED_CATEG_COMB_VEIC = '02', IND_CARREGA_POSTERIOR = 'N', EMI_N_PROP = 'S', "
+                 u"EMI_N_PROP_CPF_CNPJ = '123.456.789-09', EMI_N_PROP_RNTRC = '12345678', "
+                 u"EMI_N_PROP_RZSOCIAL = 'JOAO DA SILVA', EMI_N_PROP_IE = 'ISENTO', EMI_N_PROP_UF = 'MG', "
+                 u"EMI_N_PROP_TIPO = 1, ID_TIPO_TRANSPORTADOR = 1 WHERE ID_MDFE = 1"_s);
     sBanco->Exec(u"INSERT INTO MDFE_CIOT (ID_EMPRESA, ID_MDFE, ID_SERIE, CIOT, CNPJ) "
                  u"VALUES (1, 1, 1, '', '123.456.789-09')"_s);
     sBanco->Exec(u"UPDATE MDFE_CONTRATANTES SET XNOME = 'CLIENTE LTDA', NRO_CONTRATO = 'CT-2026/1', "
@@ -307,6 +310,13 @@ TEST_F(TMontagem, EveryRoadGroupOfTodayIsAssembledAndValid)
     Dtm->PreencherMDFe(m);
 
     EXPECT_EQ(m.Ide.indCarregaPosterior, TIndicador::tiNao);
+    const Tprop& prop = m.rodo.veicTracao.prop;
+    EXPECT_EQ(prop.CNPJCPF, u"12345678909"_s);
+    EXPECT_EQ(prop.RNTRC, u"12345678"_s);
+    EXPECT_EQ(prop.xNome, u"JOAO DA SILVA"_s);
+    EXPECT_EQ(prop.IE, u"ISENTO"_s);
+    EXPECT_EQ(prop.UF, u"MG"_s);
+    EXPECT_EQ(prop.tpProp, TpcteProp::tpTACIndependente);
     const TinfANTT& antt = m.rodo.infANTT;
     ASSERT_EQ(antt.infCIOT.Count(), 2);
     QStringList ciots;
@@ -377,6 +387,7 @@ TEST_F(TMontagem, EveryRoadGroupOfTodayIsAssembledAndValid)
     QString texto = w.Gerador().ArquivoFormatoXML;
     EXPECT_TRUE(texto.contains(u"<prodPred>"_s)) << qPrintable(texto);
     EXPECT_TRUE(texto.contains(u"<infPag>"_s));
+    EXPECT_TRUE(texto.contains(u"<prop>"_s));
     texto.replace(u"</MDFe>"_s, s.Gerador().ArquivoFormatoXML + u"</MDFe>"_s);
     const QByteArray assinado =
         conformidade::AssinarComXmlsec("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + texto.toUtf8());
