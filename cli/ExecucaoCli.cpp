@@ -10,6 +10,7 @@
 
 #include "cli/TComandoCli.h"
 #include "data/EKarvoDataException.h"
+#include "mdfe/xml/TTimeZoneConf.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -108,6 +109,10 @@ int Executar(int& argc, char** argv, const TCriarAplicacao& aCriarAplicacao)
 {
     const std::unique_ptr<QCoreApplication> app = aCriarAplicacao(argc, argv);
     QCoreApplication::setApplicationName(u"karvo-mdfe"_s);
+    // A document written without a company's configuration row takes the zone
+    // of its state: the machine's zone (UTC on servers) is no manifest's. The
+    // company commands replace it by the row's setting.
+    TTimeZoneConf::Instancia().setModoDeteccao(TTimeZoneModoDeteccao::tzPCN);
 
     const QStringList argumentos = QCoreApplication::arguments();
     const QString nome = NomeDoComando(argumentos);

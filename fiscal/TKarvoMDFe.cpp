@@ -682,7 +682,7 @@ bool TKarvoMDFe::Cancelamento(const QString& AJustificativa, int ALote)
         TInfEvento& ev = FEventoMDFe->Evento.Add().InfEvento;
         ev.CNPJCPF = c.MDFeChave().mid(6, 14);
         ev.setcOrgao(c.MDFeChave().left(2).toInt());
-        ev.dhEvento = QDateTime::currentDateTime();
+        ev.dhEvento = QDateTime::currentDateTimeUtc(); // written in the configured zone
         ev.tpEvento = TpcnTpEvento::teCancelamento;
         ev.chMDFe = c.MDFeChave();
         ev.detEvento.nProt = c.Protocolo;

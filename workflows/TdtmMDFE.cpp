@@ -1,5 +1,6 @@
 #include "workflows/TdtmMDFE.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -26,6 +27,7 @@
 #include "mdfe/model/TMDFe.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TKarvoValidador.h"
+#include "mdfe/xml/TextoXML.h"
 #include "printing/TKarvoMDFeDAMDFeRL.h"
 #include "security/TDFeSSL.h"
 #include "workflows/IInteracaoMDFe.h"
@@ -206,6 +208,32 @@ QVariant DataHora(const QDateTime& aValor)
     return aValor.isValid() ? QVariant(aValor) : QVariant(QMetaType(QMetaType::QDateTime));
 }
 
+// The time-zone setting of a configuration row (TIME_ZONE_MODO 0 the
+// machine's, 1 by state, 2 manual with TIME_ZONE_MANUAL 0 to 3 for "-02:00"
+// to "-05:00"); the machine's when there is no row.
+TTimeZoneConf FusoDaConfiguracao(const RecordSet* aConfig)
+{
+    TTimeZoneConf fuso;
+    if (aConfig->Vazio())
+        return fuso;
+    switch (Codigo(aConfig, u"TIME_ZONE_MODO"_s, 0)) {
+    case 1:
+        fuso.setModoDeteccao(TTimeZoneModoDeteccao::tzPCN);
+        break;
+    case 2: {
+        static const QString manuais[] = {u"-02:00"_s, u"-03:00"_s, u"-04:00"_s, u"-05:00"_s};
+        const int indice = Codigo(aConfig, u"TIME_ZONE_MANUAL"_s, 1);
+        fuso.setModoDeteccao(TTimeZoneModoDeteccao::tzManual);
+        fuso.setTimeZoneStr(manuais[indice >= 0 && indice < 4 ? indice : 1]);
+        break;
+    }
+    default:
+        fuso.setModoDeteccao(TTimeZoneModoDeteccao::tzSistema);
+        break;
+    }
+    return fuso;
+}
+
 } // namespace
 
 TdtmMDFE::TdtmMDFE(TdtmDefault* aDtmDefault, TEmitenteClass* aEmitente, const TProtecaoDados* aProtecao,
@@ -308,7 +336,8 @@ void TdtmMDFE::CriarEdicao()
     });
     FtabMDFE->NovoRegistro = [this](RecordSet& r) {
         const QString uf = FEmitente->GetID_UF(); // refuses a company without a state
-        const QDateTime agora = QDateTime::currentDateTime();
+        // The clock of the company's zone, whatever the machine's.
+        const QDateTime agora = AgoraNoFuso();
         r.SetValor(u"ID_EMPRESA"_s, FEmitente->ID());
         r.SetValor(u"ID_MDFE"_s, -1);
         r.SetValor(u"ID_SERIE"_s, FEmitente->MDFE_ID_SERIE());
@@ -1070,6 +1099,7 @@ void TdtmMDFE::Configurar(TConfiguracoesMDFe& aConfiguracoes)
     default:
         break;
     }
+    ws.TimeZoneConf().Assign(FusoDaConfiguracao(c));
     ws.SetProxyHost(Texto(c, u"WS_PROXY_HOST"_s));
     ws.SetProxyPort(Texto(c, u"WS_PROXY_PORTA"_s));
     ws.SetProxyUser(Texto(c, u"WS_PROXY_USUARIO"_s));
@@ -1083,6 +1113,53 @@ void TdtmMDFE::Configurar(TConfiguracoesMDFe& aConfiguracoes)
     FEmail.Usuario = Texto(c, u"EMAIL_USUARIO"_s);
     FEmail.Senha = senha(u"EMAIL_SENHA"_s);
     FEmail.SSL = Texto(c, u"EMAIL_SENHA_SEGURA"_s) == u"S"_s;
+}
+
+// --- date-times of the manifests ---
+
+TTimeZoneConf TdtmMDFE::FusoHorario()
+{
+    const bool aberto = FqryCERTIFICADO_CONFIG->Ativo();
+    if (!aberto)
+        FqryCERTIFICADO_CONFIG->Abrir();
+    const TTimeZoneConf fuso = FusoDaConfiguracao(FqryCERTIFICADO_CONFIG);
+    if (!aberto)
+        FqryCERTIFICADO_CONFIG->Fechar();
+    return fuso;
+}
+
+QString TdtmMDFE::UFFusoHorario() const
+{
+    // A company without a state is refused where it matters (new manifest,
+    // assembly); here the zone falls back to the capital's.
+    try {
+        return FEmitente->GetID_UF().trimmed();
+    } catch (const EKarvoDataException&) {
+        return QString();
+    }
+}
+
+QDateTime TdtmMDFE::AgoraNoFuso()
+{
+    return AgoraNoFusoHorario(UFFusoHorario(), FusoHorario());
+}
+
+QDateTime TdtmMDFE::RelogioNoFuso(const QDateTime& aDataHora)
+{
+    if (!TemInstante(aDataHora))
+        return aDataHora;
+    return RelogioNoFusoHorario(aDataHora, UFFusoHorario(), FusoHorario());
+}
+
+QVariant TdtmMDFE::DataHoraBanco(const QDateTime& aDataHora) const
+{
+    return DataHora(RelogioNoFusoHorario(aDataHora, UFFusoHorario(),
+                                         FKarvoMDFe->Configuracoes().WebServices().TimeZoneConf()));
+}
+
+QString TdtmMDFE::SufixoNoFuso(const QDateTime& aRelogio)
+{
+    return TextoDeslocamento(DeslocamentoFusoHorario(UFFusoHorario(), aRelogio, FusoHorario()));
 }
 
 // --- the component and the transactions with the tax administration ---
@@ -1125,7 +1202,7 @@ void TdtmMDFE::GravarAutorizacao(Manifesto& aItem)
             u"UPDATE MDFE SET ID_SITUACAO = ?, XML_CHAVE = ?, XML_PROTOCOLO = ?, XML_STRING_PROTOCOLO = ?, "
             u"XML_PROCOCOLO_DATAHORA = ?, XML_STATUS_CODIGO = ?, XML_XMOTIVO = ? "
             u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s,
-            {u"E"_s, chave, p.nProt, QString::fromUtf8(processado), DataHora(p.dhRecbto), p.cStat,
+            {u"E"_s, chave, p.nProt, QString::fromUtf8(processado), DataHoraBanco(p.dhRecbto), p.cStat,
              p.xMotivo.left(255), FEmitente->ID(), FqryMDFE->Valor(u"ID_MDFE"_s),
              FqryMDFE->Valor(u"ID_SERIE"_s)});
     });
@@ -1396,9 +1473,9 @@ void TdtmMDFE::InserirEvento(int vID, int vID_SERIE, const QString& vTipo, const
                                   vID_SERIE,
                                   FMDFEclass->GetNEW_ID_MDFE_EVENTO(vID, vID_SERIE),
                                   vTipo,
-                                  DataHora(vDataHoraEvento),
+                                  DataHoraBanco(vDataHoraEvento),
                                   vNumeroLote,
-                                  DataHora(r.dhRegEvento),
+                                  DataHoraBanco(r.dhRegEvento),
                                   r.nProt,
                                   r.cStat,
                                   r.xMotivo.left(300),
@@ -1431,7 +1508,8 @@ int TdtmMDFE::NumeroLoteEvento()
 void TdtmMDFE::EnviarEvento(const QByteArray& aXmlMDFe, bool aCancelamento, const QString& aJustificativa)
 {
     Configurar();
-    const QDateTime dataHoraEvento = QDateTime::currentDateTime();
+    // An instant: the event is written in the configured zone, not the machine's.
+    const QDateTime dataHoraEvento = QDateTime::currentDateTimeUtc();
     const int lote = NumeroLoteEvento();
 
     TManifestos& lista = FKarvoMDFe->Manifestos();
@@ -1504,7 +1582,7 @@ void TdtmMDFE::EnviarEvento(const QByteArray& aXmlMDFe, bool aCancelamento, cons
                          u"UPDATE MDFE SET ID_SITUACAO = ?, XML_CANC_DATAHORA = ?, XML_CANC_PROTOCOLO = ?, "
                          u"XML_CANC_STRING = ?, XML_STATUS_CODIGO = ?, XML_XMOTIVO = ? "
                          u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s,
-                         {u"C"_s, DataHora(r.dhRegEvento), r.nProt, QString::fromUtf8(r.XML), r.cStat,
+                         {u"C"_s, DataHoraBanco(r.dhRegEvento), r.nProt, QString::fromUtf8(r.XML), r.cStat,
                           u"101 - MDF-e canceladoa"_s, FEmitente->ID(), vID, vID_SERIE});
             else
                 GravarEncerramento(b, vID, vID_SERIE);
@@ -1616,9 +1694,31 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
             return;
         const QString observacao =
             aTpEvento == TpcnTpEvento::teCancelamento ? inf.detEvento.xJust : u"Encerramento"_s;
-        InserirEvento(vID, vID_SERIE, aTipo, observacao,
-                      inf.dhEvento.isValid() ? inf.dhEvento : r.dhRegEvento,
-                      QVariant(QMetaType(QMetaType::Int)), r);
+        // The processed event as a document of its own (the consultation's
+        // reply gives it the namespace by inheritance), stored in the row and
+        // written where the event sending writes it.
+        if (!r.XML.isEmpty() && !r.XML.left(r.XML.indexOf('>')).contains("xmlns")) {
+            const qsizetype fimNome =
+                r.XML.indexOf("procEventoMDFe") + qsizetype(sizeof("procEventoMDFe") - 1);
+            if (fimNome > qsizetype(sizeof("procEventoMDFe") - 1))
+                r.XML.insert(fimNome, " xmlns=\"http://www.portalfiscal.inf.br/mdfe\"");
+        }
+        const QDateTime dataHora = inf.dhEvento.isValid() ? inf.dhEvento : r.dhRegEvento;
+        InserirEvento(vID, vID_SERIE, aTipo, observacao, dataHora, QVariant(QMetaType(QMetaType::Int)), r);
+        TArquivosConfMDFe& arquivos = FKarvoMDFe->Configuracoes().Arquivos();
+        if (!r.XML.isEmpty() && arquivos.Salvar()) {
+            QString id = ManterDigitos(inf.Id);
+            if (id.isEmpty()) {
+                TInfEvento tipo;
+                tipo.tpEvento = aTpEvento;
+                id = tipo.TipoEvento() + chave +
+                     QString::number(std::max(r.nSeqEvento, 1)).rightJustified(2, u'0');
+            }
+            const QString pasta = arquivos.GetPathEvento(
+                TpEventoToDescPasta(aTpEvento), inf.CNPJCPF.isEmpty() ? FEmitente->CNPJ() : inf.CNPJCPF,
+                dataHora.isValid() ? dataHora : QDateTime::currentDateTime());
+            FKarvoMDFe->Gravar(id + u"-procEventoMDFe.xml"_s, r.XML, pasta, true);
+        }
     };
     // updEnviado: the approved or denied state with the item's protocol.
     const auto gravarEnviado = [&](QSqlDatabase& b, const QString& aSituacao, const QString& aMotivo) {
@@ -1627,8 +1727,8 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
             u"UPDATE MDFE SET ID_SITUACAO = ?, XML_CHAVE = ?, XML_PROTOCOLO = ?, XML_STRING_PROTOCOLO = ?, "
             u"XML_PROCOCOLO_DATAHORA = ?, XML_XMOTIVO = ?, XML_STATUS_CODIGO = ? "
             u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s,
-            {aSituacao, chave, p.nProt, QString::fromUtf8(item.XMLAssinado()), DataHora(p.dhRecbto), aMotivo,
-             cStat, FEmitente->ID(), vID, vID_SERIE});
+            {aSituacao, chave, p.nProt, QString::fromUtf8(item.XMLAssinado()), DataHoraBanco(p.dhRecbto),
+             aMotivo, cStat, FEmitente->ID(), vID, vID_SERIE});
     };
 
     const auto informar = [&](const QString& aTitulo, const QString& aTexto) {
@@ -1650,8 +1750,8 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
                      u"XML_PROCOCOLO_DATAHORA = ?, XML_XMOTIVO = ?, XML_CANC_DATAHORA = ?, "
                      u"XML_CANC_PROTOCOLO = ?, XML_CANC_STRING = ?, XML_STATUS_CODIGO = ? "
                      u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s,
-                     {u"C"_s, chave, p.nProt, DataHora(p.dhRecbto),
-                      u"101 - Cancelamento de MDF-e homologado"_s, DataHora(c.DhRecbto), c.Protocolo,
+                     {u"C"_s, chave, p.nProt, DataHoraBanco(p.dhRecbto),
+                      u"101 - Cancelamento de MDF-e homologado"_s, DataHoraBanco(c.DhRecbto), c.Protocolo,
                       QString::fromUtf8(c.RetWS), cStat, FEmitente->ID(), vID, vID_SERIE});
             repararEvento(u"CANC"_s, TpcnTpEvento::teCancelamento);
         });

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "mdfe/xml/TTimeZoneConf.h"
+
 class IInteracaoMDFe;
 class Manifesto;
 class RecordSet;
@@ -90,6 +92,28 @@ public:
     // error or a password that cannot be read back.
     void Configurar(TConfiguracoesMDFe& aConfiguracoes);
     const TConfiguracaoEmail& EmailConfig() const { return FEmail; }
+
+    // --- date-times of the manifests ---
+    // Every date-time of a manifest is written, stored and shown in the zone
+    // of the company's configuration row (TIME_ZONE_MODO: 0 the machine's, 1
+    // by the company's state, 2 TIME_ZONE_MANUAL), whatever the machine's
+    // zone. The TIMESTAMP columns (DATAHORA_EMISSAO, XML_PROCOCOLO_DATAHORA,
+    // XML_CANC_DATAHORA, DTHR_EVENTO, DTHR_PROTOCOLO...) hold bare clock times
+    // of that zone; the stored documents carry the same instants with their
+    // offset.
+    // The company's setting, read fresh from its row (the machine's zone
+    // when the company has no row). Throws EKarvoDataException on a database error.
+    TTimeZoneConf FusoHorario();
+    // The state by which the zone is found: the current company's.
+    QString UFFusoHorario() const;
+    // The present moment as a bare clock of the company's zone: the default
+    // of a new manifest's date-times.
+    QDateTime AgoraNoFuso();
+    // A date-time typed or stored (bare clock) or read from a document or the
+    // authorizer (instant) as the bare clock to store and show.
+    QDateTime RelogioNoFuso(const QDateTime& aDataHora);
+    // The offset ("-03:00") of a stored or typed clock, to show beside it.
+    QString SufixoNoFuso(const QDateTime& aRelogio);
 
     // --- the manifest component and the transactions with the tax administration ---
     TKarvoMDFe& KarvoMDFe() const { return *FKarvoMDFe; }
@@ -330,6 +354,9 @@ private:
     QString MotivoBloqueio(QSqlDatabase& aBanco, const QVariant& vID, const QVariant& vID_SERIE,
                            bool aTravar) const;
     void Mensagem(const QString& aTitulo, const QString& aTexto, int aTipo) const;
+    // The value of a TIMESTAMP column for a date-time of the flows: the bare
+    // clock of the zone the last Configurar set (null when not informed).
+    QVariant DataHoraBanco(const QDateTime& aDataHora) const;
     int cStatRecibo() const;
     // Settles an open row with the refusal of its transmission: the status
     // and its text, so the manifest may change and be sent again.

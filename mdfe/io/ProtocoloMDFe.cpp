@@ -19,8 +19,8 @@ QString TextoProtocoloMDFe(const TProcMDFe& p, const QString& atributoVersao, in
 {
     QString dhRecbto;
     if (p.dhRecbto.isValid())
-        dhRecbto =
-            comFuso ? DataHoraXML(p.dhRecbto, codigoUF) : p.dhRecbto.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s);
+        dhRecbto = comFuso ? DataHoraXMLPropria(p.dhRecbto, codigoUF)
+                           : p.dhRecbto.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s);
     return u"<protMDFe "_s + atributoVersao + u"><infProt>"_s + Elemento(u"tpAmb"_s, ParaCodigo(p.tpAmb)) +
            Elemento(u"verAplic"_s, p.verAplic) + Elemento(u"chMDFe"_s, p.chMDFe) +
            Elemento(u"dhRecbto"_s, dhRecbto) + Elemento(u"nProt"_s, p.nProt) +

@@ -132,6 +132,34 @@ QTime Hora(const QString& tag, const QString& conteudo, int iHora, int iMin, int
     return QTime(h, m, s);
 }
 
+/// A date-time of "AAAA-MM-DDThh:mm:ss" followed by an optional fraction and
+/// an optional zone ("Z" or "-03:00"): with a zone it is that instant, with
+/// its own offset; without one a bare clock time. An unreadable suffix is
+/// ignored as before.
+QDateTime DataHora(const QString& tag, const QString& conteudo)
+{
+    const QDate data = Data(tag, conteudo, 1, 6, 9);
+    const QTime hora = Hora(tag, conteudo, 12, 15, 18);
+    QStringView resto = QStringView(conteudo).mid(19);
+    if (resto.startsWith(u'.')) {
+        qsizetype i = 1;
+        while (i < resto.size() && resto[i].isDigit())
+            ++i;
+        resto = resto.mid(i);
+    }
+    if (resto == u"Z")
+        return QDateTime(data, hora, Qt::UTC);
+    if (resto.size() == 6 && (resto[0] == u'+' || resto[0] == u'-') && resto[3] == u':') {
+        const QString horas = resto.mid(1, 2).toString();
+        const QString minutos = resto.mid(4, 2).toString();
+        if (EhNumerico(horas) && EhNumerico(minutos) && horas.toInt() <= 14 && minutos.toInt() <= 59) {
+            const int segundos = horas.toInt() * 3600 + minutos.toInt() * 60;
+            return QDateTime(data, hora, Qt::OffsetFromUTC, resto[0] == u'-' ? -segundos : segundos);
+        }
+    }
+    return QDateTime(data, hora);
+}
+
 } // namespace
 
 TLeitor::TLeitor() = default;
@@ -332,8 +360,8 @@ QVariant TLeitor::rCampo(TpcnTipoCampo Tipo, const QString& TAG, const QString& 
     case TpcnTipoCampo::tcDat:
         return Data(TAG, conteudo, 1, 6, 9);
     case TpcnTipoCampo::tcDatHor:
-        // Whatever follows the seconds (the time-zone suffix) is ignored.
-        return QDateTime(Data(TAG, conteudo, 1, 6, 9), Hora(TAG, conteudo, 12, 15, 18));
+        // A time-zone suffix makes it an instant with that offset.
+        return DataHora(TAG, conteudo);
     case TpcnTipoCampo::tcHor:
         return Hora(TAG, conteudo, 1, 4, 7);
     case TpcnTipoCampo::tcDatCFe:

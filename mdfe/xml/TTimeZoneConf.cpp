@@ -12,13 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString FormatarDeslocamento(int segundos)
-{
-    const QChar sinal = segundos < 0 ? u'-' : u'+';
-    const int minutos = std::abs(segundos) / 60;
-    return sinal + InteiroComZeros(minutos / 60, 2) + u':' + InteiroComZeros(minutos % 60, 2);
-}
-
 /// Nth Sunday of a month.
 QDate Domingo(int ano, int mes, int ordem)
 {
@@ -60,6 +53,27 @@ bool UFComHorarioVerao(const QString& uf)
 {
     static const QString kUFs = u"|MT|MS|GO|MG|ES|RJ|SP|PR|SC|RS|DF|"_s;
     return uf.size() == 2 && kUFs.contains(u'|' + uf + u'|');
+}
+
+/// Seconds of a valid "-03:00" text (the manual setting is checked when set).
+int SegundosDoTexto(const QString& texto)
+{
+    if (texto.size() != 6)
+        return 0;
+    const int segundos = texto.mid(1, 2).toInt() * 3600 + texto.mid(4, 2).toInt() * 60;
+    return texto[0] == u'-' ? -segundos : segundos;
+}
+
+/// Standard offset of a state, in seconds, with no daylight saving.
+int DeslocamentoPadraoUF(const QString& uf)
+{
+    static const QString kMenos4 = u"|AM|RR|RO|MT|MS|"_s;
+    const QString chave = u'|' + uf + u'|';
+    if (uf.size() == 2 && kMenos4.contains(chave))
+        return -4 * 3600;
+    if (uf == u"AC")
+        return -5 * 3600;
+    return -3 * 3600;
 }
 
 } // namespace
@@ -114,9 +128,16 @@ void TTimeZoneConf::Assign(const TTimeZoneConf& origem)
     FTimeZoneStr = origem.FTimeZoneStr;
 }
 
+QString TextoDeslocamento(int segundos)
+{
+    const QChar sinal = segundos < 0 ? u'-' : u'+';
+    const int minutos = std::abs(segundos) / 60;
+    return sinal + InteiroComZeros(minutos / 60, 2) + u':' + InteiroComZeros(minutos % 60, 2);
+}
+
 QString FusoHorarioSistema()
 {
-    return FormatarDeslocamento(QDateTime::currentDateTime().offsetFromUtc());
+    return TextoDeslocamento(QDateTime::currentDateTime().offsetFromUtc());
 }
 
 bool EmHorarioDeVerao(const QDateTime& dataHora)
@@ -135,14 +156,19 @@ bool EmHorarioDeVerao(const QDateTime& dataHora)
     return data < fim || (data == fim && dataHora.time() == QTime(0, 0));
 }
 
-QString SufixoFusoHorario(const QString& sigla, const QDateTime& dataHora)
+bool TemInstante(const QDateTime& dataHora)
 {
-    const TTimeZoneConf& conf = TTimeZoneConf::Instancia();
+    return dataHora.timeSpec() != Qt::LocalTime;
+}
+
+int DeslocamentoFusoHorario(const QString& sigla, const QDateTime& dataHora, const TTimeZoneConf& conf)
+{
     switch (conf.ModoDeteccao()) {
     case TTimeZoneModoDeteccao::tzSistema:
-        return FusoHorarioSistema();
+        // The machine's zone at that moment (a bare clock is already one of it).
+        return TemInstante(dataHora) ? dataHora.toLocalTime().offsetFromUtc() : dataHora.offsetFromUtc();
     case TTimeZoneModoDeteccao::tzManual:
-        return conf.TimeZoneStr();
+        return SegundosDoTexto(conf.TimeZoneStr());
     case TTimeZoneModoDeteccao::tzPCN:
         break;
     }
@@ -150,17 +176,42 @@ QString SufixoFusoHorario(const QString& sigla, const QDateTime& dataHora)
     QString uf = sigla;
     if (uf.isEmpty() || uf == u"90" || uf == u"91")
         uf = u"DF"_s;
-    const bool verao = UFComHorarioVerao(uf) && EmHorarioDeVerao(dataHora);
-    static const QString kMenos4 = u"|AM|RR|RO|MT|MS|"_s;
-    static const QString kMenos3 = u"|AP|PA|MA|PI|TO|GO|CE|RN|PB|PE|AL|SE|BA|MG|ES|RJ|SP|PR|SC|RS|DF|"_s;
-    const QString chave = u'|' + uf + u'|';
-    if (uf.size() == 2 && kMenos4.contains(chave))
-        return verao ? u"-03:00"_s : u"-04:00"_s;
-    if (uf.size() == 2 && kMenos3.contains(chave))
-        return verao ? u"-02:00"_s : u"-03:00"_s;
-    if (uf == u"AC")
-        return u"-05:00"_s;
-    return u"-03:00"_s;
+    const int padrao = DeslocamentoPadraoUF(uf);
+    if (!UFComHorarioVerao(uf))
+        return padrao;
+    // The season is decided on the state's standard clock of the instant.
+    const QDateTime relogio = TemInstante(dataHora) ? dataHora.toOffsetFromUtc(padrao) : dataHora;
+    return EmHorarioDeVerao(QDateTime(relogio.date(), relogio.time())) ? padrao + 3600 : padrao;
+}
+
+QDateTime NoFusoHorario(const QDateTime& dataHora, const QString& sigla, const TTimeZoneConf& conf)
+{
+    if (!dataHora.isValid())
+        return QDateTime();
+    const int deslocamento = DeslocamentoFusoHorario(sigla, dataHora, conf);
+    if (TemInstante(dataHora))
+        return dataHora.toOffsetFromUtc(deslocamento);
+    return QDateTime(dataHora.date(), dataHora.time(), Qt::OffsetFromUTC, deslocamento);
+}
+
+QDateTime RelogioNoFusoHorario(const QDateTime& dataHora, const QString& sigla, const TTimeZoneConf& conf)
+{
+    if (!dataHora.isValid())
+        return QDateTime();
+    if (!TemInstante(dataHora))
+        return dataHora;
+    const QDateTime noFuso = NoFusoHorario(dataHora, sigla, conf);
+    return QDateTime(noFuso.date(), noFuso.time());
+}
+
+QDateTime AgoraNoFusoHorario(const QString& sigla, const TTimeZoneConf& conf)
+{
+    return RelogioNoFusoHorario(QDateTime::currentDateTimeUtc(), sigla, conf);
+}
+
+QString SufixoFusoHorario(const QString& sigla, const QDateTime& dataHora)
+{
+    return TextoDeslocamento(DeslocamentoFusoHorario(sigla, dataHora));
 }
 
 QString DataHoraXML(const QDateTime& dataHora, int codigoUF)
@@ -168,6 +219,13 @@ QString DataHoraXML(const QDateTime& dataHora, int codigoUF)
     // A date-time not informed stays not informed: no bare time-zone suffix.
     if (!dataHora.isValid())
         return QString();
-    return dataHora.date().toString(u"yyyy-MM-dd"_s) + u'T' + dataHora.time().toString(u"HH:mm:ss"_s) +
-           SufixoFusoHorario(SiglaDaUF(codigoUF), dataHora);
+    const QDateTime noFuso = NoFusoHorario(dataHora, SiglaDaUF(codigoUF));
+    return noFuso.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s) + TextoDeslocamento(noFuso.offsetFromUtc());
+}
+
+QString DataHoraXMLPropria(const QDateTime& dataHora, int codigoUF)
+{
+    if (!TemInstante(dataHora))
+        return DataHoraXML(dataHora, codigoUF);
+    return dataHora.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s) + TextoDeslocamento(dataHora.offsetFromUtc());
 }

@@ -2,6 +2,8 @@
 // simulator over mutual TLS, on a real embedded database: every outcome,
 // including the faults of the transmission, ends with the database telling
 // what the tax administration holds.
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -596,7 +598,18 @@ TEST_P(TConsultas, RepairsTheLostWrite)
         ASSERT_FALSE(protocoloEvento.isEmpty());
     }
 
-    // The write is lost: the row goes back to its state before it.
+    // The write is lost: the row goes back to its state before it, and the
+    // processed event file is gone with it.
+    const auto arquivosEvento = [&] {
+        QStringList lista;
+        QDirIterator it(Dtm->PastaArquivos(), {u"*-procEventoMDFe.xml"_s}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            lista << it.next();
+        return lista;
+    };
+    for (const QString& arquivo : arquivosEvento())
+        QFile::remove(arquivo);
     if (caso.Evento == 0) {
         sBanco->Exec(u"UPDATE MDFE SET ID_SITUACAO = 'A', XML_PROTOCOLO = NULL, XML_STATUS_CODIGO = NULL, "
                      u"XML_XMOTIVO = NULL, XML_PROCOCOLO_DATAHORA = NULL WHERE ID_MDFE = ?"_s,
@@ -648,6 +661,19 @@ TEST_P(TConsultas, RepairsTheLostWrite)
         EXPECT_EQ(q.value(5).toInt(), 1);
         EXPECT_TRUE(q.value(6).toDateTime().isValid());
         EXPECT_FALSE(q.next());
+        // The processed event is written where the event sending writes it,
+        // as a document of its own.
+        const QStringList arquivos = arquivosEvento();
+        ASSERT_EQ(arquivos.size(), 1);
+        EXPECT_TRUE(arquivos[0].contains(caso.Evento == 1 ? u"Cancelamento"_s : u"Encerramento"_s))
+            << qPrintable(arquivos[0]);
+        QFile f(arquivos[0]);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray conteudo = f.readAll();
+        EXPECT_TRUE(conteudo.contains("<procEventoMDFe") &&
+                    conteudo.contains("xmlns=\"http://www.portalfiscal.inf.br/mdfe\""))
+            << conteudo.left(300).constData();
+        EXPECT_TRUE(conteudo.contains(protocoloEvento.toUtf8()));
     }
 
     // Consulting again changes nothing and adds no second event row.
@@ -664,6 +690,100 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoConsulta{"cancelled", 1, 101, "C", "Cancelado: MDF-e cancelado.\r\rChave de acesso: "},
         TCasoConsulta{"closed", 2, 132, "F", "Encerrado: MDF-e encerrado.\r\rChave de acesso: \r"}),
     [](const auto& aInfo) { return std::string(aInfo.param.Nome); });
+
+// The machine's zone for one test: servers and containers run in UTC, the
+// company works in Brazil.
+class TFusoDaMaquina
+{
+public:
+    explicit TFusoDaMaquina(const char* aFuso)
+        : FAntigo(qgetenv("TZ")), FTinha(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", aFuso);
+        tzset();
+    }
+    ~TFusoDaMaquina()
+    {
+        if (FTinha)
+            qputenv("TZ", FAntigo);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray FAntigo;
+    bool FTinha;
+};
+
+// Seconds from clock aDe to clock aAte, both bare clocks of one zone.
+qint64 Segundos(const QDateTime& aDe, const QDateTime& aAte)
+{
+    return QDateTime(aDe.date(), aDe.time(), Qt::UTC).secsTo(QDateTime(aAte.date(), aAte.time(), Qt::UTC));
+}
+
+QString Elemento(const QString& aXml, const QString& aTag)
+{
+    const qsizetype de = aXml.indexOf(u'<' + aTag + u'>');
+    const qsizetype ate = aXml.indexOf(u"</"_s + aTag + u'>');
+    return de < 0 || ate < de ? QString() : aXml.mid(de + aTag.size() + 2, ate - de - aTag.size() - 2);
+}
+
+QString Relogio(const QDateTime& aDataHora)
+{
+    return aDataHora.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s);
+}
+
+class TFusos : public TEmissao, public ::testing::WithParamInterface<const char*>
+{
+};
+
+// Every date-time of a manifest's rows is a clock of the company's zone (by
+// its state, MG: -03:00), whatever the machine's zone: the protocol and the
+// events come after the emission, and the documents carry the same instants
+// with their offset.
+TEST_P(TFusos, DateTimesAreStoredInTheCompanysZone)
+{
+    const TFusoDaMaquina maquina(GetParam());
+    sBanco->Exec(u"UPDATE CERTIFICADO_CONFIG SET TIME_ZONE_MODO = 1"_s);
+    const QDateTime agoraNoEstado = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
+    const int a = ComporManifesto(*Dtm);
+    Emitir(a);
+    EsperarAutorizado(a);
+    QSqlRecord r = Linha(a);
+    const QDateTime emissao = r.value(u"DATAHORA_EMISSAO"_s).toDateTime();
+    const QDateTime protocolo = r.value(u"XML_PROCOCOLO_DATAHORA"_s).toDateTime();
+    EXPECT_LE(std::abs(Segundos(QDateTime(agoraNoEstado.date(), agoraNoEstado.time()), emissao)), 120)
+        << qPrintable(Relogio(emissao));
+    EXPECT_GE(Segundos(emissao, protocolo), 0)
+        << qPrintable(Relogio(emissao) + u" > "_s + Relogio(protocolo));
+    EXPECT_LE(Segundos(emissao, protocolo), 300);
+    const QString proc = r.value(u"XML_STRING_PROTOCOLO"_s).toString();
+    EXPECT_EQ(Elemento(proc, u"dhEmi"_s), Relogio(emissao) + u"-03:00"_s);
+    const QDateTime dhRecbto = QDateTime::fromString(Elemento(proc, u"dhRecbto"_s), Qt::ISODate);
+    ASSERT_TRUE(dhRecbto.isValid()) << qPrintable(Elemento(proc, u"dhRecbto"_s));
+    EXPECT_EQ(Relogio(dhRecbto.toOffsetFromUtc(-3 * 3600)), Relogio(protocolo));
+
+    ASSERT_TRUE(Erro([&] { Dtm->CancelarMDFe(proc.toUtf8(), u"Erro na digitação da placa"_s); }).isEmpty());
+    r = Linha(a);
+    const QDateTime cancelamento = r.value(u"XML_CANC_DATAHORA"_s).toDateTime();
+    EXPECT_GE(Segundos(protocolo, cancelamento), 0);
+    EXPECT_LE(Segundos(protocolo, cancelamento), 300);
+    QSqlQuery q(sBanco->Dtm().Banco());
+    ASSERT_TRUE(
+        q.exec(u"SELECT DTHR_EVENTO, DTHR_PROTOCOLO, XML FROM MDFE_EVENTO WHERE ID_MDFE = %1"_s.arg(a)));
+    ASSERT_TRUE(q.next());
+    const QDateTime evento = q.value(0).toDateTime();
+    const QDateTime registro = q.value(1).toDateTime();
+    EXPECT_GE(Segundos(protocolo, evento), 0);
+    EXPECT_GE(Segundos(evento, registro), 0);
+    EXPECT_LE(Segundos(evento, registro), 300);
+    EXPECT_EQ(Elemento(q.value(2).toString(), u"dhEvento"_s), Relogio(evento) + u"-03:00"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Maquinas, TFusos, ::testing::Values("UTC", "Asia/Tokyo"), [](const auto& aInfo) {
+    return aInfo.param == std::string("UTC") ? std::string("UTC") : std::string("Tokyo");
+});
 
 TEST_F(TEmissao, ConsultationWithoutXmlOrUnknownToTheServiceWritesNothing)
 {

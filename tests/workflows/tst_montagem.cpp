@@ -2,6 +2,7 @@
 // the company's row, and the mapping of every row of a road manifest
 // composed through the editing record sets. The document written from it,
 // signed by xmlsec1, is valid for the official schemas.
+#include <cstdlib>
 #include <memory>
 
 #include <QDir>
@@ -135,6 +136,58 @@ TEST_F(TMontagem, EnvironmentCodes)
         EXPECT_EQ(c.WebServices().ProxyPort(), QString());
         EXPECT_EQ(c.WebServices().Ambiente(), TpcnTipoAmbiente::taHomologacao);
     }
+}
+
+// The zone of the configuration row reaches the component (and with it every
+// date-time written) and the editor's clock, whatever the machine's zone.
+TEST_F(TMontagem, TimeZoneOfTheConfigurationRow)
+{
+    const struct
+    {
+        QVariant Modo;
+        QVariant Manual;
+        TTimeZoneModoDeteccao Esperado;
+        QString Fuso; // the offset of a January clock in MG, the company's state
+    } casos[] = {
+        {1, QVariant(), TTimeZoneModoDeteccao::tzPCN, u"-03:00"_s},
+        {2, 0, TTimeZoneModoDeteccao::tzManual, u"-02:00"_s},
+        {2, 2, TTimeZoneModoDeteccao::tzManual, u"-04:00"_s},
+        {2, 3, TTimeZoneModoDeteccao::tzManual, u"-05:00"_s},
+        {0, 3, TTimeZoneModoDeteccao::tzSistema,
+         TextoDeslocamento(QDateTime(QDate(2024, 1, 15), QTime(8, 30)).offsetFromUtc())},
+        {QVariant(), QVariant(), TTimeZoneModoDeteccao::tzSistema,
+         TextoDeslocamento(QDateTime(QDate(2024, 1, 15), QTime(8, 30)).offsetFromUtc())},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.Modo.toString().toStdString() + " " + caso.Manual.toString().toStdString());
+        sBanco->Exec(u"DELETE FROM CERTIFICADO_CONFIG"_s);
+        InserirConfiguracao(1);
+        sBanco->Exec(
+            u"UPDATE CERTIFICADO_CONFIG SET TIME_ZONE_MODO = ?, TIME_ZONE_MANUAL = ? WHERE ID_MODELO = 58"_s,
+            {caso.Modo, caso.Manual});
+        TConfiguracoesMDFe c;
+        Dtm->Configurar(c);
+        EXPECT_EQ(c.WebServices().TimeZoneConf().ModoDeteccao(), caso.Esperado);
+        EXPECT_EQ(Dtm->FusoHorario().ModoDeteccao(), caso.Esperado);
+        const QDateTime relogio(QDate(2024, 1, 15), QTime(8, 30));
+        EXPECT_EQ(Dtm->SufixoNoFuso(relogio), caso.Fuso);
+        // An instant from the authorizer becomes the clock of that zone.
+        const QDateTime instante(QDate(2024, 1, 15), QTime(11, 30), Qt::UTC);
+        const QDateTime guardado = Dtm->RelogioNoFuso(instante);
+        EXPECT_FALSE(TemInstante(guardado));
+        EXPECT_EQ(QDateTime(guardado.date(), guardado.time(), Qt::OffsetFromUTC,
+                            DeslocamentoFusoHorario(u"MG"_s, guardado, Dtm->FusoHorario()))
+                      .toMSecsSinceEpoch(),
+                  instante.toMSecsSinceEpoch());
+        // A new manifest's clock: now, in that zone.
+        const QDateTime agora = Dtm->AgoraNoFuso();
+        const QDateTime esperado = QDateTime::currentDateTimeUtc().toOffsetFromUtc(
+            DeslocamentoFusoHorario(u"MG"_s, QDateTime::currentDateTimeUtc(), Dtm->FusoHorario()));
+        EXPECT_LE(std::abs(QDateTime(agora.date(), agora.time(), Qt::UTC)
+                               .secsTo(QDateTime(esperado.date(), esperado.time(), Qt::UTC))),
+                  5);
+    }
+    EXPECT_FALSE(Dtm->qryCERTIFICADO_CONFIG()->Ativo());
 }
 
 TEST_F(TMontagem, PasswordOfAnotherKeyStopsAndClosesTheRow)

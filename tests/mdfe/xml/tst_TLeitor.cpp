@@ -162,6 +162,37 @@ TEST(TLeitor, NovoArquivoRecomecaOPercurso)
 // ---------------------------------------------------------------------------
 // rCampo.
 
+// The zone of a date-time is kept: with a suffix the value is that instant
+// (its clock and offset as written), without one a bare clock time.
+TEST(TLeitor, DataHoraComFuso)
+{
+    const struct
+    {
+        QString texto;
+        Qt::TimeSpec spec;
+        int deslocamento;
+    } casos[] = {
+        {u"2024-01-15T08:30:00-03:00"_s, Qt::OffsetFromUTC, -3 * 3600},
+        {u"2024-01-15T08:30:00+09:00"_s, Qt::OffsetFromUTC, 9 * 3600},
+        {u"2024-01-15T08:30:00.250-04:00"_s, Qt::OffsetFromUTC, -4 * 3600},
+        {u"2024-01-15T08:30:00Z"_s, Qt::UTC, 0},
+        {u"2024-01-15T08:30:00"_s, Qt::LocalTime, 0},
+        {u"2024-01-15T08:30:00-3"_s, Qt::LocalTime, 0}, // unreadable suffix: ignored as before
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto.toStdString());
+        TLeitor l;
+        l.Grupo = u"<dh>"_s + c.texto + u"</dh>"_s;
+        const QDateTime dh = l.rCampo(TpcnTipoCampo::tcDatHor, u"dh"_s).toDateTime();
+        EXPECT_EQ(dh.timeSpec(), c.spec);
+        EXPECT_EQ(dh.date(), QDate(2024, 1, 15));
+        EXPECT_EQ(dh.time(), QTime(8, 30, 0));
+        if (c.spec != Qt::LocalTime) {
+            EXPECT_EQ(dh.offsetFromUtc(), c.deslocamento);
+        }
+    }
+}
+
 TEST(TLeitor, CampoPorTipo)
 {
     TLeitor l;
@@ -172,8 +203,11 @@ TEST(TLeitor, CampoPorTipo)
     EXPECT_EQ(l.rCampo(TpcnTipoCampo::tcEsp, u"e"_s).toString(), u"0012"_s);
     EXPECT_EQ(l.rCampo(TpcnTipoCampo::tcInt, u"n"_s).toLongLong(), 1234); // digits only: the sign is lost
     EXPECT_EQ(l.rCampo(TpcnTipoCampo::tcDat, u"d"_s).toDate(), QDate(2019, 3, 5));
-    EXPECT_EQ(l.rCampo(TpcnTipoCampo::tcDatHor, u"dh"_s).toDateTime(),
-              QDateTime(QDate(2019, 3, 5), QTime(14, 7, 9)));
+    // A zone suffix makes the value that instant, with its own offset.
+    const QDateTime dh = l.rCampo(TpcnTipoCampo::tcDatHor, u"dh"_s).toDateTime();
+    EXPECT_EQ(dh, QDateTime(QDate(2019, 3, 5), QTime(14, 7, 9), Qt::OffsetFromUTC, -3 * 3600));
+    EXPECT_EQ(dh.offsetFromUtc(), -3 * 3600);
+    EXPECT_EQ(dh.time(), QTime(14, 7, 9));
     EXPECT_EQ(l.rCampo(TpcnTipoCampo::tcHor, u"h"_s).toTime(), QTime(14, 7, 9));
     EXPECT_EQ(l.rCampo(TpcnTipoCampo::tcDatCFe, u"dc"_s).toDate(), QDate(2019, 3, 5));
     EXPECT_EQ(l.rCampo(TpcnTipoCampo::tcHorCFe, u"hc"_s).toTime(), QTime(14, 7, 9));
@@ -297,7 +331,7 @@ TEST(TLeitor, ManifestoProcessado)
     EXPECT_EQ(l.rCampo(TpcnTipoCampo::tcInt, u"cUF"_s).toLongLong(), 43);
     EXPECT_EQ(l.rCampo(TpcnTipoCampo::tcStr, u"mod"_s).toString(), u"58"_s);
     EXPECT_EQ(l.rCampo(TpcnTipoCampo::tcDatHor, u"dhEmi"_s).toDateTime(),
-              QDateTime(QDate(2025, 5, 9), QTime(15, 15, 0)));
+              QDateTime(QDate(2025, 5, 9), QTime(15, 15, 0), Qt::OffsetFromUTC, -2 * 3600));
     QStringList municipios;
     for (int i = 1; !l.rExtrai(2, u"infMunCarrega"_s, QString(), i).isEmpty(); ++i)
         municipios << l.rCampo(TpcnTipoCampo::tcStr, u"xMunCarrega"_s).toString();
@@ -325,7 +359,7 @@ TEST(TLeitor, ManifestoProcessado)
     EXPECT_EQ(l.rCampo(TpcnTipoCampo::tcStr, u"nProt"_s).toString(), u"943250017424744"_s);
     EXPECT_EQ(l.rCampo(TpcnTipoCampo::tcInt, u"cStat"_s).toLongLong(), 100);
     EXPECT_EQ(l.rCampo(TpcnTipoCampo::tcDatHor, u"dhRecbto"_s).toDateTime(),
-              QDateTime(QDate(2025, 5, 9), QTime(15, 15, 52)));
+              QDateTime(QDate(2025, 5, 9), QTime(15, 15, 52), Qt::OffsetFromUTC, -3 * 3600));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <ctime>
+
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -149,5 +152,133 @@ TEST_F(FusoHorario, DataHoraXML)
     EXPECT_EQ(DataHoraXML(DH(2019, 3, 5, 14, 7, 9), 35), u"2019-03-05T14:07:09+01:00"_s);
     EXPECT_EQ(DataHoraXML(QDateTime(), 35), QString());
 }
+
+// The machine's zone for one test: servers and containers run in UTC, the
+// manifest's zone is Brazil's.
+class FusoDaMaquina
+{
+public:
+    explicit FusoDaMaquina(const char* aFuso)
+        : FAntigo(qgetenv("TZ")), FTinha(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", aFuso);
+        tzset();
+    }
+    ~FusoDaMaquina()
+    {
+        if (FTinha)
+            qputenv("TZ", FAntigo);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray FAntigo;
+    bool FTinha;
+};
+
+QDateTime Instante(const QString& aTexto)
+{
+    const QDateTime d = QDateTime::fromString(aTexto, Qt::ISODate);
+    EXPECT_TRUE(d.isValid() && d.timeSpec() != Qt::LocalTime) << aTexto.toStdString();
+    return d;
+}
+
+struct CasoInstante
+{
+    const char* nome;
+    TTimeZoneModoDeteccao modo;
+    QString manual;
+    QString sigla;
+    QDateTime dataHora;
+    QString esperado;
+};
+
+class FusoDoManifesto : public FusoHorario, public ::testing::WithParamInterface<const char*>
+{
+};
+
+// A date-time that carries an offset keeps its instant and is written in the
+// configured zone; a bare clock keeps its clock; the machine's zone matters
+// only when the configuration says so.
+TEST_P(FusoDoManifesto, InstanteMantidoNoFusoConfigurado)
+{
+    const FusoDaMaquina maquina(GetParam());
+    const QDateTime emi = Instante(u"2024-01-15T08:30:00-03:00"_s);
+    const QString sistema = QByteArray(GetParam()) == "UTC"          ? u"2024-01-15T11:30:00+00:00"_s
+                            : QByteArray(GetParam()) == "Asia/Tokyo" ? u"2024-01-15T20:30:00+09:00"_s
+                                                                     : u"2024-01-15T08:30:00-03:00"_s;
+    const CasoInstante casos[] = {
+        {"estado SP", TTimeZoneModoDeteccao::tzPCN, {}, u"SP"_s, emi, u"2024-01-15T08:30:00-03:00"_s},
+        {"estado AM", TTimeZoneModoDeteccao::tzPCN, {}, u"AM"_s, emi, u"2024-01-15T07:30:00-04:00"_s},
+        {"estado AC", TTimeZoneModoDeteccao::tzPCN, {}, u"AC"_s, emi, u"2024-01-15T06:30:00-05:00"_s},
+        {"UTC no estado",
+         TTimeZoneModoDeteccao::tzPCN,
+         {},
+         u"PR"_s,
+         Instante(u"2024-01-15T11:30:00Z"_s),
+         u"2024-01-15T08:30:00-03:00"_s},
+        {"horário de verão",
+         TTimeZoneModoDeteccao::tzPCN,
+         {},
+         u"SP"_s,
+         Instante(u"2019-01-15T08:30:00-03:00"_s),
+         u"2019-01-15T09:30:00-02:00"_s},
+        {"virada do mês",
+         TTimeZoneModoDeteccao::tzPCN,
+         {},
+         u"SP"_s,
+         Instante(u"2024-02-01T01:00:00+00:00"_s),
+         u"2024-01-31T22:00:00-03:00"_s},
+        {"manual", TTimeZoneModoDeteccao::tzManual, u"+01:00"_s, u"SP"_s, emi,
+         u"2024-01-15T12:30:00+01:00"_s},
+        {"relógio no estado",
+         TTimeZoneModoDeteccao::tzPCN,
+         {},
+         u"AM"_s,
+         DH(2024, 1, 15, 8, 30),
+         u"2024-01-15T08:30:00-04:00"_s},
+        {"relógio manual", TTimeZoneModoDeteccao::tzManual, u"-05:00"_s, u"SP"_s, DH(2024, 1, 15, 8, 30),
+         u"2024-01-15T08:30:00-05:00"_s},
+        {"sistema", TTimeZoneModoDeteccao::tzSistema, {}, u"SP"_s, emi, sistema},
+    };
+    for (const CasoInstante& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Conf().setModoDeteccao(c.modo);
+        Conf().setTimeZoneStr(c.manual);
+        const int cUF = c.sigla == u"SP"_s ? 35 : c.sigla == u"AM"_s ? 13 : c.sigla == u"AC"_s ? 12 : 41;
+        EXPECT_EQ(DataHoraXML(c.dataHora, cUF), c.esperado);
+        const QDateTime noFuso = NoFusoHorario(c.dataHora, c.sigla);
+        EXPECT_EQ(noFuso.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s) + TextoDeslocamento(noFuso.offsetFromUtc()),
+                  c.esperado);
+        if (TemInstante(c.dataHora)) {
+            EXPECT_EQ(noFuso.toMSecsSinceEpoch(), c.dataHora.toMSecsSinceEpoch());
+        }
+        // The bare clock to store is the written clock, without its offset.
+        const QDateTime relogio = RelogioNoFusoHorario(c.dataHora, c.sigla);
+        EXPECT_FALSE(TemInstante(relogio));
+        EXPECT_EQ(relogio.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s), c.esperado.left(19));
+    }
+
+    // Now, as the clock of the configured zone, whatever the machine's.
+    Conf().setModoDeteccao(TTimeZoneModoDeteccao::tzManual);
+    Conf().setTimeZoneStr(u"-03:00"_s);
+    const QDateTime agora = AgoraNoFusoHorario(u"SP"_s);
+    const QDateTime esperado = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
+    EXPECT_FALSE(TemInstante(agora));
+    EXPECT_LE(std::abs(QDateTime(agora.date(), agora.time(), Qt::UTC).secsTo(esperado)), 5);
+    EXPECT_EQ(DataHoraXMLPropria(Instante(u"2024-01-15T08:31:12-02:00"_s), 35),
+              u"2024-01-15T08:31:12-02:00"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Maquinas, FusoDoManifesto,
+                         ::testing::Values("UTC", "Asia/Tokyo", "America/Sao_Paulo"), [](const auto& info) {
+                             std::string nome = info.param;
+                             for (char& c : nome)
+                                 if (c == '/')
+                                     c = '_';
+                             return nome;
+                         });
 
 } // namespace
