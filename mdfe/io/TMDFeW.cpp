@@ -141,9 +141,13 @@ bool TMDFeW::GerarXml()
 
     VersaoDF = DecimalParaVersaoMDFe(FMDFe.infMDFe.versao);
 
-    const QString chave = MontarChaveAcesso(
-        FMDFe.Ide.cUF, FMDFe.Ide.dhEmi, FMDFe.emit.CNPJCPF, FMDFe.Ide.serie, FMDFe.Ide.nMDF,
-        ParaCodigo(FMDFe.Ide.tpEmis).toInt(), FMDFe.Ide.cMDF, ModeloComoInteiro(FMDFe.Ide.modelo));
+    // The key carries the year and month of dhEmi as written, in the configured zone.
+    const QDateTime dhEmi = VersaoDF == TVersaoMDFe::ve300
+                                ? NoFusoHorario(FMDFe.Ide.dhEmi, SiglaDaUF(FMDFe.Ide.cUF))
+                                : FMDFe.Ide.dhEmi;
+    const QString chave = MontarChaveAcesso(FMDFe.Ide.cUF, dhEmi, FMDFe.emit.CNPJCPF, FMDFe.Ide.serie,
+                                            FMDFe.Ide.nMDF, ParaCodigo(FMDFe.Ide.tpEmis).toInt(),
+                                            FMDFe.Ide.cMDF, ModeloComoInteiro(FMDFe.Ide.modelo));
     FMDFe.infMDFe.Id = u"MDFe"_s + chave;
     FMDFe.Ide.cDV = DigitoChaveAcesso(FMDFe.infMDFe.Id);
     FMDFe.Ide.cMDF = CodigoNumericoChaveAcesso(FMDFe.infMDFe.Id);
@@ -944,16 +948,45 @@ void TMDFeW::GerarInfDoc()
             g.wAlerta(id, tag, desc, MSG_INVALIDO);
     };
 
+    // Which documents the authorizer takes from this emitter: a transport
+    // provider (1) lists CT-e, a carrier of its own cargo (2) and a provider
+    // that will issue a global CT-e (3) list NF-e (rejections 638, 639, 540);
+    // transported manifests only in the waterway modal (647). Layout 3.00 has
+    // no paper CT and NF. Nothing given is dropped silently: each document
+    // that cannot be written is an alert naming it.
+    const bool transportadora = tpEmit == TTpEmitenteMDFe::teTransportadora;
+    const bool aceitaCT = transportadora && !v300;
+    const bool aceitaNF = !transportadora && !v300;
+    const bool aceitaMDFe = FMDFe.Ide.modal == TModalMDFe::moAquaviario;
+    const QString tipoEmitente =
+        u"tipo de emitente "_s + ParaCodigo(tpEmit) +
+        (transportadora ? u" (prestador de serviço de transporte, que relaciona CT-e)"_s
+         : tpEmit == TTpEmitenteMDFe::teTranspCargaPropria
+             ? u" (transportador de carga própria, que relaciona NF-e)"_s
+             : u" (prestador de serviço de transporte com CT-e globalizado, que relaciona NF-e)"_s);
+    FEscritos = TQuantidades();
+
     g.wGrupo(u"infDoc"_s, u"#d01"_s);
     for (const auto& mun : FMDFe.infDoc.infMunDescarga) {
+        const QString municipio = u" do município de descarregamento %1"_s.arg(mun.cMunDescarga);
+        const auto recusar = [&](const QString& id, const QString& tag, const QString& documento,
+                                 const QString& motivo) {
+            g.wAlerta(id, tag, u"Documento transportado"_s,
+                      documento + municipio + u" não foi escrito: "_s + motivo);
+        };
+        const QString naoAceito = u"não é aceito para o "_s + tipoEmitente;
         g.wGrupo(u"infMunDescarga"_s, u"#d02"_s);
         g.wCampo(tcInt, u"#d03"_s, u"cMunDescarga"_s, 7, 7, 1, mun.cMunDescarga, u"Código do Município"_s);
         if (!MunicipioValido(mun.cMunDescarga))
             g.wAlerta(u"#d03"_s, u"cMunDescarga"_s, u"Código do Município"_s, MSG_INVALIDO);
         g.wCampo(tcStr, u"#d04"_s, u"xMunDescarga"_s, 2, 60, 1, mun.xMunDescarga, u"Nome do Município"_s);
 
-        if (tpEmit == TTpEmitenteMDFe::teTransportadora) {
+        if (!transportadora) {
+            for (const auto& cte : mun.infCTe)
+                recusar(u"#d05"_s, u"infCTe"_s, u"CT-e "_s + ManterDigitos(cte.chCTe), naoAceito);
+        } else {
             for (const auto& cte : mun.infCTe) {
+                ++FEscritos.CTe;
                 const QString desc = u"Chave de acesso do CT-e referenciado"_s;
                 const QString ch = ManterDigitos(cte.chCTe);
                 g.wGrupo(u"infCTe"_s, u"#d05"_s);
@@ -984,12 +1017,18 @@ void TMDFeW::GerarInfDoc()
             }
             if (mun.infCTe.Count() > limiteDocumentos)
                 AlertaLimite(u"infCTe"_s, limiteDocumentos);
+        }
 
+        if (!aceitaCT) {
             for (const auto& ct : mun.infCT) {
-                if (v300) {
+                if (v300)
                     g.wAlerta(u"#d08"_s, u"infCT"_s, MSG_NAO_ELETRONICO, MSG_INVALIDO);
-                    continue;
-                }
+                else
+                    recusar(u"#d08"_s, u"infCT"_s, u"CT %1 série %2"_s.arg(ct.nCT).arg(ct.serie), naoAceito);
+            }
+        } else {
+            for (const auto& ct : mun.infCT) {
+                ++FEscritos.CT;
                 g.wGrupo(u"infCT"_s, u"#d08"_s);
                 g.wCampo(tcStr, u"#d09"_s, u"nCT"_s, 1, 20, 1, ct.nCT, u"Número do CT"_s);
                 g.wCampo(tcInt, u"#d10"_s, u"serie"_s, 1, 3, 1, ct.serie, u"Série do Documento Fiscal"_s);
@@ -1001,8 +1040,14 @@ void TMDFeW::GerarInfDoc()
             }
             if (mun.infCT.Count() > 10000)
                 AlertaLimite(u"infCT"_s, 10000);
+        }
+
+        if (transportadora) {
+            for (const auto& nfe : mun.infNFe)
+                recusar(u"#d14"_s, u"infNFe"_s, u"NF-e "_s + ManterDigitos(nfe.chNFe), naoAceito);
         } else {
             for (const auto& nfe : mun.infNFe) {
+                ++FEscritos.NFe;
                 const QString desc = u"Chave de acesso das NF-e referenciadas"_s;
                 const QString ch = ManterDigitos(nfe.chNFe);
                 g.wGrupo(u"infNFe"_s, u"#d14"_s);
@@ -1019,12 +1064,19 @@ void TMDFeW::GerarInfDoc()
             }
             if (mun.infNFe.Count() > limiteDocumentos)
                 AlertaLimite(u"infNFe"_s, limiteDocumentos);
+        }
 
+        if (!aceitaNF) {
             for (const auto& nf : mun.infNF) {
-                if (v300) {
+                if (v300)
                     g.wAlerta(u"#d17"_s, u"infNF"_s, MSG_NAO_ELETRONICO, MSG_INVALIDO);
-                    continue;
-                }
+                else
+                    recusar(u"#d17"_s, u"infNF"_s,
+                            u"NF %1 série %2 de %3"_s.arg(nf.nNF).arg(nf.serie).arg(nf.CNPJ), naoAceito);
+            }
+        } else {
+            for (const auto& nf : mun.infNF) {
+                ++FEscritos.NF;
                 g.wGrupo(u"infNF"_s, u"#d17"_s);
                 g.wCampoCNPJ(u"#d18"_s, nf.CNPJ, 1058, true);
                 g.wCampo(tcStr, u"#d19"_s, u"UF"_s, 2, 2, 1, nf.UF, u"Sigla da UF"_s);
@@ -1041,8 +1093,13 @@ void TMDFeW::GerarInfDoc()
                 AlertaLimite(u"infNF"_s, 10000);
         }
 
-        if (FMDFe.Ide.modal == TModalMDFe::moAquaviario) {
+        if (!aceitaMDFe) {
+            for (const auto& mdfe : mun.infMDFeTransp)
+                recusar(u"#d25"_s, u"infMDFeTransp"_s, u"MDF-e "_s + ManterDigitos(mdfe.chMDFe),
+                        u"só o modal aquaviário relaciona MDF-e transportados"_s);
+        } else {
             for (const auto& mdfe : mun.infMDFeTransp) {
+                ++FEscritos.MDFe;
                 const QString desc = u"Chave de acesso do MDF-e transportado"_s;
                 const QString ch = ManterDigitos(mdfe.chMDFe);
                 g.wGrupo(u"infMDFeTransp"_s, u"#d25"_s);
@@ -1094,21 +1151,31 @@ void TMDFeW::GerarTot()
     TGerador& g = *FGerador;
     const Ttot& tot = FMDFe.tot;
     const bool v300 = VersaoDF == TVersaoMDFe::ve300;
-    // Up to 1000 municipalities of 20000 documents each: six digits.
+    // Up to 1000 municipalities of 20000 documents each: six digits. The
+    // counts are those of the documents written; a count informed in the
+    // model that differs is an alert (the authorizer refuses it, 667).
     const int tamQtd = v300 ? 6 : 4;
+    const auto quantidade = [&](const QString& id, const QString& tag, int informado, int escritos,
+                                const QString& desc) {
+        g.wCampo(tcInt, id, tag, 1, tamQtd, 0, escritos, desc);
+        if (informado != 0 && informado != escritos)
+            g.wAlerta(id, tag, desc,
+                      u"Quantidade informada (%1) difere da de documentos escritos (%2)"_s.arg(informado).arg(
+                          escritos));
+    };
     g.wGrupo(u"tot"_s, u"#t01"_s);
-    g.wCampo(tcInt, u"#t02"_s, u"qCTe"_s, 1, tamQtd, 0, tot.qCTe,
-             u"Quantidade total de CTe relacionados no Manifesto"_s);
+    quantidade(u"#t02"_s, u"qCTe"_s, tot.qCTe, FEscritos.CTe,
+               u"Quantidade total de CTe relacionados no Manifesto"_s);
     if (!v300)
-        g.wCampo(tcInt, u"#t03"_s, u"qCT"_s, 1, 4, 0, tot.qCT,
-                 u"Quantidade total de CT relacionados no Manifesto"_s);
-    g.wCampo(tcInt, u"#t04"_s, u"qNFe"_s, 1, tamQtd, 0, tot.qNFe,
-             u"Quantidade total de NFe relacionados no Manifesto"_s);
+        quantidade(u"#t03"_s, u"qCT"_s, tot.qCT, FEscritos.CT,
+                   u"Quantidade total de CT relacionados no Manifesto"_s);
+    quantidade(u"#t04"_s, u"qNFe"_s, tot.qNFe, FEscritos.NFe,
+               u"Quantidade total de NFe relacionados no Manifesto"_s);
     if (!v300)
-        g.wCampo(tcInt, u"#t05"_s, u"qNF"_s, 1, 4, 0, tot.qNF,
-                 u"Quantidade total de NF relacionados no Manifesto"_s);
-    g.wCampo(tcInt, u"#t06"_s, u"qMDFe"_s, 1, tamQtd, 0, tot.qMDFe,
-             u"Quantidade total de MDF-e relacionados no Manifesto"_s);
+        quantidade(u"#t05"_s, u"qNF"_s, tot.qNF, FEscritos.NF,
+                   u"Quantidade total de NF relacionados no Manifesto"_s);
+    quantidade(u"#t06"_s, u"qMDFe"_s, tot.qMDFe, FEscritos.MDFe,
+               u"Quantidade total de MDF-e relacionados no Manifesto"_s);
     g.wCampo(tcDe2, u"#t07"_s, u"vCarga"_s, 1, 15, 1, tot.vCarga, u"Valor do documento"_s);
     g.wCampo(tcStr, u"#t08"_s, u"cUnid"_s, 2, 2, 1, ParaCodigo(tot.cUnid), u"Código da unidade de medida"_s);
     if (v300 && tot.cUnid != TUnidMed::uKG && tot.cUnid != TUnidMed::uTON)

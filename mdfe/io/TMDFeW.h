@@ -113,6 +113,18 @@ private:
     void GerarProtocolo();
     void AlertaLimite(const QString& tag, int maximo, const QString& descricao = {});
 
+    // Documents written by the last GerarInfDoc, by kind: the totals are
+    // these counts, whatever the model's totals say.
+    struct TQuantidades
+    {
+        int CTe = 0;
+        int CT = 0;
+        int NFe = 0;
+        int NF = 0;
+        int MDFe = 0;
+    };
+    TQuantidades FEscritos;
+
     TMDFe& FMDFe;
     std::unique_ptr<TGerador> FGerador;
 };

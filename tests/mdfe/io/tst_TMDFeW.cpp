@@ -1,6 +1,7 @@
 // Writer of the manifest: key, layouts, groups chosen by emitter and modal,
 // alerts, signature, processed envelope, QR code, municipality files.
 
+#include <algorithm>
 #include <functional>
 
 #include <QDir>
@@ -206,27 +207,35 @@ TEST_F(TMDFeWTest, EmitentePessoaFisicaEscreveCPF)
     EXPECT_EQ(m.infMDFe.Id.mid(4 + 6, 14), u"00012345678909"_s);
 }
 
-// Which document lists a municipality writes depends on the emitter and the modal.
+// Which document lists a municipality writes depends on the emitter and the
+// modal, as the authorizer takes them. Nothing given is dropped silently: each
+// document that is not written is an alert naming it, and the totals count
+// what is written.
 struct CasoListas
 {
     const char* nome;
     TTpEmitenteMDFe tpEmit;
     TModalMDFe modal;
+    double versao;
     QStringList presentes;
     QStringList ausentes;
+    QStringList recusados; // one alert each, naming the document
+    QString totais;
 };
 
 class ListasPorEmitente : public TMDFeWTest, public ::testing::WithParamInterface<CasoListas>
 {
 };
 
-TEST_P(ListasPorEmitente, EscreveSoAsListasDoEmitenteEDoModal)
+TEST_P(ListasPorEmitente, EscreveOQueOAutorizadorAceitaEAvisaDoResto)
 {
     const CasoListas& caso = GetParam();
     TMDFe m;
     modelos::PreencherRodoviario(m);
+    m.infMDFe.versao = caso.versao;
     m.Ide.tpEmit = caso.tpEmit;
     m.Ide.modal = caso.modal;
+    m.tot.qCTe = 0; // not informed: the writer counts
     auto& mun = m.infDoc.infMunDescarga.Items(0);
     mun.infNFe.Add().chNFe = modelos::Chave(35, 55, u"11222333000181"_s, 9);
     auto& nf = mun.infNF.Add();
@@ -246,11 +255,32 @@ TEST_P(ListasPorEmitente, EscreveSoAsListasDoEmitenteEDoModal)
     auto& cte = mun.infCTe.Items(0);
     cte.infEntregaParcial.qtdTotal = 3;
     cte.infEntregaParcial.qtdParcial = 1;
-    const QString xml = Gerar(m);
+    bool ok = true;
+    const QString xml = Gerar(m, &ok);
     for (const QString& tag : caso.presentes)
         EXPECT_TRUE(xml.contains(tag)) << qPrintable(tag);
     for (const QString& tag : caso.ausentes)
         EXPECT_FALSE(xml.contains(tag)) << qPrintable(tag);
+
+    // The modal groups of the waterway and air cases are empty on purpose:
+    // only the alerts of the documents are looked at.
+    const QStringList alertas = Alertas().filter(u"não foi escrito"_s);
+    if (!caso.recusados.isEmpty()) {
+        EXPECT_FALSE(ok);
+    }
+    EXPECT_EQ(alertas.size(), caso.recusados.size()) << qPrintable(Alertas().join(u'\n'));
+    for (const QString& documento : caso.recusados) {
+        const auto achado = std::find_if(alertas.begin(), alertas.end(), [&](const QString& a) {
+            return a.contains(documento) && a.contains(u"não foi escrito"_s) &&
+                   a.contains(u"município de descarregamento %1"_s.arg(mun.cMunDescarga));
+        });
+        EXPECT_NE(achado, alertas.end()) << qPrintable(documento) << "\n" << qPrintable(alertas.join(u'\n'));
+    }
+    EXPECT_TRUE(xml.contains(caso.totais)) << qPrintable(xml.mid(xml.indexOf(u"<tot>"_s), 120));
+    // Layout 3.00 has no paper CT and NF: each given is an alert of its own.
+    if (caso.versao == 3.0)
+        EXPECT_EQ(Alertas().filter(u"Documento não eletrônico não é aceito"_s).size(), 2)
+            << qPrintable(Alertas().join(u'\n'));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -260,31 +290,87 @@ INSTANTIATE_TEST_SUITE_P(
             "transportadora",
             TTpEmitenteMDFe::teTransportadora,
             TModalMDFe::moRodoviario,
+            3.0,
             {u"<infCTe>"_s},
-            // Paper documents are not accepted in layout 3.00 (an alert each).
-            {u"<infNFe>"_s, u"<infNF>"_s, u"<infCT>"_s, u"<infMDFeTransp>"_s, u"<infEntregaParcial>"_s}},
-        CasoListas{"cargaPropria",
-                   TTpEmitenteMDFe::teTranspCargaPropria,
-                   TModalMDFe::moRodoviario,
-                   {u"<infNFe>"_s},
-                   {u"<infCTe>"_s, u"<infCT>"_s, u"<infNF>"_s, u"<infMDFeTransp>"_s}},
-        CasoListas{"cteGlobalizado",
-                   TTpEmitenteMDFe::teTranspCTeGlobalizado,
-                   TModalMDFe::moRodoviario,
-                   {u"<infNFe>"_s},
-                   {u"<infCTe>"_s, u"<infCT>"_s, u"<infNF>"_s}},
+            {u"<infNFe>"_s, u"<infNF>"_s, u"<infCT>"_s, u"<infMDFeTransp>"_s, u"<infEntregaParcial>"_s},
+            {u"NF-e 35"_s, u"MDF-e 35"_s},
+            u"<tot><qCTe>3</qCTe><vCarga>"_s},
+        CasoListas{
+            "cargaPropria",
+            TTpEmitenteMDFe::teTranspCargaPropria,
+            TModalMDFe::moRodoviario,
+            3.0,
+            {u"<infNFe>"_s},
+            {u"<infCTe>"_s, u"<infCT>"_s, u"<infNF>"_s, u"<infMDFeTransp>"_s},
+            {u"CT-e 35"_s, u"CT-e 35"_s, u"CT-e 35"_s, u"MDF-e 35"_s},
+            u"<tot><qNFe>1</qNFe><vCarga>"_s},
+        CasoListas{
+            "cteGlobalizado",
+            TTpEmitenteMDFe::teTranspCTeGlobalizado,
+            TModalMDFe::moRodoviario,
+            3.0,
+            {u"<infNFe>"_s},
+            {u"<infCTe>"_s, u"<infCT>"_s},
+            {u"CT-e 35"_s, u"CT-e 35"_s, u"CT-e 35"_s, u"MDF-e 35"_s},
+            u"<tot><qNFe>1</qNFe><vCarga>"_s},
         CasoListas{"aquaviario",
                    TTpEmitenteMDFe::teTransportadora,
                    TModalMDFe::moAquaviario,
+                   3.0,
                    {u"<infCTe>"_s, u"<infMDFeTransp>"_s},
-                   {u"<infNFe>"_s, u"<infEntregaParcial>"_s}},
+                   {u"<infNFe>"_s, u"<infEntregaParcial>"_s},
+                   {u"NF-e 35"_s, u"NF 77 série 1"_s, u"CT 55 série 1"_s},
+                   u"<tot><qCTe>3</qCTe><qMDFe>1</qMDFe><vCarga>"_s},
         CasoListas{
             "aereoEntregaParcial",
             TTpEmitenteMDFe::teTransportadora,
             TModalMDFe::moAereo,
+            3.0,
             {u"<infEntregaParcial><qtdTotal>3.0000</qtdTotal><qtdParcial>1.0000</qtdParcial></infEntregaParcial>"_s},
-            {u"<infMDFeTransp>"_s}}),
+            {u"<infMDFeTransp>"_s},
+            {u"NF-e 35"_s, u"MDF-e 35"_s},
+            u"<tot><qCTe>3</qCTe><vCarga>"_s},
+        // Layout 1.00 still has the paper CT and NF.
+        CasoListas{
+            "transportadora100",
+            TTpEmitenteMDFe::teTransportadora,
+            TModalMDFe::moRodoviario,
+            1.0,
+            {u"<infCTe>"_s,
+             u"<infCT><nCT>55</nCT><serie>1</serie><subser>2</subser><dEmi>2025-05-01</dEmi><vCarga>12.50</vCarga></infCT>"_s},
+            {u"<infNFe>"_s, u"<infNF>"_s},
+            {u"NF-e 35"_s, u"NF 77 série 1"_s, u"MDF-e 35"_s},
+            u"<tot><qCTe>3</qCTe><qCT>1</qCT><vCarga>"_s},
+        CasoListas{
+            "cargaPropria100",
+            TTpEmitenteMDFe::teTranspCargaPropria,
+            TModalMDFe::moRodoviario,
+            1.0,
+            {u"<infNFe>"_s,
+             u"<infNF><CNPJ>11444777000161</CNPJ><UF>SP</UF><nNF>77</nNF><serie>1</serie><dEmi>2025-05-01</dEmi><vNF>10.00</vNF></infNF>"_s},
+            {u"<infCTe>"_s, u"<infCT>"_s},
+            {u"CT-e 35"_s, u"CT-e 35"_s, u"CT-e 35"_s, u"CT 55 série 1"_s, u"MDF-e 35"_s},
+            u"<tot><qNFe>1</qNFe><qNF>1</qNF><vCarga>"_s}),
     [](const auto& info) { return std::string(info.param.nome); });
+
+// A total informed in the model that differs from the documents written is an
+// alert naming the total; the written total is the count of what is written.
+TEST_F(TMDFeWTest, TotalInformadoQueDifereDosDocumentosEscritos)
+{
+    TMDFe m;
+    modelos::PreencherRodoviario(m);
+    ASSERT_EQ(m.Ide.tpEmit, TTpEmitenteMDFe::teTransportadora);
+    m.infDoc.infMunDescarga.Items(0).infNFe.Add().chNFe = modelos::Chave(35, 55, u"11222333000181"_s, 9);
+    m.tot.qNFe = 1;
+    bool ok = true;
+    const QString xml = Gerar(m, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(xml.contains(u"<qNFe>"_s));
+    EXPECT_TRUE(
+        Alertas().join(u'\n').contains(u"Quantidade informada (1) difere da de documentos escritos (0)"_s))
+        << qPrintable(Alertas().join(u'\n'));
+    EXPECT_TRUE(Alertas().join(u'\n').contains(u"qNFe"_s));
+}
 
 TEST_F(TMDFeWTest, InscricaoDoProprietario)
 {
