@@ -61,6 +61,13 @@ int CmdGerar(TContextoCli& aContexto)
         if (!modelo)
             throw EKarvoOperacaoRecusada(u"%1: %2"_s.arg(aCaminho, erro));
 
+        // A processed manifest carries the authorizer's protocol of its signed
+        // text: signing it again would void that protocol.
+        if (assinar && !modelo->procMDFe.nProt.isEmpty())
+            throw EKarvoOperacaoRecusada(
+                u"%1 é um MDF-e já autorizado (procMDFe com protocolo) e não pode ser assinado de novo."_s.arg(
+                    aCaminho));
+
         TMDFeW escritor(*modelo);
         if (!escritor.GerarXml()) {
             const QStringList& alertas = escritor.Gerador().ListaDeAlertas;

@@ -1,15 +1,22 @@
 // karvo-mdfe document commands (ler, gerar, assinar, verificar, validar,
 // damdfe), run as a user would run them: on the sample manifests, with the
 // throw-away test PKI, with xmlsec1 as the independent signature oracle.
+#include <cstring>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include "ExemplosReadme.h"
+#include "security/TArmazemCertificados.h"
+#include "security/TDadosCertificado.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +34,25 @@ struct TResultado
 TResultado Rodar(const QStringList& aArgumentos)
 {
     QProcess p;
+    p.start(QString::fromUtf8(KARVO_CLI), aArgumentos);
+    EXPECT_TRUE(p.waitForStarted(10000));
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+// Runs in aPasta with the extra environment aAmbiente (such as TZ or KARVO_HOME).
+TResultado RodarEm(const QStringList& aArgumentos, const QString& aPasta,
+                   const QList<std::pair<QString, QString>>& aAmbiente)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [nome, valor] : aAmbiente)
+        env.insert(nome, valor);
+    p.setProcessEnvironment(env);
+    if (!aPasta.isEmpty())
+        p.setWorkingDirectory(aPasta);
     p.start(QString::fromUtf8(KARVO_CLI), aArgumentos);
     EXPECT_TRUE(p.waitForStarted(10000));
     p.closeWriteChannel();
@@ -160,6 +186,14 @@ TEST_F(CliDocumentos, LerThenGerarReproducesTheManifest)
     EXPECT_TRUE(segundo[u"infMDFeSupl"_s][u"qrCodMDFe"_s].toString().contains(
         u"chMDFe=41190876676436000167580010000500001000437558&tpAmb=2"_s));
     segundo.remove(u"infMDFeSupl"_s);
+    // The sample's dhEmi carries -02:00, an offset Paraná does not have in
+    // August: the instant is kept and written in the state's zone.
+    QJsonObject ide = segundo[u"Ide"_s].toObject();
+    EXPECT_EQ(ide[u"dhEmi"_s].toString(), u"2019-08-16T14:00:00-03:00"_s);
+    EXPECT_EQ(QDateTime::fromString(ide[u"dhEmi"_s].toString(), Qt::ISODate),
+              QDateTime::fromString(modelo[u"Ide"_s][u"dhEmi"_s].toString(), Qt::ISODate));
+    ide[u"dhEmi"_s] = modelo[u"Ide"_s][u"dhEmi"_s];
+    segundo[u"Ide"_s] = ide;
     EXPECT_EQ(segundo, modelo);
 
     // Without -o the XML goes to standard output.
@@ -398,6 +432,129 @@ TEST_F(CliDocumentos, SeveralFilesInOneCall)
     EXPECT_EQ(Ler(Temp(u"d.xml"_s)), Ler(Amostra(NaoAssinado)));
 }
 
+// The README's complete example is generated as it stands, and is the example
+// the model's tests read; ler then gerar gives the same document back.
+TEST_F(CliDocumentos, ReadmeJsonExampleIsGenerated)
+{
+    const QByteArray exemplo = readme::ExemploJson();
+    ASSERT_FALSE(exemplo.isEmpty());
+    QJsonParseError erro;
+    const QJsonDocument doc = QJsonDocument::fromJson(exemplo, &erro);
+    ASSERT_EQ(erro.error, QJsonParseError::NoError) << erro.errorString().toStdString();
+    EXPECT_EQ(doc, QJsonDocument::fromJson(Ler(Exemplo())));
+
+    Gravar(Temp(u"exemplo.json"_s), exemplo);
+    const TResultado gerado =
+        Rodar({u"gerar"_s, Temp(u"exemplo.json"_s), u"-o"_s, Temp(u"exemplo.xml"_s), u"--json"_s});
+    ASSERT_EQ(gerado.Codigo, 0) << gerado.Erro.toStdString();
+    const QJsonObject resposta = QJsonDocument::fromJson(gerado.Saida).object();
+    EXPECT_EQ(resposta[u"chave"_s].toString(), doc[u"procMDFe"_s][u"chMDFe"_s].toString());
+    EXPECT_TRUE(doc[u"infMDFeSupl"_s][u"qrCodMDFe"_s].toString().contains(resposta[u"chave"_s].toString()));
+
+    const TResultado lido = Rodar({u"ler"_s, Temp(u"exemplo.xml"_s)});
+    ASSERT_EQ(lido.Codigo, 0) << lido.Erro.toStdString();
+    Gravar(Temp(u"lido.json"_s), lido.Saida);
+    const TResultado denovo = Rodar({u"gerar"_s, Temp(u"lido.json"_s), u"-o"_s, Temp(u"denovo.xml"_s)});
+    ASSERT_EQ(denovo.Codigo, 0) << denovo.Erro.toStdString();
+    EXPECT_EQ(Ler(Temp(u"denovo.xml"_s)), Ler(Temp(u"exemplo.xml"_s)));
+}
+
+// Every command line of the README runs as written, in the README's order, in
+// a folder holding the files it names (the company commands run in
+// tst_cli_emissao, against the simulator).
+TEST_F(CliDocumentos, ReadmeCommandLinesRun)
+{
+    const QList<readme::TLinha> linhas = readme::LinhasDeComando();
+    ASSERT_GE(linhas.size(), 10);
+    const QString pasta = Temp(u"readme"_s);
+    const QString home = Temp(u"home"_s);
+    ASSERT_TRUE(QDir().mkpath(pasta) && QDir().mkpath(home));
+    TArmazemCertificados armazem(QDir(home).filePath(u"CERTIFICADOS"_s));
+    const QString serie =
+        armazem.ImportarArquivoPFX(Pki(u"empresa.p12"_s), Ler(Pki(u"senha.txt"_s)).trimmed()).NumeroSerie();
+    ASSERT_FALSE(serie.isEmpty());
+    const QDir aqui(pasta);
+    ASSERT_TRUE(QFile::copy(Pki(u"empresa.p12"_s), aqui.filePath(u"EMPRESA.p12"_s)));
+    ASSERT_TRUE(QFile::copy(Pki(u"senha.txt"_s), aqui.filePath(u"SENHA.txt"_s)));
+    ASSERT_TRUE(QFile::copy(Pki(u"senha.txt"_s), aqui.filePath(u"PIN.txt"_s)));
+    ASSERT_TRUE(QFile::copy(Dados(u"evento-cancelamento.xml"_s), aqui.filePath(u"EVENTO.xml"_s)));
+    // The test PKI's authority, which verificar trusts besides the ICP-Brasil roots.
+    ASSERT_TRUE(QFile::copy(Pki(u"ca.pem"_s), aqui.filePath(u"AC.pem"_s)));
+    // The manifest the first lines read and sign: the README's own example,
+    // before its approval (a processed manifest is signed already).
+    QJsonObject exemplo = QJsonDocument::fromJson(readme::ExemploJson()).object();
+    exemplo.remove(u"procMDFe"_s);
+    Gravar(aqui.filePath(u"exemplo.json"_s), QJsonDocument(exemplo).toJson());
+    ASSERT_EQ(
+        Rodar({u"gerar"_s, aqui.filePath(u"exemplo.json"_s), u"-o"_s, aqui.filePath(u"MDFE.xml"_s)}).Codigo,
+        0);
+
+    const QList<std::pair<QString, QString>> ambiente = {{u"KARVO_HOME"_s, home}};
+    QStringList rodados;
+    for (const readme::TLinha& linha : linhas) {
+        SCOPED_TRACE(linha.Texto.toStdString());
+        if (readme::ComandosDeEmpresa().contains(linha.Nome()))
+            continue;
+        ASSERT_TRUE(readme::ComandosDeDocumento().contains(linha.Nome()))
+            << "a README command that no test runs: " << linha.Nome().toStdString();
+        QStringList argumentos;
+        for (const QString& a : linha.Argumentos)
+            argumentos << (a == u"SERIE"_s ? serie : a == u"DIR"_s ? Schemas() : a);
+        const TResultado r = RodarEm(argumentos, pasta, ambiente);
+        EXPECT_EQ(r.Codigo, 0) << r.Erro.toStdString();
+        if (!linha.Redirecao.isEmpty())
+            Gravar(aqui.filePath(linha.Redirecao), r.Saida);
+        for (qsizetype i = 0; i + 1 < argumentos.size(); ++i) {
+            if (argumentos[i] == u"-o"_s) {
+                EXPECT_GT(QFileInfo(aqui.filePath(argumentos[i + 1])).size(), 0)
+                    << argumentos[i + 1].toStdString();
+            }
+        }
+        rodados << linha.Nome();
+    }
+    for (const QString& comando : readme::ComandosDeDocumento())
+        EXPECT_TRUE(rodados.contains(comando)) << comando.toStdString();
+    EXPECT_TRUE(QFileInfo(QDir(home).filePath(u"bd.fdb"_s)).isFile());
+}
+
+// A date-time carrying an offset keeps its instant and is written in the zone
+// of the manifest's state, whatever the machine's zone.
+class CliFusoDaMaquina : public CliDocumentos, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(CliFusoDaMaquina, DateTimesKeepTheirInstant)
+{
+    QJsonObject exemplo = QJsonDocument::fromJson(readme::ExemploJson()).object();
+    ASSERT_FALSE(exemplo.isEmpty());
+    QJsonObject ide = exemplo[u"Ide"_s].toObject();
+    ide[u"dhIniViagem"_s] = u"2024-01-15T13:00:00Z"_s; // the same as 10:00 in Curitiba
+    exemplo[u"Ide"_s] = ide;
+    Gravar(Temp(u"exemplo.json"_s), QJsonDocument(exemplo).toJson());
+    const TResultado r =
+        RodarEm({u"gerar"_s, Temp(u"exemplo.json"_s)}, QString(), {{u"TZ"_s, QString::fromUtf8(GetParam())}});
+    ASSERT_EQ(r.Codigo, 0) << r.Erro.toStdString();
+    EXPECT_TRUE(r.Saida.contains("<dhEmi>2024-01-15T08:30:00-03:00</dhEmi>"))
+        << r.Saida.left(900).constData();
+    EXPECT_TRUE(r.Saida.contains("<dhIniViagem>2024-01-15T10:00:00-03:00</dhIniViagem>"));
+    EXPECT_TRUE(r.Saida.contains("<dhRecbto>2024-01-15T08:31:12-03:00</dhRecbto>"));
+
+    // Read back, the instants are the same.
+    Gravar(Temp(u"exemplo.xml"_s), r.Saida);
+    const TResultado lido =
+        RodarEm({u"ler"_s, Temp(u"exemplo.xml"_s)}, QString(), {{u"TZ"_s, QString::fromUtf8(GetParam())}});
+    ASSERT_EQ(lido.Codigo, 0) << lido.Erro.toStdString();
+    const QJsonObject modelo = QJsonDocument::fromJson(lido.Saida).object();
+    EXPECT_EQ(modelo[u"Ide"_s][u"dhEmi"_s].toString(), u"2024-01-15T08:30:00-03:00"_s);
+    EXPECT_EQ(modelo[u"procMDFe"_s][u"dhRecbto"_s].toString(), u"2024-01-15T08:31:12-03:00"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fusos, CliFusoDaMaquina, ::testing::Values("UTC", "Asia/Tokyo"),
+                         [](const auto& info) {
+                             return info.param == std::string("UTC") ? std::string("UTC")
+                                                                     : std::string("Tokyo");
+                         });
+
 // An event is checked against the event schema and the schema of its detail.
 TEST_F(CliDocumentos, EventsAreSignedAndValidatedWithTheirDetail)
 {
@@ -431,6 +588,59 @@ TEST_F(CliDocumentos, EventsAreSignedAndValidatedWithTheirDetail)
     EXPECT_TRUE(invalido.Erro.contains(u"(evCancMDFe)"_s) && invalido.Erro.contains(u"xJust"_s))
         << invalido.Erro.toStdString();
 }
+
+// Each event detail is checked against its official schema file, which is not
+// always named after the element (110115 evIncDFeMDFe: evInclusaoDFeMDFe).
+struct TCasoDetalhe
+{
+    const char* Nome;
+    const char* TpEvento;
+    const char* Detalhe;
+    const char* Schema;
+};
+
+class CliDetalhesEvento : public CliDocumentos, public ::testing::WithParamInterface<TCasoDetalhe>
+{
+};
+
+TEST_P(CliDetalhesEvento, ValidatedByTheOfficialSchemaFile)
+{
+    const TCasoDetalhe& caso = GetParam();
+    QByteArray xml = Ler(Dados(u"evento-cancelamento.xml"_s));
+    const qsizetype de = xml.indexOf("<evCancMDFe>");
+    const qsizetype ate = xml.indexOf("</evCancMDFe>") + qsizetype(std::strlen("</evCancMDFe>"));
+    ASSERT_TRUE(de > 0 && ate > de);
+    xml.replace(de, ate - de, caso.Detalhe);
+    xml.replace("Id=\"ID110111", QByteArray(QByteArray("Id=\"ID") + caso.TpEvento));
+    xml.replace("<tpEvento>110111</tpEvento>",
+                QByteArray(QByteArray("<tpEvento>") + caso.TpEvento + "</tpEvento>"));
+    Gravar(Temp(u"evento.xml"_s), xml);
+    const TResultado assinado = Rodar(
+        QStringList{u"assinar"_s, Temp(u"evento.xml"_s), u"-o"_s, Temp(u"assinado.xml"_s)} + Certificado());
+    ASSERT_EQ(assinado.Codigo, 0) << assinado.Erro.toStdString();
+    const TResultado r = Rodar({u"validar"_s, Temp(u"assinado.xml"_s), u"--schemas"_s, Schemas()});
+    EXPECT_EQ(r.Codigo, 0) << r.Erro.toStdString();
+    EXPECT_TRUE(r.Saida.contains(caso.Schema)) << r.Saida.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Detalhes, CliDetalhesEvento,
+    ::testing::Values(
+        TCasoDetalhe{"Encerramento", "110112",
+                     "<evEncMDFe><descEvento>Encerramento</descEvento><nProt>010101010101010</nProt>"
+                     "<dtEnc>2013-10-31</dtEnc><cUF>35</cUF><cMun>3550308</cMun></evEncMDFe>",
+                     "evEncMDFe_v3.00.xsd"},
+        TCasoDetalhe{"InclusaoCondutor", "110114",
+                     "<evIncCondutorMDFe><descEvento>Inclusao Condutor</descEvento><condutor>"
+                     "<xNome>JOAO PEREIRA</xNome><CPF>11144477735</CPF></condutor></evIncCondutorMDFe>",
+                     "evIncCondutorMDFe_v3.00.xsd"},
+        TCasoDetalhe{"InclusaoDFe", "110115",
+                     "<evIncDFeMDFe><descEvento>Inclusao DF-e</descEvento><nProt>010101010101010</nProt>"
+                     "<cMunCarrega>3550308</cMunCarrega><xMunCarrega>SAO PAULO</xMunCarrega><infDoc>"
+                     "<cMunDescarga>4106902</cMunDescarga><xMunDescarga>CURITIBA</xMunDescarga>"
+                     "<chNFe>41240111444777000161550010000543211000543219</chNFe></infDoc></evIncDFeMDFe>",
+                     "evInclusaoDFeMDFe_v3.00.xsd"}),
+    [](const auto& info) { return std::string(info.param.Nome); });
 
 // A fault inside the modal is found by the modal's schema and named as such.
 TEST_F(CliDocumentos, ValidarChecksTheModal)
@@ -495,6 +705,10 @@ TEST_P(CliErros, RefusedWithItsCodeAndWritesNothing)
     Gravar(Temp(u"texto.xml"_s), "isto nao e XML");
     Gravar(Temp(u"negativo.json"_s), R"({"Ide": {"cUF": 41, "nMDF": -5}})");
     Gravar(Temp(u"repetido.json"_s), R"({"Ide": {"nMDF": 5, "cUF": 41, "nMDF": 6}})");
+    // An NF-e under a transport provider, which lists CT-e only.
+    Gravar(Temp(u"alertas.json"_s), R"({"Ide": {"cUF": 41, "modelo": "58", "tpEmit": "1"}, "infDoc": {"infMunDescarga": [)"
+                                    R"({"cMunDescarga": 3550308, "xMunDescarga": "SAO PAULO", "infNFe": [)"
+                                    R"({"chNFe": "41240111444777000161550010000543211000543219"}]}]}})");
     Gravar(Temp(u"senha-errada.txt"_s), "errada\n");
     QStringList argumentos;
     for (QString a : GetParam().Argumentos) {
@@ -540,9 +754,15 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   u"o campo \"nMDF\" em \"Ide\" aparece mais de uma vez"_s},
         TCasoErro{"AlertasDoGerador",
-                  {u"gerar"_s, u"%M"_s, u"-o"_s, u"%T/saida"_s},
+                  {u"gerar"_s, u"%T/alertas.json"_s, u"-o"_s, u"%T/saida"_s},
                   1,
                   u"alerta(s) e não foi gravado"_s},
+        // The README's example is an approved manifest: its signature is the approved one.
+        TCasoErro{"GerarAssinarUmProcessado",
+                  {u"gerar"_s, u"%M"_s, u"--assinar"_s, u"--pfx"_s, u"%P/empresa.p12"_s, u"--senha-arquivo"_s,
+                   u"%P/senha.txt"_s, u"-o"_s, u"%T/saida"_s},
+                  1,
+                  u"já autorizado"_s},
         TCasoErro{"JsonAusente",
                   {u"gerar"_s, u"%T/nada.json"_s, u"-o"_s, u"%T/saida"_s},
                   2,

@@ -17,6 +17,7 @@
 #include "../data/BancoTeste.h"
 #include "../workflows/MDFeTeste.h"
 #include "../workflows/Simulador.h"
+#include "ExemplosReadme.h"
 #include "companies/TEmitenteClass.h"
 #include "security/TArmazemCertificados.h"
 #include "security/TDadosCertificado.h"
@@ -103,15 +104,16 @@ protected:
         return p;
     }
 
-    TResultado Rodar(const QStringList& aArgumentos)
+    TResultado Rodar(const QStringList& aArgumentos, bool aEmpresa = true)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"XDG_CONFIG_HOME"_s, FXdg.path());
         p.setProcessEnvironment(env);
-        p.start(QString::fromUtf8(KARVO_CLI), QStringList{u"--home"_s, FBanco->Pasta(), u"--empresa"_s,
-                                                          u"1"_s, u"--ca"_s, Sim().Pki + u"/ca.pem"_s} +
-                                                  aArgumentos);
+        QStringList argumentos{u"--home"_s, FBanco->Pasta(), u"--ca"_s, Sim().Pki + u"/ca.pem"_s};
+        if (aEmpresa)
+            argumentos << u"--empresa"_s << u"1"_s;
+        p.start(QString::fromUtf8(KARVO_CLI), argumentos + aArgumentos);
         EXPECT_TRUE(p.waitForStarted(10000));
         p.closeWriteChannel();
         EXPECT_TRUE(p.waitForFinished(180000));
@@ -206,6 +208,48 @@ TEST_F(CliEmissao, EnviarExportarEncerrar)
         Rodar({u"cancelar"_s, numero, u"1"_s, u"--justificativa"_s, u"Justificativa do cancelamento"_s});
     EXPECT_EQ(cancelado.Codigo, 1) << cancelado.Erro.toStdString();
     EXPECT_EQ(Situacao(), u"F"_s);
+}
+
+// The company lines of the README run as written there (plus the test's
+// --home and --ca): NUMERO is the manifest the README's enviar line sends and
+// its cancelar line cancels; encerrar closes a second manifest, sent first,
+// and exportar exports that closed one.
+TEST_F(CliEmissao, ReadmeCompanyCommandLinesRun)
+{
+    int segundo = 0;
+    {
+        TEmitenteClass emitente;
+        emitente.SetConexao(&FBanco->Dtm());
+        emitente.IniciarEmitente(1);
+        TdtmMDFE dtm(&FBanco->Dtm(), &emitente, &FBanco->Protecao(), FBanco->Pasta());
+        segundo = ComporManifesto(dtm);
+    }
+    FBanco->Dtm().Banco().commit();
+    FBanco->Dtm().Desconectar();
+    ASSERT_GT(segundo, FNumero);
+    const TResultado enviado = Rodar({u"enviar"_s, QString::number(segundo), u"1"_s});
+    ASSERT_EQ(enviado.Codigo, 0) << enviado.Erro.toStdString();
+
+    QTemporaryDir saida;
+    QStringList rodados;
+    for (const readme::TLinha& linha : readme::LinhasDeComando()) {
+        if (!readme::ComandosDeEmpresa().contains(linha.Nome()))
+            continue;
+        SCOPED_TRACE(linha.Texto.toStdString());
+        const bool doSegundo = linha.Comando() == u"encerrar"_s || linha.Comando() == u"exportar"_s;
+        QStringList argumentos;
+        for (const QString& a : linha.Argumentos)
+            argumentos << (a == u"NUMERO"_s  ? QString::number(doSegundo ? segundo : FNumero)
+                           : a == u"SERIE"_s ? u"1"_s
+                           : a == u"DIR"_s   ? saida.path()
+                                             : a);
+        const TResultado r = Rodar(argumentos, false);
+        EXPECT_EQ(r.Codigo, 0) << r.Erro.toStdString();
+        rodados << linha.Nome();
+    }
+    for (const QString& comando : readme::ComandosDeEmpresa())
+        EXPECT_TRUE(rodados.contains(comando)) << comando.toStdString();
+    EXPECT_EQ(Situacao(), u"C"_s);
 }
 
 TEST_F(CliEmissao, EnviarCancelar)

@@ -190,7 +190,7 @@ TEST(Exemplo, ManifestoRodoviarioCompleto)
     EXPECT_EQ(unidade.infUnidCarga[0].qtdRat, 1.5);
     EXPECT_EQ(unidade.infUnidCarga[0].lacUnidCarga[0].nLacre, u"UC-1"_s);
     EXPECT_EQ(modelo->infDoc.infMunDescarga[0].infCTe[0].peri[0].grEmb, u"II"_s);
-    EXPECT_EQ(modelo->infDoc.infMunDescarga[0].infNFe[0].indReentrega, u"1"_s);
+    EXPECT_EQ(modelo->infDoc.infMunDescarga[0].infCTe[0].indReentrega, u"1"_s);
     ASSERT_EQ(modelo->seg.Count(), 1);
     ASSERT_EQ(modelo->seg[0].aver.Count(), 2);
     EXPECT_EQ(modelo->seg[0].aver[1].nAver, u"AV0002"_s);
