@@ -11,6 +11,7 @@
 #include "cli/DocumentosCli.h"
 #include "cli/TComandoCli.h"
 #include "data/EKarvoDataException.h"
+#include "fiscal/TKarvoMDFeTipos.h"
 #include "security/TDFeSSL.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -92,7 +93,11 @@ QList<TParteValidada> Partes(const QByteArray& aXml, const QString& aCaminho, co
         return partes; // the main schema reports the missing group
     if (evento) {
         const QString versaoEvento = Versao(aXml, "detEvento", "versaoEvento");
-        partes.append({nome, detalhe, aSchemas.filePath(nome + u"_v"_s + versaoEvento + u".xsd"_s)});
+        const QString schema = SchemaDoDetalheEvento(nome);
+        if (schema.isEmpty())
+            throw EKarvoOperacaoRecusada(
+                u"Detalhe de evento sem schema conhecido em %1: %2"_s.arg(aCaminho, nome));
+        partes.append({nome, detalhe, aSchemas.filePath(schema + u"_v"_s + versaoEvento + u".xsd"_s)});
     } else {
         static const QList<std::pair<QString, QString>> modais = {
             {u"rodo"_s, u"mdfeModalRodoviario"_s},
