@@ -1694,14 +1694,16 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
             return;
         const QString observacao =
             aTpEvento == TpcnTpEvento::teCancelamento ? inf.detEvento.xJust : u"Encerramento"_s;
-        // The processed event as a document of its own (the consultation's
-        // reply gives it the namespace by inheritance), stored in the row and
-        // written where the event sending writes it.
-        if (!r.XML.isEmpty() && !r.XML.left(r.XML.indexOf('>')).contains("xmlns")) {
-            const qsizetype fimNome =
-                r.XML.indexOf("procEventoMDFe") + qsizetype(sizeof("procEventoMDFe") - 1);
-            if (fimNome > qsizetype(sizeof("procEventoMDFe") - 1))
-                r.XML.insert(fimNome, " xmlns=\"http://www.portalfiscal.inf.br/mdfe\"");
+        // The processed event as a document of its own: the consultation's
+        // reply gives it the namespace by inheritance, and an older reply
+        // holds the event and its answer without their wrapper.
+        if (!r.XML.isEmpty()) {
+            const QByteArray ns = " xmlns=\"http://www.portalfiscal.inf.br/mdfe\"";
+            const qsizetype abre = r.XML.indexOf("<procEventoMDFe");
+            if (abre < 0)
+                r.XML = "<procEventoMDFe versao=\"3.00\"" + ns + ">" + r.XML.trimmed() + "</procEventoMDFe>";
+            else if (!r.XML.mid(abre, r.XML.indexOf('>', abre) - abre).contains("xmlns"))
+                r.XML.insert(abre + qsizetype(sizeof("<procEventoMDFe") - 1), ns);
         }
         const QDateTime dataHora = inf.dhEvento.isValid() ? inf.dhEvento : r.dhRegEvento;
         InserirEvento(vID, vID_SERIE, aTipo, observacao, dataHora, QVariant(QMetaType(QMetaType::Int)), r);

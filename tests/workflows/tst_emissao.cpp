@@ -778,7 +778,13 @@ TEST_P(TFusos, DateTimesAreStoredInTheCompanysZone)
     EXPECT_GE(Segundos(protocolo, evento), 0);
     EXPECT_GE(Segundos(evento, registro), 0);
     EXPECT_LE(Segundos(evento, registro), 300);
-    EXPECT_EQ(Elemento(q.value(2).toString(), u"dhEvento"_s), Relogio(evento) + u"-03:00"_s);
+    // The row's event time is the registration's; the event was written a
+    // moment before, in the company's zone.
+    const QString dhEvento = Elemento(q.value(2).toString(), u"dhEvento"_s);
+    EXPECT_TRUE(dhEvento.endsWith(u"-03:00"_s)) << qPrintable(dhEvento);
+    const QDateTime escrito = QDateTime::fromString(dhEvento, Qt::ISODate).toOffsetFromUtc(-3 * 3600);
+    EXPECT_GE(Segundos(QDateTime(escrito.date(), escrito.time()), evento), 0) << qPrintable(dhEvento);
+    EXPECT_LE(Segundos(QDateTime(escrito.date(), escrito.time()), evento), 60) << qPrintable(dhEvento);
 }
 
 INSTANTIATE_TEST_SUITE_P(Maquinas, TFusos, ::testing::Values("UTC", "Asia/Tokyo"), [](const auto& aInfo) {
