@@ -104,13 +104,15 @@ protected:
         return p;
     }
 
-    TResultado Rodar(const QStringList& aArgumentos, bool aEmpresa = true)
+    TResultado Rodar(const QStringList& aArgumentos, bool aEmpresa = true, bool aCA = true)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"XDG_CONFIG_HOME"_s, FXdg.path());
         p.setProcessEnvironment(env);
-        QStringList argumentos{u"--home"_s, FBanco->Pasta(), u"--ca"_s, Sim().Pki + u"/ca.pem"_s};
+        QStringList argumentos{u"--home"_s, FBanco->Pasta()};
+        if (aCA)
+            argumentos << u"--ca"_s << Sim().Pki + u"/ca.pem"_s;
         if (aEmpresa)
             argumentos << u"--empresa"_s << u"1"_s;
         p.start(QString::fromUtf8(KARVO_CLI), argumentos + aArgumentos);
@@ -211,9 +213,11 @@ TEST_F(CliEmissao, EnviarExportarEncerrar)
 }
 
 // The company lines of the README run as written there (plus the test's
-// --home and --ca): NUMERO is the manifest the README's enviar line sends and
-// its cancelar line cancels; encerrar closes a second manifest, sent first,
-// and exportar exports that closed one.
+// --home and, for the web-service commands, --ca), in the README's order:
+// NUMERO is the manifest its enviar line sends and its cancelar line
+// cancels; encerrar closes a second manifest (sent then, as the authorizer
+// refuses a second open manifest for the same vehicle), which exportar
+// exports.
 TEST_F(CliEmissao, ReadmeCompanyCommandLinesRun)
 {
     int segundo = 0;
@@ -227,23 +231,27 @@ TEST_F(CliEmissao, ReadmeCompanyCommandLinesRun)
     FBanco->Dtm().Banco().commit();
     FBanco->Dtm().Desconectar();
     ASSERT_GT(segundo, FNumero);
-    const TResultado enviado = Rodar({u"enviar"_s, QString::number(segundo), u"1"_s});
-    ASSERT_EQ(enviado.Codigo, 0) << enviado.Erro.toStdString();
 
     QTemporaryDir saida;
     QStringList rodados;
+    bool segundoEnviado = false;
     for (const readme::TLinha& linha : readme::LinhasDeComando()) {
         if (!readme::ComandosDeEmpresa().contains(linha.Nome()))
             continue;
         SCOPED_TRACE(linha.Texto.toStdString());
         const bool doSegundo = linha.Comando() == u"encerrar"_s || linha.Comando() == u"exportar"_s;
+        if (doSegundo && !segundoEnviado) {
+            const TResultado enviado = Rodar({u"enviar"_s, QString::number(segundo), u"1"_s});
+            ASSERT_EQ(enviado.Codigo, 0) << enviado.Erro.toStdString();
+            segundoEnviado = true;
+        }
         QStringList argumentos;
         for (const QString& a : linha.Argumentos)
             argumentos << (a == u"NUMERO"_s  ? QString::number(doSegundo ? segundo : FNumero)
                            : a == u"SERIE"_s ? u"1"_s
                            : a == u"DIR"_s   ? saida.path()
                                              : a);
-        const TResultado r = Rodar(argumentos, false);
+        const TResultado r = Rodar(argumentos, false, linha.Comando() != u"listar"_s);
         EXPECT_EQ(r.Codigo, 0) << r.Erro.toStdString();
         rodados << linha.Nome();
     }
