@@ -11,7 +11,6 @@
 #include "cli/DocumentosCli.h"
 #include "cli/TComandoCli.h"
 #include "data/EKarvoDataException.h"
-#include "fiscal/TKarvoMDFeTipos.h"
 #include "security/TDFeSSL.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -19,6 +18,31 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString NamespaceMDFe = u"http://www.portalfiscal.inf.br/mdfe"_s;
+
+// Name (without version and extension) of the official schema file of an
+// event detail element, such as "evInclusaoDFeMDFe" for "evIncDFeMDFe": the
+// files are not all named after their element. Empty for an unknown detail.
+QString SchemaDoDetalheEvento(const QString& AElemento)
+{
+    static const struct
+    {
+        const char16_t* Elemento;
+        const char16_t* Schema;
+    } Detalhes[] = {
+        {u"evCancMDFe", u"evCancMDFe"},                             // 110111
+        {u"evEncMDFe", u"evEncMDFe"},                               // 110112
+        {u"evIncCondutorMDFe", u"evIncCondutorMDFe"},               // 110114
+        {u"evIncDFeMDFe", u"evInclusaoDFeMDFe"},                    // 110115
+        {u"evPagtoOperMDFe", u"evPagtoOperMDFe"},                   // 110116
+        {u"evConfirmaServMDFe", u"evConfirmaServMDFe"},             // 110117
+        {u"evAlteracaoPagtoServMDFe", u"evAlteracaoPagtoServMDFe"}, // 110118
+    };
+    for (const auto& d : Detalhes) {
+        if (AElemento == QStringView(d.Elemento))
+            return QString::fromUtf16(d.Schema);
+    }
+    return {};
+}
 
 // One schema check: the part of the document and the schema file it is checked against.
 struct TParteValidada

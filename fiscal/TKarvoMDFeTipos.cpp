@@ -51,28 +51,6 @@ QString SchemaMDFeToStr(TSchemaMDFe ASchema)
     return QString::fromUtf16(Nomes[static_cast<int>(ASchema)]);
 }
 
-QString SchemaDoDetalheEvento(const QString& AElemento)
-{
-    static const struct
-    {
-        const char16_t* Elemento;
-        const char16_t* Schema;
-    } Detalhes[] = {
-        {u"evCancMDFe", u"evCancMDFe"},                             // 110111
-        {u"evEncMDFe", u"evEncMDFe"},                               // 110112
-        {u"evIncCondutorMDFe", u"evIncCondutorMDFe"},               // 110114
-        {u"evIncDFeMDFe", u"evInclusaoDFeMDFe"},                    // 110115
-        {u"evPagtoOperMDFe", u"evPagtoOperMDFe"},                   // 110116
-        {u"evConfirmaServMDFe", u"evConfirmaServMDFe"},             // 110117
-        {u"evAlteracaoPagtoServMDFe", u"evAlteracaoPagtoServMDFe"}, // 110118
-    };
-    for (const auto& d : Detalhes) {
-        if (AElemento == QStringView(d.Elemento))
-            return QString::fromUtf16(d.Schema);
-    }
-    return {};
-}
-
 TSchemaMDFe ServicoToSchemaMDFe(const QString& AServico)
 {
     // The reception services are validated against the manifest's own schema:

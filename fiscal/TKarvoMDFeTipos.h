@@ -60,9 +60,5 @@ enum class TSchemaMDFe : std::uint8_t
 QString LayOutToServico(TLayOutMDFe ALayOut);
 // Name of a schema: the enumerator's name without "sch".
 QString SchemaMDFeToStr(TSchemaMDFe ASchema);
-// Name (without version and extension) of the official schema file of an
-// event detail element, such as "evInclusaoDFeMDFe" for "evIncDFeMDFe": the
-// files are not all named after their element. Empty for an unknown detail.
-QString SchemaDoDetalheEvento(const QString& AElemento);
 // Schema of a service name (schErro when the service has none).
 TSchemaMDFe ServicoToSchemaMDFe(const QString& AServico);

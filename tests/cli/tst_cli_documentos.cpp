@@ -474,6 +474,11 @@ TEST_F(CliDocumentos, ReadmeCommandLinesRun)
         armazem.ImportarArquivoPFX(Pki(u"empresa.p12"_s), Ler(Pki(u"senha.txt"_s)).trimmed()).NumeroSerie();
     ASSERT_FALSE(serie.isEmpty());
     const QDir aqui(pasta);
+    // An installed application folder: the official schemas in SCHEMAS/MDFE/3.0.
+    const QDir instalados(QDir(home).filePath(u"SCHEMAS/MDFE/3.0"_s));
+    ASSERT_TRUE(QDir().mkpath(instalados.path()));
+    for (const QString& xsd : QDir(Schemas()).entryList({u"*.xsd"_s}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(QDir(Schemas()).filePath(xsd), instalados.filePath(xsd)));
     ASSERT_TRUE(QFile::copy(Pki(u"empresa.p12"_s), aqui.filePath(u"EMPRESA.p12"_s)));
     ASSERT_TRUE(QFile::copy(Pki(u"senha.txt"_s), aqui.filePath(u"SENHA.txt"_s)));
     ASSERT_TRUE(QFile::copy(Pki(u"senha.txt"_s), aqui.filePath(u"PIN.txt"_s)));
