@@ -14,6 +14,7 @@
 #include "fiscal/TGeralConf.h"
 #include "fiscal/TKarvoMDFe.h"
 #include "fiscal/TWebServicesConf.h"
+#include "security/TDFeSSL.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,7 +70,10 @@ BENCHMARK(BM_GerarAssinarValidar)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(be
 } // namespace
 
 namespace {
-// The stages alone, to show where the time of the pipeline goes.
+// The stages alone, to show where the time of the pipeline goes: generation
+// of the unsigned XML, the signature of that XML, and both validations of
+// the signed one. Each stage is timed alone; what puts the item back in the
+// state the stage starts from is done outside the timing.
 void BM_Etapa(benchmark::State& state)
 {
     auto c = Componente();
@@ -77,25 +81,32 @@ void BM_Etapa(benchmark::State& state)
     ManifestoTeste::Preencher(m.MDFe(), 1, u"ABC1D23"_s, 10);
     c->Manifestos().Assinar();
     c->Manifestos().Validar();
+    // The unsigned text the signature stage starts from.
+    m.MDFe().signature = TSignature();
+    const QByteArray semAssinatura = m.GerarXML();
+    if (semAssinatura.contains("<Signature")) {
+        state.SkipWithError("the generated XML already carries a signature");
+        return;
+    }
+    m.Assinar(); // the validation stage starts from the signed item
     TMedidaContraRSA medida;
     for (auto _ : state) {
-        medida.Medir([&] {
-            switch (state.range(0)) {
-            case 0:
-                m.GerarXML();
-                break;
-            case 1:
-                m.Assinar();
-                break;
-            default:
-                m.Validar();
-                break;
-            }
-        });
-        if (state.range(0) == 0)
-            m.Assinar(); // the next validation or generation starts from a signed item
+        switch (state.range(0)) {
+        case 0:
+            m.MDFe().signature = TSignature(); // an unsigned model: nothing but generation
+            medida.Medir([&] { benchmark::DoNotOptimize(m.GerarXML()); });
+            break;
+        case 1:
+            medida.Medir(
+                [&] { benchmark::DoNotOptimize(c->SSL().Assinar(semAssinatura, u"MDFe"_s, u"infMDFe"_s)); });
+            break;
+        default:
+            medida.Medir([&] { m.Validar(); });
+            break;
+        }
     }
     state.counters["x_RSA"] = medida.Razao();
+    state.counters["us_etapa"] = medida.SegundosPorVez() * 1e6;
 }
 BENCHMARK(BM_Etapa)
     ->ArgName("gerar0_assinar1_validar2")

@@ -31,7 +31,10 @@ void BM_DAMDFePDF(benchmark::State &state)
   r->ConfigurarPagina(medida);
   state.counters["paginas"] = r->Preparar(medida);
   state.counters["bytes"] = double(QFileInfo(damdfe.ArquivoPDF(m)).size());
-  state.counters["docs/s"] = benchmark::Counter(double(documentos), benchmark::Counter::kIsIterationInvariantRate);
+  // Each iteration writes one PDF; the manifest lists `documentos` NF-e.
+  state.counters["PDFs/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["NFe/s"] =
+      benchmark::Counter(double(documentos), benchmark::Counter::kIsIterationInvariantRate);
   state.SetComplexityN(documentos);
 }
 
