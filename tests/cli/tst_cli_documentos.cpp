@@ -611,7 +611,7 @@ class CliDetalhesEvento : public CliDocumentos, public ::testing::WithParamInter
 TEST_P(CliDetalhesEvento, ValidatedByTheOfficialSchemaFile)
 {
     const TCasoDetalhe& caso = GetParam();
-    QByteArray xml = Ler(Dados(u"evento-cancelamento.xml"_s));
+    QByteArray xml = DaEmpresa(Ler(Dados(u"evento-cancelamento.xml"_s)));
     const qsizetype de = xml.indexOf("<evCancMDFe>");
     const qsizetype ate = xml.indexOf("</evCancMDFe>") + qsizetype(std::strlen("</evCancMDFe>"));
     ASSERT_TRUE(de > 0 && ate > de);
@@ -711,9 +711,10 @@ TEST_P(CliErros, RefusedWithItsCodeAndWritesNothing)
     Gravar(Temp(u"negativo.json"_s), R"({"Ide": {"cUF": 41, "nMDF": -5}})");
     Gravar(Temp(u"repetido.json"_s), R"({"Ide": {"nMDF": 5, "cUF": 41, "nMDF": 6}})");
     // An NF-e under a transport provider, which lists CT-e only.
-    Gravar(Temp(u"alertas.json"_s), R"({"Ide": {"cUF": 41, "modelo": "58", "tpEmit": "1"}, "infDoc": {"infMunDescarga": [)"
-                                    R"({"cMunDescarga": 3550308, "xMunDescarga": "SAO PAULO", "infNFe": [)"
-                                    R"({"chNFe": "41240111444777000161550010000543211000543219"}]}]}})");
+    Gravar(Temp(u"alertas.json"_s),
+           R"({"Ide": {"cUF": 41, "modelo": "58", "tpEmit": "1"}, "infDoc": {"infMunDescarga": [)"
+           R"({"cMunDescarga": 3550308, "xMunDescarga": "SAO PAULO", "infNFe": [)"
+           R"({"chNFe": "41240111444777000161550010000543211000543219"}]}]}})");
     Gravar(Temp(u"senha-errada.txt"_s), "errada\n");
     QStringList argumentos;
     for (QString a : GetParam().Argumentos) {

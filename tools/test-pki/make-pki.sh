@@ -90,8 +90,16 @@ subjectAltName = DNS:localhost,IP:127.0.0.1
 CNF
 
 export KARVO_CNPJ=$EMPRESA_CNPJ
-openssl req -x509 -new -newkey rsa:2048 -nodes -sha256 -days 3650 -config ca.cnf -extensions ext_ca \
-  -subj "/C=BR/O=ICP-Brasil/OU=Testes Karvo/CN=AC KARVO TESTE RAIZ" -keyout ca.key -out ca.pem 2>/dev/null
+# The authority and the certificates issued without dates of their own are
+# valid from 2018 and 2020, so documents of the examples (dated 2024) verify
+# as signed while the certificate was valid; they end 10 and 2 years from now.
+FIM_AC=$(date -u -d '+3650 days' +%Y%m%d%H%M%SZ)
+FIM_A1=$(date -u -d '+730 days' +%Y%m%d%H%M%SZ)
+openssl req -new -newkey rsa:2048 -nodes -config ca.cnf \
+  -subj "/C=BR/O=ICP-Brasil/OU=Testes Karvo/CN=AC KARVO TESTE RAIZ" -keyout ca.key -out ca.csr 2>/dev/null
+openssl ca -batch -selfsign -config ca.cnf -keyfile ca.key -extensions ext_ca -startdate 20180101000000Z \
+  -enddate "$FIM_AC" -in ca.csr -out ca.pem -notext 2>>ca-db/log || { cat ca-db/log >&2; exit 1; }
+rm -f ca.csr
 
 # issue NAME SUBJECT EXT [STARTDATE ENDDATE]
 issue() {
@@ -101,7 +109,8 @@ issue() {
     openssl ca -batch -config ca.cnf -extensions "$ext" -startdate "$4" -enddate "$5" \
       -in "$name.csr" -out "$name.pem" -notext 2>>ca-db/log || { cat ca-db/log >&2; exit 1; }
   else
-    openssl ca -batch -config ca.cnf -extensions "$ext" -days 730 -in "$name.csr" -out "$name.pem" -notext 2>>ca-db/log || { cat ca-db/log >&2; exit 1; }
+    openssl ca -batch -config ca.cnf -extensions "$ext" -startdate 20200101000000Z -enddate "$FIM_A1" \
+      -in "$name.csr" -out "$name.pem" -notext 2>>ca-db/log || { cat ca-db/log >&2; exit 1; }
   fi
   rm -f "$name.csr"
   chmod 600 "$name.key"
