@@ -13,6 +13,7 @@
 #include "data/TAtualizadorBanco.h"
 #include "data/TBackupBanco.h"
 #include "data/TCriadorBanco.h"
+#include "data/TPastaAplicacao.h"
 #include "data/TProtecaoDados.h"
 #include "data/TconfigINI.h"
 #include "data/TdtmDefault.h"
@@ -34,6 +35,8 @@ int Criar(TContextoCli& aContexto, const QCommandLineParser& aParser)
     destino.Banco = QDir(home).absoluteFilePath(u"bd.fdb"_s);
     TCriadorBanco::Criar(destino, aParser.isSet(u"substituir"_s),
                          [&](const QString& aMensagem) { aContexto.Progresso(aMensagem); });
+    // A folder without configuration uses the database just made.
+    CriarConfigPadrao(home);
     aContexto.Sucesso(u"Banco de dados criado: %1"_s.arg(destino.Banco), {{u"banco"_s, destino.Banco}});
     return 0;
 }

@@ -27,6 +27,10 @@ QString PastaDadosInstalados();
 void PrepararPastaAplicacao(const QString& aPasta,
                             const std::function<void(const QString&)>& aProgresso = {});
 
+// Writes aPasta/config.ini on the embedded database (SERVER=LOCAL) unless the
+// folder has one. Throws EKarvoDataException when it cannot be written.
+void CriarConfigPadrao(const QString& aPasta);
+
 // Loads OpenSSL's "legacy" and "default" providers, once per process, so old
 // PKCS#12 files (RC2-40) open everywhere. Returns false when a provider is missing.
 bool CarregarProvedoresOpenSSL();

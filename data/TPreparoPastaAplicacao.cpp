@@ -23,14 +23,9 @@ void CriarPasta(const QString& aPasta)
 
 } // namespace
 
-void PrepararPastaAplicacao(const QString& aPasta, const std::function<void(const QString&)>& aProgresso)
+void CriarConfigPadrao(const QString& aPasta)
 {
-    const QDir pasta(aPasta);
-    CriarPasta(aPasta);
-    for (const QString& sub : {u"Log"_s, u"CERTIFICADOS"_s, u"DOCUMENTOS"_s, u"SCHEMAS/MDFE/3.0"_s})
-        CriarPasta(pasta.filePath(sub));
-
-    const QString ini = pasta.filePath(u"config.ini"_s);
+    const QString ini = QDir(aPasta).filePath(u"config.ini"_s);
     if (!QFile::exists(ini)) {
         QFile arquivo(ini);
         if (!arquivo.open(QIODevice::WriteOnly))
@@ -43,6 +38,17 @@ void PrepararPastaAplicacao(const QString& aPasta, const std::function<void(cons
             throw EKarvoDataException(
                 u"Não foi possível gravar o arquivo \"%1\": %2"_s.arg(ini, arquivo.errorString()));
     }
+}
+
+void PrepararPastaAplicacao(const QString& aPasta, const std::function<void(const QString&)>& aProgresso)
+{
+    const QDir pasta(aPasta);
+    CriarPasta(aPasta);
+    for (const QString& sub : {u"Log"_s, u"CERTIFICADOS"_s, u"DOCUMENTOS"_s, u"SCHEMAS/MDFE/3.0"_s})
+        CriarPasta(pasta.filePath(sub));
+
+    CriarConfigPadrao(aPasta);
+    const QString ini = pasta.filePath(u"config.ini"_s);
 
     // The official schemas come with the installed program; a schema the
     // user already has is left as it is.

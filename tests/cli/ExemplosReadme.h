@@ -131,10 +131,11 @@ inline QList<TLinha> LinhasDeComando()
 // and by tst_cli_emissao (a company and the tax administration).
 inline const QStringList& ComandosDeDocumento()
 {
-    static const QStringList c = {QStringLiteral("banco criar"), QStringLiteral("ler"),
-                                  QStringLiteral("gerar"),       QStringLiteral("assinar"),
-                                  QStringLiteral("verificar"),   QStringLiteral("validar"),
-                                  QStringLiteral("damdfe"),      QStringLiteral("evento-pdf")};
+    static const QStringList c = {QStringLiteral("banco criar"),     QStringLiteral("banco backup"),
+                                  QStringLiteral("banco restaurar"), QStringLiteral("ler"),
+                                  QStringLiteral("gerar"),           QStringLiteral("assinar"),
+                                  QStringLiteral("verificar"),       QStringLiteral("validar"),
+                                  QStringLiteral("damdfe"),          QStringLiteral("evento-pdf")};
     return c;
 }
 inline const QStringList& ComandosDeEmpresa()
