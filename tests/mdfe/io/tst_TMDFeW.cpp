@@ -278,9 +278,10 @@ TEST_P(ListasPorEmitente, EscreveOQueOAutorizadorAceitaEAvisaDoResto)
     }
     EXPECT_TRUE(xml.contains(caso.totais)) << qPrintable(xml.mid(xml.indexOf(u"<tot>"_s), 120));
     // Layout 3.00 has no paper CT and NF: each given is an alert of its own.
-    if (caso.versao == 3.0)
+    if (caso.versao == 3.0) {
         EXPECT_EQ(Alertas().filter(u"Documento não eletrônico não é aceito"_s).size(), 2)
             << qPrintable(Alertas().join(u'\n'));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -319,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                    3.0,
                    {u"<infCTe>"_s, u"<infMDFeTransp>"_s},
                    {u"<infNFe>"_s, u"<infEntregaParcial>"_s},
-                   {u"NF-e 35"_s, u"NF 77 série 1"_s, u"CT 55 série 1"_s},
+                   {u"NF-e 35"_s},
                    u"<tot><qCTe>3</qCTe><qMDFe>1</qMDFe><vCarga>"_s},
         CasoListas{
             "aereoEntregaParcial",
