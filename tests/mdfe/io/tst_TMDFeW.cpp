@@ -296,24 +296,22 @@ INSTANTIATE_TEST_SUITE_P(
             {u"<infNFe>"_s, u"<infNF>"_s, u"<infCT>"_s, u"<infMDFeTransp>"_s, u"<infEntregaParcial>"_s},
             {u"NF-e 35"_s, u"MDF-e 35"_s},
             u"<tot><qCTe>3</qCTe><vCarga>"_s},
-        CasoListas{
-            "cargaPropria",
-            TTpEmitenteMDFe::teTranspCargaPropria,
-            TModalMDFe::moRodoviario,
-            3.0,
-            {u"<infNFe>"_s},
-            {u"<infCTe>"_s, u"<infCT>"_s, u"<infNF>"_s, u"<infMDFeTransp>"_s},
-            {u"CT-e 35"_s, u"CT-e 35"_s, u"CT-e 35"_s, u"MDF-e 35"_s},
-            u"<tot><qNFe>1</qNFe><vCarga>"_s},
-        CasoListas{
-            "cteGlobalizado",
-            TTpEmitenteMDFe::teTranspCTeGlobalizado,
-            TModalMDFe::moRodoviario,
-            3.0,
-            {u"<infNFe>"_s},
-            {u"<infCTe>"_s, u"<infCT>"_s},
-            {u"CT-e 35"_s, u"CT-e 35"_s, u"CT-e 35"_s, u"MDF-e 35"_s},
-            u"<tot><qNFe>1</qNFe><vCarga>"_s},
+        CasoListas{"cargaPropria",
+                   TTpEmitenteMDFe::teTranspCargaPropria,
+                   TModalMDFe::moRodoviario,
+                   3.0,
+                   {u"<infNFe>"_s},
+                   {u"<infCTe>"_s, u"<infCT>"_s, u"<infNF>"_s, u"<infMDFeTransp>"_s},
+                   {u"CT-e 35"_s, u"CT-e 35"_s, u"CT-e 35"_s, u"MDF-e 35"_s},
+                   u"<tot><qNFe>1</qNFe><vCarga>"_s},
+        CasoListas{"cteGlobalizado",
+                   TTpEmitenteMDFe::teTranspCTeGlobalizado,
+                   TModalMDFe::moRodoviario,
+                   3.0,
+                   {u"<infNFe>"_s},
+                   {u"<infCTe>"_s, u"<infCT>"_s},
+                   {u"CT-e 35"_s, u"CT-e 35"_s, u"CT-e 35"_s, u"MDF-e 35"_s},
+                   u"<tot><qNFe>1</qNFe><vCarga>"_s},
         CasoListas{"aquaviario",
                    TTpEmitenteMDFe::teTransportadora,
                    TModalMDFe::moAquaviario,
@@ -810,8 +808,20 @@ INSTANTIATE_TEST_SUITE_P(
                           m.tot.qCTe = 20002;
                       },
                       u"<qCTe>20002</qCTe>"_s},
-        CasoSemAlerta{"quantidadeDeSeisDigitos", [](TMDFe& m) { m.tot.qCTe = 123456; },
-                      u"<qCTe>123456</qCTe>"_s},
+        // Five more municipalities of 20000 CT-e each: a total of six digits.
+        CasoSemAlerta{"quantidadeDeSeisDigitos",
+                      [](TMDFe& m) {
+                          const QString chave = m.infDoc.infMunDescarga.Items(0).infCTe.Items(0).chCTe;
+                          for (int n = 0; n < 5; ++n) {
+                              auto& mun = m.infDoc.infMunDescarga.Add();
+                              mun.cMunDescarga = 4314902;
+                              mun.xMunDescarga = u"Porto Alegre"_s;
+                              for (int i = 0; i < 20000; ++i)
+                                  mun.infCTe.Add().chCTe = chave;
+                          }
+                          m.tot.qCTe = 0; // not informed: the count of what is written
+                      },
+                      u"<qCTe>100003</qCTe>"_s},
         CasoSemAlerta{"observacaoDe4000", [](TMDFe& m) { m.infAdic.infCpl = QString(4000, u'x'); },
                       u"<infCpl>"_s + QString(4000, u'x') + u"</infCpl>"_s},
         CasoSemAlerta{"segundoCodigoDeBarrasDe36",
