@@ -30,6 +30,7 @@
 #include "security/TDFeSSL.h"
 #include "security/TDadosCertificado.h"
 #include "tests/data/BancoTeste.h"
+#include "tests/mdfe/xml/FusoDaMaquina.h"
 #include "tests/printing/FerramentasPDF.h"
 #include "workflows/IInteracaoMDFe.h"
 #include "workflows/TdtmMDFE.h"
@@ -690,31 +691,6 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoConsulta{"cancelled", 1, 101, "C", "Cancelado: MDF-e cancelado.\r\rChave de acesso: "},
         TCasoConsulta{"closed", 2, 132, "F", "Encerrado: MDF-e encerrado.\r\rChave de acesso: \r"}),
     [](const auto& aInfo) { return std::string(aInfo.param.Nome); });
-
-// The machine's zone for one test: servers and containers run in UTC, the
-// company works in Brazil.
-class TFusoDaMaquina
-{
-public:
-    explicit TFusoDaMaquina(const char* aFuso)
-        : FAntigo(qgetenv("TZ")), FTinha(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", aFuso);
-        tzset();
-    }
-    ~TFusoDaMaquina()
-    {
-        if (FTinha)
-            qputenv("TZ", FAntigo);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray FAntigo;
-    bool FTinha;
-};
 
 // Seconds from clock aDe to clock aAte, both bare clocks of one zone.
 qint64 Segundos(const QDateTime& aDe, const QDateTime& aAte)

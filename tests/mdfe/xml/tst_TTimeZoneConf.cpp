@@ -6,6 +6,7 @@
 
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TTimeZoneConf.h"
+#include "tests/mdfe/xml/FusoDaMaquina.h"
 #include "tests/mdfe/xml/ImpressaoQString.h"
 
 #include <gtest/gtest.h>
@@ -153,31 +154,6 @@ TEST_F(FusoHorario, DataHoraXML)
     EXPECT_EQ(DataHoraXML(QDateTime(), 35), QString());
 }
 
-// The machine's zone for one test: servers and containers run in UTC, the
-// manifest's zone is Brazil's.
-class FusoDaMaquina
-{
-public:
-    explicit FusoDaMaquina(const char* aFuso)
-        : FAntigo(qgetenv("TZ")), FTinha(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", aFuso);
-        tzset();
-    }
-    ~FusoDaMaquina()
-    {
-        if (FTinha)
-            qputenv("TZ", FAntigo);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray FAntigo;
-    bool FTinha;
-};
-
 QDateTime Instante(const QString& aTexto)
 {
     const QDateTime d = QDateTime::fromString(aTexto, Qt::ISODate);
@@ -204,7 +180,7 @@ class FusoDoManifesto : public FusoHorario, public ::testing::WithParamInterface
 // only when the configuration says so.
 TEST_P(FusoDoManifesto, InstanteMantidoNoFusoConfigurado)
 {
-    const FusoDaMaquina maquina(GetParam());
+    const TFusoDaMaquina maquina(GetParam());
     const QDateTime emi = Instante(u"2024-01-15T08:30:00-03:00"_s);
     const QString sistema = QByteArray(GetParam()) == "UTC"          ? u"2024-01-15T11:30:00+00:00"_s
                             : QByteArray(GetParam()) == "Asia/Tokyo" ? u"2024-01-15T20:30:00+09:00"_s
