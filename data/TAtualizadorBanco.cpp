@@ -9,6 +9,7 @@
 
 #include "data/EKarvoDataException.h"
 #include "data/TCriadorBanco.h"
+#include "data/TStatusFirebird.h"
 #include "data/TdtmDefault.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -150,19 +151,6 @@ std::pair<QString, QStringList> ChaveDoBanco(QSqlDatabase& aBanco, const QString
         chave.second << q.value(1).toString().trimmed().toUpper();
     }
     return chave;
-}
-
-QString TextoStatus(const ISC_STATUS* aStatus)
-{
-    QString texto;
-    char buffer[512];
-    const ISC_STATUS* p = aStatus;
-    while (fb_interpret(buffer, sizeof buffer, &p)) {
-        if (!texto.isEmpty())
-            texto += u" - "_s;
-        texto += QString::fromUtf8(buffer);
-    }
-    return texto;
 }
 
 // The engine's error as the rest of the program presents database errors.

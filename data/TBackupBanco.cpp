@@ -20,23 +20,11 @@
 #include "data/EKarvoDataException.h"
 #include "data/TAtualizadorBanco.h"
 #include "data/TCriadorBanco.h"
+#include "data/TStatusFirebird.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QString TextoStatus(const ISC_STATUS* aStatus)
-{
-    QString texto;
-    char buffer[512];
-    const ISC_STATUS* p = aStatus;
-    while (fb_interpret(buffer, sizeof buffer, &p)) {
-        if (!texto.isEmpty())
-            texto += u" - "_s;
-        texto += QString::fromUtf8(buffer);
-    }
-    return texto;
-}
 
 QString ErroSistema(int aErro)
 {

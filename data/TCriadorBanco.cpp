@@ -11,23 +11,11 @@
 #include <QUuid>
 
 #include "data/EKarvoDataException.h"
+#include "data/TStatusFirebird.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QString TextoStatus(const ISC_STATUS* aStatus)
-{
-    QString texto;
-    char buffer[512];
-    const ISC_STATUS* p = aStatus;
-    while (fb_interpret(buffer, sizeof buffer, &p)) {
-        if (!texto.isEmpty())
-            texto += u" - "_s;
-        texto += QString::fromUtf8(buffer);
-    }
-    return texto;
-}
 
 // Literal for a statement that cannot take parameters (CREATE DATABASE).
 QByteArray Literal(const QString& aTexto)
