@@ -1771,15 +1771,12 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
         informar(u"Encerrado"_s, u"MDF-e encerrado.\r\rChave de acesso: \r"_s + chave);
         break;
     case 110:
-    case 301:
-    case 302: {
-        const QString motivo = cStat == 110   ? u"110 - MDF-e denegado"_s
-                               : cStat == 301 ? u"301 - Irregularidade fiscal do emitente"_s
-                                              : u"302 - Irregularidade fiscal do destinatário"_s;
-        EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) { gravarEnviado(b, u"D"_s, motivo); });
+        // Denied. 301 and 302 are refusals of the road rules today, not
+        // denials: they are shown as any other answer.
+        EmTransacao(FDtmDefault->Banco(),
+                    [&](QSqlDatabase& b) { gravarEnviado(b, u"D"_s, u"110 - MDF-e denegado"_s); });
         informar(u"Denegado"_s, u"MDF-e denegado.\r\rChave de acesso: \r"_s + chave);
         break;
-    }
     case 217:
         if (pendente) {
             // The transmission never reached the tax administration's

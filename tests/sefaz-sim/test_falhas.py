@@ -87,6 +87,15 @@ def test_fault_for_one_service_leaves_the_others(sim):
     assert sim.consulta(Manifest().key).cstat == "217"
 
 
+def test_refusal_of_one_service(sim, pki):
+    assert sim.sinc(Manifest().signed(pki)).cstat == "100"
+    sim.control("/fault", kind="recusa", code=301, service="MDFeConsulta")
+    refused = sim.consulta(Manifest().key)
+    assert refused.cstat == "301"
+    assert refused.text("xMotivo")
+    assert sim.consulta(Manifest().key).cstat == "100"
+
+
 def test_reset_forgets_everything(sim, pki):
     assert sim.sinc(Manifest().signed(pki)).cstat == "100"
     sim.control("/fault", kind="paralisado", count=0)
@@ -104,7 +113,8 @@ def test_clock_moves(sim):
 
 
 @pytest.mark.parametrize("params", [{"kind": "explode"}, {"kind": "delay", "service": "NFeAutorizacao"},
-                                    {"kind": "paralisado", "code": 107}])
+                                    {"kind": "paralisado", "code": 107}, {"kind": "recusa"},
+                                    {"kind": "recusa", "code": 100}])
 def test_control_refuses_unknown_switches(sim, params):
     conn = http.client.HTTPConnection("127.0.0.1", sim.control_port, timeout=5)
     conn.request("POST", "/fault", json.dumps(params), {"Content-Type": "application/json"})

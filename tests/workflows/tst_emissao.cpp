@@ -408,6 +408,30 @@ TEST_F(TEmissao, LostApprovalIsPendingUntilTheConsultationStoresIt)
     EXPECT_EQ(Linha(a).value(u"ID_SITUACAO"_s).toString().trimmed(), u"F"_s);
 }
 
+// A consultation answering 301 or 302 is a refusal of today's road rules, not
+// a denial: the approved manifest stays as it is and the answer is shown.
+class TConsultaRecusada : public TEmissao, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(TConsultaRecusada, LeavesTheManifestAsItWas)
+{
+    const int a = ComporManifesto(*Dtm);
+    Emitir(a);
+    EsperarAutorizado(a);
+    Controle(u"/fault?service=MDFeConsulta&kind=recusa&code=%1"_s.arg(GetParam()));
+    Interacao.Mensagens.clear();
+    EXPECT_EQ(Dtm->ConsultarMDFe(a, 1), GetParam());
+    const QSqlRecord r = Linha(a);
+    EXPECT_EQ(r.value(u"ID_SITUACAO"_s).toString().trimmed(), u"E"_s);
+    EXPECT_EQ(r.value(u"XML_STATUS_CODIGO"_s).toInt(), 100);
+    ASSERT_EQ(Interacao.Mensagens.size(), 1);
+    EXPECT_TRUE(Interacao.Mensagens.last().startsWith(u"Erro: Falha na consulta do MDF-e."_s))
+        << qPrintable(Interacao.Mensagens.last());
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulador, TConsultaRecusada, ::testing::Values(301, 302));
+
 // The transmission failed without reaching the tax administration and the
 // consultation was lost too: pending; the consultation then finds nothing
 // registered and frees the manifest for edits and a new sending.

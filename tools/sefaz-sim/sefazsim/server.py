@@ -31,7 +31,7 @@ BY_LOWER = {s.lower(): s for s in SERVICES}
 ENVELOPE_OPEN = ('<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="%s" '
                  'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" '
                  'xmlns:xsd="http://www.w3.org/2001/XMLSchema">' % SOAP12)
-FAULT_KINDS = ("delay", "drop", "http500", "malformed", "paralisado")
+FAULT_KINDS = ("delay", "drop", "http500", "malformed", "paralisado", "recusa")
 
 
 def service_of(path):
@@ -195,7 +195,7 @@ class ServiceHandler(BaseHTTPRequestHandler):
         forced = None
         if not peer:
             forced = 282
-        elif kind == "paralisado":
+        elif kind in ("paralisado", "recusa"):
             forced = int(fault.get("code") or 108)
         ret, cuf = app.sim.handle(service, payload, header_cuf, peer, forced)
         reply = envelope(service, ret, cuf)
@@ -335,6 +335,8 @@ class App:
                      "process": str(params.get("process", default_process)).lower() in ("1", "true", "sim")}
             if kind == "paralisado" and fault["code"] not in (108, 109):
                 raise ValueError("paralisação usa 108 ou 109")
+            if kind == "recusa" and ("code" not in params or not 200 <= fault["code"] <= 999):
+                raise ValueError("recusa usa um código de 200 a 999")
             self.faults.add(fault)
             return {"ok": True, "falhas": self.faults.snapshot()}
         if path == "/faults/clear" and method == "POST":
