@@ -41,6 +41,15 @@ namespace {
 
 const QStringList ChaveMDFE = {u"ID_EMPRESA"_s, u"ID_MDFE"_s, u"ID_SERIE"_s};
 
+// The vehicle owner's columns, demanded when the vehicle is someone else's.
+const QStringList ColunasProprietarioMDFe = {u"EMI_N_PROP_RNTRC"_s, u"EMI_N_PROP_TIPO"_s, u"EMI_N_PROP_UF"_s,
+                                             u"EMI_N_PROP_RZSOCIAL"_s};
+
+bool ValorVazio(const QVariant& aValor)
+{
+    return aValor.isNull() || aValor.toString().trimmed().isEmpty();
+}
+
 QString Filtro(const QStringList& aColunas, const QString& aPrefixo = QString())
 {
     QStringList partes;
@@ -597,6 +606,44 @@ void TdtmMDFE::CriarLeitura()
             FqryMDFE_CTE_CARGTRANS, FqryMDFE_CTE_CARGTRANS_LACRE);
     familia(u"NFE"_s, FqryMDFE_NFE, FqryMDFE_NFE_UNIDTRANS, FqryMDFE_NFE_UNIDTRANS_LACRE,
             FqryMDFE_NFE_CARGTRANS, FqryMDFE_NFE_CARGTRANS_LACRE);
+}
+
+void TdtmMDFE::ConferirConfirmacao()
+{
+    RecordSet* m = FtabMDFE;
+
+    // The owner's data is demanded only when the vehicle is someone else's.
+    const bool outroProprietario = m->Valor(u"EMI_N_PROP"_s).toString() == u"S"_s;
+    for (const QString& coluna : ColunasProprietarioMDFe)
+        m->SetObrigatorio(coluna, outroProprietario);
+
+    if (FtabMDFE_LOCAL_CARREGAMENTO->RecordCount() == 0)
+        throw EKarvoDataException(u"Favor informar ao menos 1 local de carregamento."_s);
+    if (ValorVazio(m->Valor(u"ID_UF_FINAL"_s)))
+        throw EKarvoDataException(u"Favor informar o local de descarregamento."_s);
+    const QList<QPair<QString, QString>> veiculo = {
+        {u"VEICULO_TIPO_CARROCERIA"_s, u"Favor informar o tipo de carroceria do veículo."_s},
+        {u"VEICULO_PLACA"_s, u"Favor informar o tipo a Placa do veículo."_s},
+        {u"VEICULO_TARA"_s, u"Favor informar o tipo a Tara do veículo."_s},
+        {u"VEICULO_UF"_s, u"Favor informar a UF do veículo."_s},
+        {u"VEICULO_TIPO_RODADO"_s, u"Favor informar o tipo rodado do veículo."_s}};
+    for (const auto& [coluna, mensagem] : veiculo)
+        if (ValorVazio(m->Valor(coluna)))
+            throw EKarvoDataException(mensagem);
+    if (FtabMDFE_CONDUTORES->RecordCount() == 0)
+        throw EKarvoDataException(u"Favor informar ao menos 1 condutor."_s);
+    const QVariant tipo = m->Valor(u"ID_TIPO_EMITENTE"_s);
+    if (!tipo.isNull() && tipo.toInt() == 0) {
+        if (FtabMDFE_CIOT->RecordCount() == 0)
+            throw EKarvoDataException(u"Favor informar ao menos 1 CIOT."_s);
+        if (FtabMDFE_CTE->RecordCount() == 0)
+            throw EKarvoDataException(u"Favor informar ao menos um CT-e."_s);
+        if (FtabMDFE_SEGUROS->RecordCount() == 0)
+            throw EKarvoDataException(u"Favor informar os dados do Seguro."_s);
+    } else if (!tipo.isNull() && tipo.toInt() == 1) {
+        if (FtabMDFE_NFE->RecordCount() == 0)
+            throw EKarvoDataException(u"Favor informar ao menos uma NF-e."_s);
+    }
 }
 
 int TdtmMDFE::Salvar()

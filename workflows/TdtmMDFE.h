@@ -206,6 +206,14 @@ public:
     // also puts the focus on the control.
     std::function<void(const RecordSet&)> ValidarCamposObrigatorios;
 
+    // The checks of the editor's "Confirmar" on the manifest being edited
+    // and its cached children, before anything is saved: at least one
+    // loading municipality, the unloading state, the vehicle, a driver, and
+    // the documents, CIOT and insurance the emitter type demands; the owner's
+    // columns are demanded when the vehicle is someone else's. Throws
+    // EKarvoDataException with the message to show. Every program that stores
+    // a manifest (the editor, the import of the command line) runs it.
+    void ConferirConfirmacao();
     // Saves the manifest being edited and all its children in one
     // transaction. A new manifest (ID_MDFE -1) draws its number first, and
     // the number reaches every child row through the cascade; when another

@@ -52,11 +52,6 @@ bool EmEdicao(const RecordSet* aDados)
     return aDados->Estado() == TEstadoRecordSet::Insercao || aDados->Estado() == TEstadoRecordSet::Edicao;
 }
 
-bool Vazio(const QVariant& aValor)
-{
-    return aValor.isNull() || aValor.toString().trimmed().isEmpty();
-}
-
 QPushButton* Botao(const QString& aTexto, const QString& aNome, QWidget* aPai)
 {
     auto* botao = new QPushButton(aTexto, aPai);
@@ -1122,40 +1117,8 @@ void TfrmMDFEcadastro::Confirmar()
     // What is being typed reaches the row before anything is checked.
     TfrmDefaultCadastro::FocarProximoControle();
     GravarCampos();
+    FDtm->ConferirConfirmacao();
     RecordSet* m = FDtm->tabMDFE();
-
-    // The owner's data is demanded only when the vehicle is someone else's.
-    const bool outroProprietario = m->Valor(u"EMI_N_PROP"_s).toString() == u"S"_s;
-    for (const QString& coluna : ColunasProprietario)
-        m->SetObrigatorio(coluna, outroProprietario);
-
-    if (FDtm->tabMDFE_LOCAL_CARREGAMENTO()->RecordCount() == 0)
-        throw EKarvoDataException(u"Favor informar ao menos 1 local de carregamento."_s);
-    if (Vazio(m->Valor(u"ID_UF_FINAL"_s)))
-        throw EKarvoDataException(u"Favor informar o local de descarregamento."_s);
-    const QList<QPair<QString, QString>> veiculo = {
-        {u"VEICULO_TIPO_CARROCERIA"_s, u"Favor informar o tipo de carroceria do veículo."_s},
-        {u"VEICULO_PLACA"_s, u"Favor informar o tipo a Placa do veículo."_s},
-        {u"VEICULO_TARA"_s, u"Favor informar o tipo a Tara do veículo."_s},
-        {u"VEICULO_UF"_s, u"Favor informar a UF do veículo."_s},
-        {u"VEICULO_TIPO_RODADO"_s, u"Favor informar o tipo rodado do veículo."_s}};
-    for (const auto& [coluna, mensagem] : veiculo)
-        if (Vazio(m->Valor(coluna)))
-            throw EKarvoDataException(mensagem);
-    if (FDtm->tabMDFE_CONDUTORES()->RecordCount() == 0)
-        throw EKarvoDataException(u"Favor informar ao menos 1 condutor."_s);
-    const QVariant tipo = m->Valor(u"ID_TIPO_EMITENTE"_s);
-    if (!tipo.isNull() && tipo.toInt() == 0) {
-        if (FDtm->tabMDFE_CIOT()->RecordCount() == 0)
-            throw EKarvoDataException(u"Favor informar ao menos 1 CIOT."_s);
-        if (FDtm->tabMDFE_CTE()->RecordCount() == 0)
-            throw EKarvoDataException(u"Favor informar ao menos um CT-e."_s);
-        if (FDtm->tabMDFE_SEGUROS()->RecordCount() == 0)
-            throw EKarvoDataException(u"Favor informar os dados do Seguro."_s);
-    } else if (!tipo.isNull() && tipo.toInt() == 1) {
-        if (FDtm->tabMDFE_NFE()->RecordCount() == 0)
-            throw EKarvoDataException(u"Favor informar ao menos uma NF-e."_s);
-    }
 
     try {
         FFecharOK = true;
