@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QTemporaryFile>
 
+#include "mdfe/io/TMDFeR.h"
+#include "mdfe/io/TMDFeW.h"
 #include "mdfe/xml/ChaveAcesso.h"
 #include "mdfe/xml/ConferenciaDocumento.h"
 #include "mdfe/xml/Estados.h"
@@ -78,7 +80,22 @@ constexpr std::array<TTipoEventoInfo, QuantidadeTpEvento> TiposEvento{{
     {TpcnTpEvento::teautorizadoRedespIntermed, u"teautorizadoRedespIntermed", u"440140"},
     {TpcnTpEvento::teAutorizadoSubcontratacao, u"teAutorizadoSubcontratacao", u"440150"},
     {TpcnTpEvento::teautorizadoServMultimodal, u"teautorizadoServMultimodal", u"440160"},
+    {TpcnTpEvento::teInclusaoDFe, u"teInclusaoDFe", u"110115"},
+    {TpcnTpEvento::tePagamentoOperacao, u"tePagamentoOperacao", u"110116"},
+    {TpcnTpEvento::teConfirmaServMDFe, u"teConfirmaServMDFe", u"110117"},
+    {TpcnTpEvento::teAlteracaoPagtoServMDFe, u"teAlteracaoPagtoServMDFe", u"110118"},
+    {TpcnTpEvento::teEncerramentoFisco, u"teEncerramentoFisco", u"310112"},
 }};
+
+// The manifest's own events, compared before the whole list: 110115 is also
+// the code of another document kind's event that comes earlier in the list.
+constexpr TpcnTpEvento EventosDoManifesto[] = {
+    TpcnTpEvento::teCancelamento,           TpcnTpEvento::teEncerramento,
+    TpcnTpEvento::teInclusaoCondutor,       TpcnTpEvento::teInclusaoDFe,
+    TpcnTpEvento::tePagamentoOperacao,      TpcnTpEvento::teConfirmaServMDFe,
+    TpcnTpEvento::teAlteracaoPagtoServMDFe, TpcnTpEvento::teEncerramentoFisco,
+    TpcnTpEvento::teRegistroPassagem,       TpcnTpEvento::teRegistroPassagemBRId,
+};
 
 const TTipoEventoInfo& Info(TpcnTpEvento AValue)
 {
@@ -122,6 +139,13 @@ constexpr TTextosEvento TextosEvento[] = {
     {TpcnTpEvento::teCTeAutorizado, u"CT-e Autorizado", u"CT-e Autorizado"},
     {TpcnTpEvento::teMDFeAutorizado, u"MDF-e Autorizado", u"MDF-e Autorizado"},
     {TpcnTpEvento::teMDFeAutorizado2, u"MDF-e Autorizado", u"MDF-e Autorizado"},
+    {TpcnTpEvento::teInclusaoDFe, u"Inclusao DF-e", u"INCLUSÃO DE DF-e"},
+    {TpcnTpEvento::tePagamentoOperacao, u"Pagamento Operacao MDF-e", u"PAGAMENTO DA OPERAÇÃO DE TRANSPORTE"},
+    {TpcnTpEvento::teConfirmaServMDFe, u"Confirmacao Servico Transporte",
+     u"CONFIRMAÇÃO DO SERVIÇO DE TRANSPORTE"},
+    {TpcnTpEvento::teAlteracaoPagtoServMDFe, u"Alteracao Pagamento Servico MDFe",
+     u"ALTERAÇÃO DO PAGAMENTO DO SERVIÇO DE TRANSPORTE"},
+    {TpcnTpEvento::teEncerramentoFisco, u"", u"ENCERRAMENTO PELO FISCO"},
 };
 
 const TTextosEvento* Textos(TpcnTpEvento AValue)
@@ -133,6 +157,55 @@ const TTextosEvento* Textos(TpcnTpEvento AValue)
 }
 
 const QString NamespaceMDFe = u"http://www.portalfiscal.inf.br/mdfe"_s;
+
+// The groups inside detEvento: the driver (only from its own group, so that a
+// payer's name and CPF never become the driver's), the included NF-e, the
+// trips and the payments. Read from a reader of their own over the detail.
+void LerDetalhesDosGrupos(const QString& ADetalhe, TDetEvento& d)
+{
+    TMDFe modelo;
+    TMDFeR leitor(modelo);
+    TLeitor& l = leitor.Leitor();
+    l.setArquivo(ADetalhe);
+    if (!l.rExtrai(1, u"condutor"_s).isEmpty()) {
+        d.xNome = l.rCampo(TpcnTipoCampo::tcStr, u"xNome"_s).toString();
+        d.CPF = l.rCampo(TpcnTipoCampo::tcStr, u"CPF"_s).toString();
+    }
+    for (int n = 1; !l.rExtrai(1, u"infDoc"_s, QString(), n).isEmpty(); ++n) {
+        TinfDocInclusaoCollectionItem& doc = d.infDoc.Add();
+        doc.cMunDescarga = static_cast<int>(l.rCampo(TpcnTipoCampo::tcInt, u"cMunDescarga"_s).toLongLong());
+        doc.xMunDescarga = l.rCampo(TpcnTipoCampo::tcStr, u"xMunDescarga"_s).toString();
+        doc.chNFe = l.rCampo(TpcnTipoCampo::tcStr, u"chNFe"_s).toString();
+    }
+    if (!l.rExtrai(1, u"infViagens"_s).isEmpty()) {
+        d.infViagens.qtdViagens =
+            static_cast<int>(l.rCampo(TpcnTipoCampo::tcInt, u"qtdViagens"_s).toLongLong());
+        d.infViagens.nroViagem =
+            static_cast<int>(l.rCampo(TpcnTipoCampo::tcInt, u"nroViagem"_s).toLongLong());
+    }
+    for (int n = 1; !l.rExtrai(1, u"infPag"_s, QString(), n).isEmpty(); ++n)
+        leitor.LerInfPag(2, d.infPag.Add());
+}
+
+// Letters and digits of a text, upper case (keys and documents may carry letters).
+QString Alfanumericos(const QString& ATexto)
+{
+    QString r;
+    r.reserve(ATexto.size());
+    for (const QChar c : ATexto)
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
+            r += c.toUpper();
+    return r;
+}
+
+// Five zero-padded digits of a number of trips; an alert outside 1 to 99999.
+void GerarNumeroViagens(TGerador& g, const QString& ATag, const QString& ADescricao, int AValor)
+{
+    g.wCampo(TpcnTipoCampo::tcStr, QString(), ATag, 5, 5, 1, QString::number(AValor).rightJustified(5, u'0'),
+             ADescricao);
+    if (AValor < 1 || AValor > 99999)
+        g.wAlerta(QString(), ATag, ADescricao, u"Conteúdo inválido"_s);
+}
 } // namespace
 
 QString TpEventoToStr(TpcnTpEvento AValue)
@@ -142,6 +215,9 @@ QString TpEventoToStr(TpcnTpEvento AValue)
 
 TpcnTpEvento StrToTpEvento(const QString& ACodigo)
 {
+    for (const TpcnTpEvento t : EventosDoManifesto)
+        if (ACodigo.compare(QString::fromUtf16(Info(t).Codigo), Qt::CaseInsensitive) == 0)
+            return t;
     for (const auto& t : TiposEvento)
         if (ACodigo.compare(QString::fromUtf16(t.Codigo), Qt::CaseInsensitive) == 0)
             return t.Valor;
@@ -159,6 +235,56 @@ QString TpEventoToDescPasta(TpcnTpEvento AValue)
     if (!nome.isEmpty())
         nome[0] = nome[0].toUpper();
     return nome;
+}
+
+void CopiarInfPag(const TinfPagCollectionItem& o, TinfPagCollectionItem& d)
+{
+    d.xNome = o.xNome;
+    d.CNPJCPF = o.CNPJCPF;
+    d.idEstrangeiro = o.idEstrangeiro;
+    d.Comp.Clear();
+    for (const TCompCollectionItem& c : o.Comp)
+        d.Comp.Add() = c;
+    d.vContrato = o.vContrato;
+    d.indAltoDesemp = o.indAltoDesemp;
+    d.indPag = o.indPag;
+    d.vAdiant = o.vAdiant;
+    d.indAntecipaAdiant = o.indAntecipaAdiant;
+    d.infPrazo.Clear();
+    for (const TinfPrazoCollectionItem& p : o.infPrazo)
+        d.infPrazo.Add() = p;
+    d.tpAntecip = o.tpAntecip;
+    d.infBanc = o.infBanc;
+}
+
+TDetEvento::TDetEvento(const TDetEvento& AOutro)
+{
+    *this = AOutro;
+}
+
+TDetEvento& TDetEvento::operator=(const TDetEvento& o)
+{
+    if (this == &o)
+        return *this;
+    descEvento = o.descEvento;
+    nProt = o.nProt;
+    dtEnc = o.dtEnc;
+    cUF = o.cUF;
+    cMun = o.cMun;
+    indEncPorTerceiro = o.indEncPorTerceiro;
+    xJust = o.xJust;
+    xNome = o.xNome;
+    CPF = o.CPF;
+    cMunCarrega = o.cMunCarrega;
+    xMunCarrega = o.xMunCarrega;
+    infDoc.Clear();
+    for (const TinfDocInclusaoCollectionItem& doc : o.infDoc)
+        infDoc.Add() = doc;
+    infViagens = o.infViagens;
+    infPag.Clear();
+    for (const TinfPagCollectionItem& pag : o.infPag)
+        CopiarInfPag(pag, infPag.Add());
+    return *this;
 }
 
 int TInfEvento::cOrgao() const
@@ -222,8 +348,14 @@ bool TRetEventoMDFe::LerXml()
                     d.cUF = static_cast<int>(l.rCampo(TpcnTipoCampo::tcInt, u"cUF"_s).toLongLong());
                     d.cMun = static_cast<int>(l.rCampo(TpcnTipoCampo::tcInt, u"cMun"_s).toLongLong());
                     d.xJust = l.rCampo(TpcnTipoCampo::tcStr, u"xJust"_s).toString();
-                    d.xNome = l.rCampo(TpcnTipoCampo::tcStr, u"xNome"_s).toString();
-                    d.CPF = l.rCampo(TpcnTipoCampo::tcStr, u"CPF"_s).toString();
+                    d.indEncPorTerceiro =
+                        l.rCampo(TpcnTipoCampo::tcStr, u"indEncPorTerceiro"_s).toString() == u"1"_s
+                            ? TIndicador::tiSim
+                            : TIndicador::tiNao;
+                    d.cMunCarrega =
+                        static_cast<int>(l.rCampo(TpcnTipoCampo::tcInt, u"cMunCarrega"_s).toLongLong());
+                    d.xMunCarrega = l.rCampo(TpcnTipoCampo::tcStr, u"xMunCarrega"_s).toString();
+                    LerDetalhesDosGrupos(l.Grupo, d);
                 }
             }
             if (!l.rExtrai(2, u"Signature"_s).isEmpty()) {
@@ -285,7 +417,7 @@ void TEventoMDFe::AssignEventos(const TColecao<TInfEventoCollectionItem>& AOrige
 
 QString TEventoMDFe::GerarIdEvento(const TInfEvento& AEvento)
 {
-    return u"ID"_s + AEvento.TipoEvento() + ManterDigitos(AEvento.chMDFe) +
+    return u"ID"_s + AEvento.TipoEvento() + Alfanumericos(AEvento.chMDFe) +
            QString::number(AEvento.nSeqEvento).rightJustified(2, u'0');
 }
 
@@ -302,7 +434,7 @@ bool TEventoMDFe::GerarXML()
     g.wGrupo(u"eventoMDFe xmlns=\""_s + NamespaceMDFe + u"\" versao=\""_s + Versao + u"\""_s);
     ev.Id = GerarIdEvento(ev);
     g.wGrupo(u"infEvento Id=\""_s + ev.Id + u"\""_s);
-    if (ev.Id.size() < 54)
+    if (ev.Id.size() != 54 && ev.Id.size() != 55)
         g.wAlerta(u"EP04"_s, u"ID"_s, QString(), u"ID de Evento inválido"_s);
 
     const int orgao = ev.cOrgao();
@@ -321,7 +453,7 @@ bool TEventoMDFe::GerarXML()
             g.wAlerta(u"HP10"_s, u"CNPJ"_s, u"CNPJ(MF)"_s, u"Conteúdo inválido"_s);
     }
 
-    g.wCampo(TpcnTipoCampo::tcStr, u"EP08"_s, u"chMDFe"_s, 44, 44, 1, ev.chMDFe, u"Chave do DFe"_s);
+    g.wCampo(TpcnTipoCampo::tcStr, u"EP08"_s, u"chMDFe"_s, 44, 44, 1, ev.chMDFe.toUpper(), u"Chave do DFe"_s);
     if (!ChaveAcessoValida(ev.chMDFe))
         g.wAlerta(u"EP08"_s, u"chMDFe"_s, QString(), u"Chave de MDFe inválida"_s);
 
@@ -333,30 +465,94 @@ bool TEventoMDFe::GerarXML()
     }
     g.wCampo(TpcnTipoCampo::tcStr, u"EP09"_s, u"dhEvento"_s, 1, 25, 1, dh);
     g.wCampo(TpcnTipoCampo::tcInt, u"EP10"_s, u"tpEvento"_s, 6, 6, 1, ev.TipoEvento());
-    g.wCampo(TpcnTipoCampo::tcInt, u"EP11"_s, u"nSeqEvento"_s, 1, 2, 1, ev.nSeqEvento);
+    g.wCampo(TpcnTipoCampo::tcInt, u"EP11"_s, u"nSeqEvento"_s, 1, 3, 1, ev.nSeqEvento);
+    if (ev.nSeqEvento < 1 || ev.nSeqEvento > 999)
+        g.wAlerta(u"EP11"_s, u"nSeqEvento"_s, QString(), u"Conteúdo inválido"_s);
 
     g.wGrupo(u"detEvento versaoEvento=\""_s + Versao + u"\""_s);
     const TDetEvento& d = ev.detEvento;
     switch (ev.tpEvento) {
     case TpcnTpEvento::teCancelamento:
         g.wGrupo(u"evCancMDFe"_s);
-        g.wCampo(TpcnTipoCampo::tcStr, u"EP02"_s, u"descEvento"_s, 5, 12, 1, ev.DescEvento());
+        g.wCampo(TpcnTipoCampo::tcStr, u"EP02"_s, u"descEvento"_s, 5, 60, 1, ev.DescEvento());
         g.wCampo(TpcnTipoCampo::tcStr, u"EP03"_s, u"nProt"_s, 15, 15, 1, d.nProt);
         g.wCampo(TpcnTipoCampo::tcStr, u"EP04"_s, u"xJust"_s, 15, 255, 1, d.xJust);
         g.wGrupo(u"/evCancMDFe"_s);
         break;
     case TpcnTpEvento::teEncerramento:
         g.wGrupo(u"evEncMDFe"_s);
-        g.wCampo(TpcnTipoCampo::tcStr, u"EP02"_s, u"descEvento"_s, 5, 12, 1, ev.DescEvento());
+        g.wCampo(TpcnTipoCampo::tcStr, u"EP02"_s, u"descEvento"_s, 5, 60, 1, ev.DescEvento());
         g.wCampo(TpcnTipoCampo::tcStr, u"EP03"_s, u"nProt"_s, 15, 15, 1, d.nProt);
         g.wCampo(TpcnTipoCampo::tcDat, u"EP04"_s, u"dtEnc"_s, 10, 10, 1, d.dtEnc);
         g.wCampo(TpcnTipoCampo::tcInt, u"EP05"_s, u"cUF"_s, 2, 2, 1, d.cUF);
         g.wCampo(TpcnTipoCampo::tcInt, u"EP06"_s, u"cMun"_s, 7, 7, 1, d.cMun);
+        if (d.indEncPorTerceiro == TIndicador::tiSim)
+            g.wCampo(TpcnTipoCampo::tcStr, u"EP07"_s, u"indEncPorTerceiro"_s, 1, 1, 0, u"1"_s,
+                     u"Indicador de encerramento por terceiro"_s);
         g.wGrupo(u"/evEncMDFe"_s);
+        break;
+    case TpcnTpEvento::teInclusaoDFe:
+        g.wGrupo(u"evIncDFeMDFe"_s);
+        g.wCampo(TpcnTipoCampo::tcStr, u"EP02"_s, u"descEvento"_s, 5, 60, 1, ev.DescEvento());
+        g.wCampo(TpcnTipoCampo::tcStr, u"EP03"_s, u"nProt"_s, 15, 15, 1, d.nProt,
+                 u"Protocolo de autorização do MDF-e"_s);
+        g.wCampo(TpcnTipoCampo::tcInt, u"EP04"_s, u"cMunCarrega"_s, 7, 7, 1, d.cMunCarrega,
+                 u"Código do Município de Carregamento"_s);
+        g.wCampo(TpcnTipoCampo::tcStr, u"EP05"_s, u"xMunCarrega"_s, 2, 60, 1, d.xMunCarrega,
+                 u"Nome do Município de Carregamento"_s);
+        if (d.infDoc.Count() == 0)
+            g.wAlerta(u"EP06"_s, u"infDoc"_s, u"Documentos incluídos"_s, u"Nenhum valor informado"_s);
+        for (const TinfDocInclusaoCollectionItem& doc : d.infDoc) {
+            g.wGrupo(u"infDoc"_s, u"EP06"_s);
+            g.wCampo(TpcnTipoCampo::tcInt, u"EP07"_s, u"cMunDescarga"_s, 7, 7, 1, doc.cMunDescarga,
+                     u"Código do Município de Descarregamento"_s);
+            g.wCampo(TpcnTipoCampo::tcStr, u"EP08"_s, u"xMunDescarga"_s, 2, 60, 1, doc.xMunDescarga,
+                     u"Nome do Município de Descarregamento"_s);
+            const QString chave = Alfanumericos(doc.chNFe);
+            g.wCampo(TpcnTipoCampo::tcStr, u"EP09"_s, u"chNFe"_s, 44, 44, 1, chave,
+                     u"Chave de acesso da NF-e"_s);
+            if (!ChaveAcessoValida(chave) || chave.mid(20, 2) != u"55"_s)
+                g.wAlerta(u"EP09"_s, u"chNFe"_s, u"Chave de acesso da NF-e"_s, u"Conteúdo inválido"_s);
+            g.wGrupo(u"/infDoc"_s);
+        }
+        g.wGrupo(u"/evIncDFeMDFe"_s);
+        break;
+    case TpcnTpEvento::tePagamentoOperacao:
+        g.wGrupo(u"evPagtoOperMDFe"_s);
+        g.wCampo(TpcnTipoCampo::tcStr, u"EP02"_s, u"descEvento"_s, 5, 60, 1, ev.DescEvento());
+        g.wCampo(TpcnTipoCampo::tcStr, u"EP03"_s, u"nProt"_s, 15, 15, 1, d.nProt,
+                 u"Protocolo de autorização do MDF-e"_s);
+        g.wGrupo(u"infViagens"_s, u"EP04"_s);
+        GerarNumeroViagens(g, u"qtdViagens"_s, u"Quantidade total de viagens"_s, d.infViagens.qtdViagens);
+        GerarNumeroViagens(g, u"nroViagem"_s, u"Número de referência da viagem"_s, d.infViagens.nroViagem);
+        g.wGrupo(u"/infViagens"_s);
+        if (d.infPag.Count() == 0)
+            g.wAlerta(u"EP07"_s, u"infPag"_s, u"Informações do pagamento"_s, u"Nenhum valor informado"_s);
+        for (const TinfPagCollectionItem& pag : d.infPag)
+            GerarInfPag(g, pag, false);
+        g.wGrupo(u"/evPagtoOperMDFe"_s);
+        break;
+    case TpcnTpEvento::teConfirmaServMDFe:
+        g.wGrupo(u"evConfirmaServMDFe"_s);
+        g.wCampo(TpcnTipoCampo::tcStr, u"EP02"_s, u"descEvento"_s, 5, 60, 1, ev.DescEvento());
+        g.wCampo(TpcnTipoCampo::tcStr, u"EP03"_s, u"nProt"_s, 15, 15, 1, d.nProt,
+                 u"Protocolo de autorização do MDF-e"_s);
+        g.wGrupo(u"/evConfirmaServMDFe"_s);
+        break;
+    case TpcnTpEvento::teAlteracaoPagtoServMDFe:
+        g.wGrupo(u"evAlteracaoPagtoServMDFe"_s);
+        g.wCampo(TpcnTipoCampo::tcStr, u"EP02"_s, u"descEvento"_s, 5, 60, 1, ev.DescEvento());
+        g.wCampo(TpcnTipoCampo::tcStr, u"EP03"_s, u"nProt"_s, 15, 15, 1, d.nProt,
+                 u"Protocolo de autorização do MDF-e"_s);
+        if (d.infPag.Count() == 0)
+            g.wAlerta(u"EP04"_s, u"infPag"_s, u"Informações do pagamento"_s, u"Nenhum valor informado"_s);
+        for (const TinfPagCollectionItem& pag : d.infPag)
+            GerarInfPag(g, pag, false);
+        g.wGrupo(u"/evAlteracaoPagtoServMDFe"_s);
         break;
     case TpcnTpEvento::teInclusaoCondutor:
         g.wGrupo(u"evIncCondutorMDFe"_s);
-        g.wCampo(TpcnTipoCampo::tcStr, u"EP02"_s, u"descEvento"_s, 5, 12, 1, ev.DescEvento());
+        g.wCampo(TpcnTipoCampo::tcStr, u"EP02"_s, u"descEvento"_s, 5, 60, 1, ev.DescEvento());
         g.wGrupo(u"condutor"_s);
         g.wCampo(TpcnTipoCampo::tcStr, u"EP04"_s, u"xNome"_s, 1, 60, 1, d.xNome);
         g.wCampo(TpcnTipoCampo::tcStr, u"EP05"_s, u"CPF"_s, 11, 11, 1, d.CPF);
@@ -499,6 +695,14 @@ QString TEventoMDFe::ObterNomeArquivo(TpcnTpEvento tpEvento) const
         return chave + u"-ped-eve.xml"_s;
     case TpcnTpEvento::teInclusaoCondutor:
         return chave + u"-inc-eve.xml"_s;
+    case TpcnTpEvento::teInclusaoDFe:
+        return chave + u"-incdfe-eve.xml"_s;
+    case TpcnTpEvento::tePagamentoOperacao:
+        return chave + u"-pagto-eve.xml"_s;
+    case TpcnTpEvento::teConfirmaServMDFe:
+        return chave + u"-confserv-eve.xml"_s;
+    case TpcnTpEvento::teAlteracaoPagtoServMDFe:
+        return chave + u"-altpagto-eve.xml"_s;
     default:
         throw EventoException(u"Obter nome do arquivo de Evento não Implementado!"_s);
     }

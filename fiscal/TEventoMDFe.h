@@ -72,13 +72,20 @@ enum class TpcnTpEvento : std::uint8_t
     teautorizadoRedespIntermed,
     teAutorizadoSubcontratacao,
     teautorizadoServMultimodal,
+    teInclusaoDFe,
+    tePagamentoOperacao,
+    teConfirmaServMDFe,
+    teAlteracaoPagtoServMDFe,
+    teEncerramentoFisco,
 };
 
-inline constexpr int QuantidadeTpEvento = 53;
+inline constexpr int QuantidadeTpEvento = 58;
 
 // The six-character code that tpEvento and the event identifier carry.
 QString TpEventoToStr(TpcnTpEvento AValue);
 // The type of a code, compared without letter case; teNaoMapeado when unknown.
+// The manifest's own codes are compared first, so a code that other document
+// kinds share (110115) gives the manifest event.
 TpcnTpEvento StrToTpEvento(const QString& ACodigo);
 // Name of the event's folder: the enumerator's name without "te", capitalised.
 QString TpEventoToDescPasta(TpcnTpEvento AValue);
@@ -92,18 +99,51 @@ public:
     using EKarvoDFeException::EKarvoDFeException;
 };
 
-// Details of an event; only the fields of its type are written.
+// NF-e included in a manifest by a DF-e inclusion event.
+struct TinfDocInclusaoCollectionItem
+{
+    int cMunDescarga = 0; // IBGE code of the unloading municipality
+    QString xMunDescarga;
+    QString chNFe;
+};
+using TinfDocInclusaoCollection = TColecao<TinfDocInclusaoCollectionItem>;
+
+// Trips covered by a payment of the transport operation.
+struct TinfViagens
+{
+    int qtdViagens = 0; // total number of trips paid
+    int nroViagem = 0;  // reference number of this manifest's trip
+};
+
+// Details of an event; only the fields of its type are written. Copies are
+// deep (the lists of documents and payments included).
 struct TDetEvento
 {
+    TDetEvento() = default;
+    TDetEvento(const TDetEvento& AOutro);
+    TDetEvento& operator=(const TDetEvento& AOutro);
+    TDetEvento(TDetEvento&&) noexcept = default;
+    TDetEvento& operator=(TDetEvento&&) noexcept = default;
+    ~TDetEvento() = default;
+
     QString descEvento;
     QString nProt;
     QDate dtEnc;
     int cUF = 0;
     int cMun = 0;
+    TIndicador indEncPorTerceiro = TIndicador::tiNao; // closing by the vehicle's owner
     QString xJust;
     QString xNome;
     QString CPF;
+    int cMunCarrega = 0; // DF-e inclusion: loading municipality
+    QString xMunCarrega;
+    TinfDocInclusaoCollection infDoc;
+    TinfViagens infViagens;   // payment of the operation
+    TinfPagCollection infPag; // payment and change of payment
 };
+
+// Copies one payment with its components, instalments and bank data.
+void CopiarInfPag(const TinfPagCollectionItem& AOrigem, TinfPagCollectionItem& ADestino);
 
 // One event of a manifest.
 class TInfEvento
@@ -238,10 +278,11 @@ public:
     // Fills the list from an INI text (sections EVENTO and EVENTO001...).
     bool LerFromIni(const QString& AIniString);
     // File name of the first event's request; throws EventoException for types
-    // other than cancellation, closing and driver inclusion.
+    // the manifest cannot send.
     QString ObterNomeArquivo(TpcnTpEvento tpEvento) const;
 
-    // Identifier of an event: "ID" + type code + key digits + sequence (2+ digits).
+    // Identifier of an event: "ID" + type code + key (letters kept, upper
+    // case) + sequence (2+ digits): 54 characters, 55 from the sequence 100 on.
     static QString GerarIdEvento(const TInfEvento& AEvento);
 
 private:

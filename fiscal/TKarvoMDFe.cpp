@@ -489,12 +489,24 @@ TSchemaMDFe TKarvoMDFe::IdentificaSchema(const QString& AXML)
     if (AXML.contains(u"<infMDFe"_s) || !AXML.contains(u"<infEvento"_s))
         return TSchemaMDFe::schMDFe;
     const QString tipo = TextoEntreTags(AXML, u"<tpEvento>"_s, u"</tpEvento>"_s).trimmed();
-    const TpcnTpEvento ev = StrToTpEvento(tipo);
-    if (ev == TpcnTpEvento::teCancelamento)
+    switch (StrToTpEvento(tipo)) {
+    case TpcnTpEvento::teCancelamento:
         return TSchemaMDFe::schevCancMDFe;
-    if (ev == TpcnTpEvento::teEncerramento)
+    case TpcnTpEvento::teEncerramento:
         return TSchemaMDFe::schevEncMDFe;
-    return TSchemaMDFe::schevIncCondutorMDFe;
+    case TpcnTpEvento::teInclusaoCondutor:
+        return TSchemaMDFe::schevIncCondutorMDFe;
+    case TpcnTpEvento::teInclusaoDFe:
+        return TSchemaMDFe::schevInclusaoDFeMDFe;
+    case TpcnTpEvento::tePagamentoOperacao:
+        return TSchemaMDFe::schevPagtoOperMDFe;
+    case TpcnTpEvento::teConfirmaServMDFe:
+        return TSchemaMDFe::schevConfirmaServMDFe;
+    case TpcnTpEvento::teAlteracaoPagtoServMDFe:
+        return TSchemaMDFe::schevAlteracaoPagtoServMDFe;
+    default:
+        return TSchemaMDFe::schErro;
+    }
 }
 
 static QString PastaSchemas(TConfiguracoesMDFe& cfg)

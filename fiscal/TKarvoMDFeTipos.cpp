@@ -47,6 +47,10 @@ QString SchemaMDFeToStr(TSchemaMDFe ASchema)
         u"evIncCondutorMDFe",
         u"distDFeInt",
         u"consMDFeNaoEnc",
+        u"evInclusaoDFeMDFe",
+        u"evPagtoOperMDFe",
+        u"evConfirmaServMDFe",
+        u"evAlteracaoPagtoServMDFe",
     };
     return QString::fromUtf16(Nomes[static_cast<int>(ASchema)]);
 }

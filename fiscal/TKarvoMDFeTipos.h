@@ -54,6 +54,10 @@ enum class TSchemaMDFe : std::uint8_t
     schevIncCondutorMDFe,
     schdistDFeInt,
     schconsMDFeNaoEnc,
+    schevInclusaoDFeMDFe,
+    schevPagtoOperMDFe,
+    schevConfirmaServMDFe,
+    schevAlteracaoPagtoServMDFe,
 };
 
 // Service name of a layout in the services address resource.

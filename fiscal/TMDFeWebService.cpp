@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "fiscal/EKarvoMDFeException.h"
@@ -1064,7 +1065,33 @@ void TMDFeEnvEvento::DefinirDadosMsg()
             c.detEvento.dtEnc = o.detEvento.dtEnc;
             c.detEvento.cUF = o.detEvento.cUF;
             c.detEvento.cMun = o.detEvento.cMun;
+            c.detEvento.indEncPorTerceiro = o.detEvento.indEncPorTerceiro;
             schemaDetalhe = TSchemaMDFe::schevEncMDFe;
+            break;
+        case TpcnTpEvento::teInclusaoDFe:
+            c.detEvento.nProt = o.detEvento.nProt;
+            c.detEvento.cMunCarrega = o.detEvento.cMunCarrega;
+            c.detEvento.xMunCarrega = o.detEvento.xMunCarrega;
+            for (const TinfDocInclusaoCollectionItem& doc : o.detEvento.infDoc)
+                c.detEvento.infDoc.Add() = doc;
+            schemaDetalhe = TSchemaMDFe::schevInclusaoDFeMDFe;
+            break;
+        case TpcnTpEvento::tePagamentoOperacao:
+            c.detEvento.nProt = o.detEvento.nProt;
+            c.detEvento.infViagens = o.detEvento.infViagens;
+            for (const TinfPagCollectionItem& pag : o.detEvento.infPag)
+                CopiarInfPag(pag, c.detEvento.infPag.Add());
+            schemaDetalhe = TSchemaMDFe::schevPagtoOperMDFe;
+            break;
+        case TpcnTpEvento::teConfirmaServMDFe:
+            c.detEvento.nProt = o.detEvento.nProt;
+            schemaDetalhe = TSchemaMDFe::schevConfirmaServMDFe;
+            break;
+        case TpcnTpEvento::teAlteracaoPagtoServMDFe:
+            c.detEvento.nProt = o.detEvento.nProt;
+            for (const TinfPagCollectionItem& pag : o.detEvento.infPag)
+                CopiarInfPag(pag, c.detEvento.infPag.Add());
+            schemaDetalhe = TSchemaMDFe::schevAlteracaoPagtoServMDFe;
             break;
         case TpcnTpEvento::teInclusaoCondutor:
             c.detEvento.xNome = o.detEvento.xNome;
@@ -1097,13 +1124,31 @@ void TMDFeEnvEvento::DefinirDadosMsg()
         const qsizetype abre = dados.indexOf(u"<detEvento"_s);
         const qsizetype fimAbre = abre < 0 ? -1 : dados.indexOf(u'>', abre);
         const qsizetype fecha = dados.indexOf(u"</detEvento>"_s);
-        const QString detalhe =
-            fimAbre >= 0 && fecha > fimAbre ? dados.mid(fimAbre + 1, fecha - fimAbre - 1) : QString();
-        ok = FPMDFe.SSL().Validar(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s.toUtf8() + detalhe.toUtf8(),
-                                  FPMDFe.GerarNomeArqSchemaEvento(schemaDetalhe, versao), erro);
+        QString detalhe = fimAbre >= 0 && fecha > fimAbre
+                              ? dados.mid(fimAbre + 1, fecha - fimAbre - 1).trimmed()
+                              : QString();
+        // The detail is checked as a document of its own, in the namespace it
+        // inherits inside the event.
+        const qsizetype fimNome = detalhe.indexOf(QRegularExpression(u"[\\s/>]"_s), 1);
+        if (detalhe.startsWith(u'<') && fimNome > 0 &&
+            !detalhe.left(detalhe.indexOf(u'>')).contains(u"xmlns"_s))
+            detalhe.insert(fimNome, u" xmlns=\""_s + FPMDFe.GetNameSpaceURI() + u'"');
+        if (schemaDetalhe == TSchemaMDFe::schErro) {
+            ok = false;
+            erro = u"Tipo de evento sem schema de detalhe: "_s +
+                   TpEventoToStr(trabalho.Evento.Count() > 0 ? trabalho.Evento[0].InfEvento.tpEvento
+                                                             : TpcnTpEvento::teNaoMapeado);
+        } else {
+            ok = FPMDFe.SSL().Validar(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s.toUtf8() +
+                                          detalhe.toUtf8(),
+                                      FPMDFe.GerarNomeArqSchemaEvento(schemaDetalhe, versao), erro);
+        }
     }
-    if (!ok)
+    if (!ok) {
+        // Nothing is sent: the event is refused before the message leaves.
         FErroValidacao = u"Falha na validação dos dados do Evento: "_s + erro;
+        throw EKarvoMDFeException(FErroValidacao);
+    }
 
     for (int i = 0; i < FEvento.Evento.Count() && i < trabalho.Evento.Count(); ++i)
         FEvento.Evento[i].InfEvento.Id = trabalho.Evento[i].InfEvento.Id;

@@ -25,6 +25,7 @@
 #include "fiscal/TKarvoMDFe.h"
 #include "fiscal/TMDFeWebService.h"
 #include "fiscal/TWebServicesConf.h"
+#include "mdfe/xml/ChaveAcesso.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TDFeSSL.h"
 #include "security/TProvedoresOpenSSL.h"
@@ -654,6 +655,23 @@ TEST_F(Sefaz, RecusasAntesDoEnvio)
     ev.chMDFe = u"35190311222333000181580010000000011000000017"_s;
     EXPECT_EQ(Mensagem([&] { FComponente->EnviarEvento(1); }),
               u"Não existe MDFe com a chave [35190311222333000181580010000000011000000017] carregado"_s);
+
+    // An event whose detail its own schema refuses is never sent.
+    FComponente->EventoMDFe().Evento.Clear();
+    TInfEvento& inc = FComponente->EventoMDFe().Evento.Add().InfEvento;
+    inc.tpEvento = TpcnTpEvento::teInclusaoDFe;
+    inc.chMDFe = m.NumID();
+    inc.dhEvento = QDateTime::currentDateTime();
+    inc.detEvento.nProt = u"935190000000001"_s;
+    inc.detEvento.cMunCarrega = 3550308;
+    inc.detEvento.xMunCarrega = u"S"_s; // at least two characters
+    auto& doc = inc.detEvento.infDoc.Add();
+    doc.cMunDescarga = 3304557;
+    doc.xMunDescarga = u"RIO DE JANEIRO"_s;
+    doc.chNFe = MontarChaveAcesso(35, QDateTime::currentDateTime(), u"11222333000181"_s, 1, 5, 1, 1234, 55);
+    const QString detalhe = Mensagem([&] { FComponente->EnviarEvento(2); });
+    EXPECT_TRUE(detalhe.startsWith(u"Falha na validação dos dados do Evento: "_s)) << qPrintable(detalhe);
+    EXPECT_TRUE(detalhe.contains(u"xMunCarrega"_s)) << qPrintable(detalhe);
     EXPECT_EQ(trocas, 0);
 }
 

@@ -3,6 +3,8 @@
 // result extraction, event identifiers and XML, the processed event, status
 // sets and schema names. Exchanges go through the component's OnTransmit hook.
 
+#include <functional>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,9 +16,11 @@
 #include "fiscal/TConfiguracoesMDFe.h"
 #include "fiscal/TDFeWebService.h"
 #include "fiscal/TEventoMDFe.h"
+#include "fiscal/TGeralConf.h"
 #include "fiscal/TKarvoMDFe.h"
 #include "fiscal/TMDFeWebService.h"
 #include "fiscal/TWebServicesConf.h"
+#include "mdfe/xml/ChaveAcesso.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TGerador.h"
 #include "mdfe/xml/TLeitor.h"
@@ -336,6 +340,8 @@ TEST(TpcnTpEvento, CodigosEPastas)
     // Every code converts back to its own value (codes are unique).
     for (int i = 0; i < QuantidadeTpEvento; ++i) {
         const auto t = static_cast<TpcnTpEvento>(i);
+        if (t == TpcnTpEvento::teNaoEmbarque) // its code is the manifest's DF-e inclusion
+            continue;
         EXPECT_EQ(StrToTpEvento(TpEventoToStr(t)), t) << i;
     }
     EXPECT_EQ(TInfEvento::DescricaoTipoEvento(TpcnTpEvento::teCancelamento), u"CANCELAMENTO DO MDF-e"_s);
@@ -403,14 +409,13 @@ TEST_F(Evento, EncerramentoCpfEInclusao)
     Ev().tpEvento = TpcnTpEvento::teInclusaoCondutor;
     Ev().detEvento.xNome = u"OUTRO CONDUTOR"_s;
     Ev().detEvento.CPF = u"52998224725"_s;
-    EXPECT_FALSE(FEvento.GerarXML()); // "Inclusao Condutor" is longer than its 12 characters
+    // "Inclusao Condutor" fits the description's 5 to 60 characters.
+    EXPECT_TRUE(FEvento.GerarXML()) << qPrintable(FEvento.Gerador().ListaDeAlertas.join(u'\n'));
     EXPECT_FALSE(Xml().contains(u"<CPF>1"_s));
     EXPECT_FALSE(Xml().contains(u"<CNPJ>"_s));
     EXPECT_TRUE(
         Xml().contains(u"<evIncCondutorMDFe><descEvento>Inclusao Condutor</descEvento><condutor><xNome>"
                        "OUTRO CONDUTOR</xNome><CPF>52998224725</CPF></condutor></evIncCondutorMDFe>"_s));
-    ASSERT_EQ(FEvento.Gerador().ListaDeAlertas.size(), 1);
-    EXPECT_TRUE(FEvento.Gerador().ListaDeAlertas[0].contains(u"Tamanho maior que o máximo permitido"_s));
 }
 
 TEST_F(Evento, AlertasDeChaveDocumentoEId)
@@ -486,6 +491,334 @@ TEST_F(Evento, NomeDoArquivoEIni)
     ASSERT_EQ(FEvento.Evento.Count(), 1);
     EXPECT_EQ(FEvento.Evento[0].InfEvento.nSeqEvento, 1);
     EXPECT_EQ(FEvento.Evento[0].InfEvento.detEvento.cMun, 3304557);
+}
+
+// Today's manifest events: codes, texts, identifiers, details written,
+// checked against their own schema files and read back.
+TEST(TpcnTpEvento, EventosDoManifestoAntesDaListaToda)
+{
+    EXPECT_EQ(QuantidadeTpEvento, 58);
+    const struct
+    {
+        TpcnTpEvento Tipo;
+        const char16_t* Codigo;
+        const char16_t* Pasta;
+        const char16_t* Desc;
+        const char16_t* Descricao;
+    } casos[] = {
+        {TpcnTpEvento::teInclusaoDFe, u"110115", u"InclusaoDFe", u"Inclusao DF-e", u"INCLUSÃO DE DF-e"},
+        {TpcnTpEvento::tePagamentoOperacao, u"110116", u"PagamentoOperacao", u"Pagamento Operacao MDF-e",
+         u"PAGAMENTO DA OPERAÇÃO DE TRANSPORTE"},
+        {TpcnTpEvento::teConfirmaServMDFe, u"110117", u"ConfirmaServMDFe", u"Confirmacao Servico Transporte",
+         u"CONFIRMAÇÃO DO SERVIÇO DE TRANSPORTE"},
+        {TpcnTpEvento::teAlteracaoPagtoServMDFe, u"110118", u"AlteracaoPagtoServMDFe",
+         u"Alteracao Pagamento Servico MDFe", u"ALTERAÇÃO DO PAGAMENTO DO SERVIÇO DE TRANSPORTE"},
+        {TpcnTpEvento::teEncerramentoFisco, u"310112", u"EncerramentoFisco", u"", u"ENCERRAMENTO PELO FISCO"},
+    };
+    for (const auto& c : casos) {
+        const QString codigo = QString::fromUtf16(c.Codigo);
+        EXPECT_EQ(TpEventoToStr(c.Tipo), codigo);
+        EXPECT_EQ(StrToTpEvento(codigo), c.Tipo) << qPrintable(codigo);
+        EXPECT_EQ(TpEventoToDescPasta(c.Tipo), QString::fromUtf16(c.Pasta));
+        TInfEvento ev;
+        ev.tpEvento = c.Tipo;
+        EXPECT_EQ(ev.DescEvento(), QString::fromUtf16(c.Desc));
+        EXPECT_EQ(TInfEvento::DescricaoTipoEvento(c.Tipo), QString::fromUtf16(c.Descricao));
+    }
+    // 110115 read from a stored event is the DF-e inclusion, not the other kind's event.
+    EXPECT_EQ(StrToTpEvento(u"110115"_s), TpcnTpEvento::teInclusaoDFe);
+    EXPECT_EQ(TKarvoMDFe::IdentificaSchema(u"<infEvento><tpEvento>110115</tpEvento>"_s),
+              TSchemaMDFe::schevInclusaoDFeMDFe);
+}
+
+TEST(KarvoMDFe, SchemaDoDetalhePorTipoDeEvento)
+{
+    const std::pair<const char16_t*, TSchemaMDFe> casos[] = {
+        {u"110111", TSchemaMDFe::schevCancMDFe},
+        {u"110112", TSchemaMDFe::schevEncMDFe},
+        {u"110114", TSchemaMDFe::schevIncCondutorMDFe},
+        {u"110115", TSchemaMDFe::schevInclusaoDFeMDFe},
+        {u"110116", TSchemaMDFe::schevPagtoOperMDFe},
+        {u"110117", TSchemaMDFe::schevConfirmaServMDFe},
+        {u"110118", TSchemaMDFe::schevAlteracaoPagtoServMDFe},
+        {u"310620", TSchemaMDFe::schErro},
+        {u"999999", TSchemaMDFe::schErro},
+    };
+    TKarvoMDFe mdfe;
+    mdfe.Configuracoes().Arquivos().SetPathSchemas(QStringLiteral(KARVO_SOURCE_DIR) +
+                                                   u"/schemas/MDFe/3.00"_s);
+    for (const auto& [codigo, schema] : casos) {
+        EXPECT_EQ(TKarvoMDFe::IdentificaSchema(u"<infEvento><tpEvento>"_s + QString::fromUtf16(codigo) +
+                                               u"</tpEvento>"_s),
+                  schema)
+            << qPrintable(QString::fromUtf16(codigo));
+        if (schema != TSchemaMDFe::schErro) { // every detail schema is a file of the package
+            EXPECT_TRUE(QFile::exists(mdfe.GerarNomeArqSchemaEvento(schema, 3.0)))
+                << qPrintable(mdfe.GerarNomeArqSchemaEvento(schema, 3.0));
+        }
+    }
+}
+
+namespace {
+const QString ChaveNFe1 = MontarChaveAcesso(35, QDateTime(QDate(2026, 11, 30), QTime(8, 0)),
+                                            u"11222333000181"_s, 1, 123, 1, 1000123, 55);
+
+void PreencherPagamento(TinfPagCollectionItem& p)
+{
+    p.xNome = u"CONTRATANTE DO FRETE LTDA"_s;
+    p.CNPJCPF = u"11222333000181"_s;
+    auto& comp = p.Comp.Add();
+    comp.tpComp = TTipoCompMDFe::tcpFrete;
+    comp.vComp = 1500.5;
+    p.vContrato = 1500.5;
+    p.indAltoDesemp = TIndicador::tiSim; // never written in an event
+    p.indPag = TIndPagMDFe::ipPrazo;
+    p.vAdiant = 100;
+    auto& parcela = p.infPrazo.Add();
+    parcela.nParcela = 1;
+    parcela.dVenc = QDate(2026, 12, 30);
+    parcela.vParcela = 1400.5;
+    p.infBanc.PIX = u"financeiro@contratante.com.br"_s;
+}
+
+// One event of each of today's types, ready to be written.
+class EventoDeHoje : public testing::TestWithParam<TpcnTpEvento>
+{
+protected:
+    void SetUp() override
+    {
+        FEvento.Versao = u"3.00"_s;
+        TInfEvento& e = FEvento.Evento.Add().InfEvento;
+        e.setcOrgao(35);
+        e.tpAmb = TpcnTipoAmbiente::taHomologacao;
+        e.CNPJCPF = u"11222333000181"_s;
+        e.chMDFe = Chave;
+        e.dhEvento = QDateTime(QDate(2026, 12, 5), QTime(10, 0));
+        e.tpEvento = GetParam();
+        e.nSeqEvento = 1;
+        TDetEvento& d = e.detEvento;
+        d.nProt = u"935190000000001"_s;
+        switch (GetParam()) {
+        case TpcnTpEvento::teEncerramento:
+            d.dtEnc = QDate(2026, 12, 5);
+            d.cUF = 99;
+            d.cMun = 9999999;
+            d.indEncPorTerceiro = TIndicador::tiSim;
+            break;
+        case TpcnTpEvento::teInclusaoDFe: {
+            d.cMunCarrega = 3550308;
+            d.xMunCarrega = u"SAO PAULO"_s;
+            auto& a = d.infDoc.Add();
+            a.cMunDescarga = 3304557;
+            a.xMunDescarga = u"RIO DE JANEIRO"_s;
+            a.chNFe = ChaveNFe1;
+            auto& b = d.infDoc.Add();
+            b.cMunDescarga = 3106200;
+            b.xMunDescarga = u"BELO HORIZONTE"_s;
+            b.chNFe = MontarChaveAcesso(31, QDateTime(QDate(2026, 12, 1), QTime(8, 0)), u"11222333000181"_s,
+                                        1, 77, 1, 12345678, 55);
+            break;
+        }
+        case TpcnTpEvento::tePagamentoOperacao:
+            d.infViagens.qtdViagens = 12;
+            d.infViagens.nroViagem = 3;
+            PreencherPagamento(d.infPag.Add());
+            break;
+        case TpcnTpEvento::teAlteracaoPagtoServMDFe:
+            PreencherPagamento(d.infPag.Add());
+            break;
+        default:
+            break;
+        }
+    }
+
+    TInfEvento& Ev() { return FEvento.Evento[0].InfEvento; }
+    QString Xml() { return FEvento.Gerador().ArquivoFormatoXML; }
+
+    // The detail inside detEvento as a document of its own, in the namespace it inherits.
+    QByteArray Detalhe()
+    {
+        const QString x = Xml();
+        const qsizetype abre = x.indexOf(u'>', x.indexOf(u"<detEvento"_s)) + 1;
+        QString detalhe = x.mid(abre, x.indexOf(u"</detEvento>"_s) - abre);
+        detalhe.insert(detalhe.indexOf(u'>'), u" xmlns=\"http://www.portalfiscal.inf.br/mdfe\""_s);
+        return (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s + detalhe).toUtf8();
+    }
+
+    TEventoMDFe FEvento;
+};
+} // namespace
+
+TEST_P(EventoDeHoje, DetalhePassaNoSchemaDoTipoEVoltaNaLeitura)
+{
+    ASSERT_TRUE(FEvento.GerarXML()) << qPrintable(FEvento.Gerador().ListaDeAlertas.join(u'\n'));
+    TKarvoMDFe mdfe;
+    mdfe.Configuracoes().Arquivos().SetPathSchemas(QStringLiteral(KARVO_SOURCE_DIR) +
+                                                   u"/schemas/MDFe/3.00"_s);
+    mdfe.Configuracoes().Geral().SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    const TSchemaMDFe schema = TKarvoMDFe::IdentificaSchema(Xml());
+    QString erro;
+    EXPECT_TRUE(mdfe.SSL().Validar(Detalhe(), mdfe.GerarNomeArqSchemaEvento(schema, 3.0), erro))
+        << qPrintable(erro) << "\n"
+        << Detalhe().constData();
+
+    TEventoMDFe lido;
+    ASSERT_TRUE(lido.LerXMLFromString(Xml()));
+    const TInfEvento& l = lido.Evento[0].InfEvento;
+    const TDetEvento& d = l.detEvento;
+    const TDetEvento& o = Ev().detEvento;
+    EXPECT_EQ(l.tpEvento, GetParam());
+    EXPECT_EQ(d.nProt, o.nProt);
+    EXPECT_EQ(d.indEncPorTerceiro, o.indEncPorTerceiro);
+    EXPECT_EQ(d.cMun, o.cMun);
+    EXPECT_EQ(d.cMunCarrega, o.cMunCarrega);
+    EXPECT_EQ(d.xMunCarrega, o.xMunCarrega);
+    ASSERT_EQ(d.infDoc.Count(), o.infDoc.Count());
+    for (int i = 0; i < d.infDoc.Count(); ++i) {
+        EXPECT_EQ(d.infDoc[i].chNFe, o.infDoc[i].chNFe);
+        EXPECT_EQ(d.infDoc[i].cMunDescarga, o.infDoc[i].cMunDescarga);
+        EXPECT_EQ(d.infDoc[i].xMunDescarga, o.infDoc[i].xMunDescarga);
+    }
+    EXPECT_EQ(d.infViagens.qtdViagens, o.infViagens.qtdViagens);
+    EXPECT_EQ(d.infViagens.nroViagem, o.infViagens.nroViagem);
+    ASSERT_EQ(d.infPag.Count(), o.infPag.Count());
+    for (int i = 0; i < d.infPag.Count(); ++i) {
+        EXPECT_EQ(d.infPag[i].xNome, o.infPag[i].xNome);
+        EXPECT_EQ(d.infPag[i].CNPJCPF, o.infPag[i].CNPJCPF);
+        EXPECT_EQ(d.infPag[i].vContrato, o.infPag[i].vContrato);
+        ASSERT_EQ(d.infPag[i].infPrazo.Count(), 1);
+        EXPECT_EQ(d.infPag[i].infPrazo[0].dVenc, QDate(2026, 12, 30));
+        EXPECT_EQ(d.infPag[i].infBanc.PIX, o.infPag[i].infBanc.PIX);
+    }
+    // The payer's name and CPF are never taken for a driver's.
+    EXPECT_TRUE(d.xNome.isEmpty());
+    EXPECT_TRUE(d.CPF.isEmpty());
+
+    // A copy of the event list keeps every detail.
+    TEventoMDFe copia;
+    copia.AssignEventos(lido.Evento);
+    EXPECT_EQ(copia.Evento[0].InfEvento.detEvento.infPag.Count(), o.infPag.Count());
+    EXPECT_EQ(copia.Evento[0].InfEvento.detEvento.infDoc.Count(), o.infDoc.Count());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipos, EventoDeHoje,
+                         testing::Values(TpcnTpEvento::teEncerramento, TpcnTpEvento::teInclusaoDFe,
+                                         TpcnTpEvento::tePagamentoOperacao, TpcnTpEvento::teConfirmaServMDFe,
+                                         TpcnTpEvento::teAlteracaoPagtoServMDFe),
+                         [](const testing::TestParamInfo<TpcnTpEvento>& i) {
+                             return TpEventoNome(i.param).mid(2).toStdString();
+                         });
+
+using EventoDeHojeEscrito = EventoDeHoje;
+
+TEST_P(EventoDeHojeEscrito, IdentificadorDe54Ou55Caracteres)
+{
+    ASSERT_TRUE(FEvento.GerarXML());
+    EXPECT_EQ(Ev().Id, u"ID"_s + TpEventoToStr(GetParam()) + Chave + u"01"_s);
+    EXPECT_EQ(Ev().Id.size(), 54);
+    Ev().nSeqEvento = 100;
+    ASSERT_TRUE(FEvento.GerarXML()) << qPrintable(FEvento.Gerador().ListaDeAlertas.join(u'\n'));
+    EXPECT_EQ(Ev().Id.size(), 55);
+    EXPECT_TRUE(Ev().Id.endsWith(Chave + u"100"_s));
+    EXPECT_TRUE(Xml().contains(u"<nSeqEvento>100</nSeqEvento>"_s));
+    Ev().nSeqEvento = 1000;
+    EXPECT_FALSE(FEvento.GerarXML());
+    EXPECT_TRUE(FEvento.Gerador().ListaDeAlertas.join(u'\n').contains(u"ID de Evento inválido"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipos, EventoDeHojeEscrito,
+                         testing::Values(TpcnTpEvento::teInclusaoDFe, TpcnTpEvento::teConfirmaServMDFe));
+
+TEST_F(Evento, EncerramentoPorTerceiroNoExteriorEProprioSemIndicador)
+{
+    Ev().tpEvento = TpcnTpEvento::teEncerramento;
+    Ev().detEvento.dtEnc = QDate(2026, 12, 5);
+    Ev().detEvento.cUF = 99;
+    Ev().detEvento.cMun = 9999999;
+    Ev().detEvento.indEncPorTerceiro = TIndicador::tiSim;
+    ASSERT_TRUE(FEvento.GerarXML()) << qPrintable(FEvento.Gerador().ListaDeAlertas.join(u'\n'));
+    EXPECT_TRUE(Xml().contains(u"<dtEnc>2026-12-05</dtEnc><cUF>99</cUF><cMun>9999999</cMun>"
+                               "<indEncPorTerceiro>1</indEncPorTerceiro></evEncMDFe>"_s));
+    Ev().detEvento.indEncPorTerceiro = TIndicador::tiNao;
+    ASSERT_TRUE(FEvento.GerarXML());
+    EXPECT_FALSE(Xml().contains(u"indEncPorTerceiro"_s));
+}
+
+TEST_F(Evento, PagamentoEscreveViagensComCincoDigitosESemAltoDesempenho)
+{
+    Ev().tpEvento = TpcnTpEvento::tePagamentoOperacao;
+    Ev().detEvento.infViagens = {12, 3};
+    PreencherPagamento(Ev().detEvento.infPag.Add());
+    ASSERT_TRUE(FEvento.GerarXML()) << qPrintable(FEvento.Gerador().ListaDeAlertas.join(u'\n'));
+    EXPECT_TRUE(Xml().contains(
+        u"<infViagens><qtdViagens>00012</qtdViagens><nroViagem>00003</nroViagem></infViagens><infPag>"_s));
+    EXPECT_FALSE(Xml().contains(u"indAltoDesemp"_s));
+    EXPECT_TRUE(Xml().contains(u"<descEvento>Pagamento Operacao MDF-e</descEvento>"_s));
+}
+
+// Local checks of the details: each case spoils one field and expects its alert.
+TEST_F(Evento, AlertasDosDetalhesDeHoje)
+{
+    const struct
+    {
+        const char* Caso;
+        TpcnTpEvento Tipo;
+        std::function<void(TDetEvento&)> Estragar;
+        const char16_t* Alerta;
+    } casos[] = {
+        {"inclusão sem NF-e", TpcnTpEvento::teInclusaoDFe, [](TDetEvento&) {},
+         u"infDoc(Documentos incluídos) - Nenhum valor informado"},
+        {"chave de CT-e na inclusão", TpcnTpEvento::teInclusaoDFe,
+         [](TDetEvento& d) {
+             auto& doc = d.infDoc.Add();
+             doc.cMunDescarga = 3304557;
+             doc.xMunDescarga = u"RIO DE JANEIRO"_s;
+             doc.chNFe = QString(ChaveNFe1).replace(20, 2, u"57"_s);
+         },
+         u"Chave de acesso da NF-e"},
+        {"pagamento sem infPag", TpcnTpEvento::tePagamentoOperacao,
+         [](TDetEvento& d) {
+             d.infViagens = {1, 1};
+         },
+         u"Informações do pagamento"},
+        {"viagem zero", TpcnTpEvento::tePagamentoOperacao,
+         [](TDetEvento& d) {
+             d.infViagens = {1, 0};
+             PreencherPagamento(d.infPag.Add());
+         },
+         u"Número de referência da viagem"},
+        {"100000 viagens", TpcnTpEvento::tePagamentoOperacao,
+         [](TDetEvento& d) {
+             d.infViagens = {100000, 1};
+             PreencherPagamento(d.infPag.Add());
+         },
+         u"Quantidade total de viagens"},
+        {"alteração sem infPag", TpcnTpEvento::teAlteracaoPagtoServMDFe, [](TDetEvento&) {},
+         u"Informações do pagamento"},
+    };
+    for (const auto& c : casos) {
+        Ev().tpEvento = c.Tipo;
+        Ev().detEvento = TDetEvento();
+        Ev().detEvento.nProt = u"935190000000001"_s;
+        Ev().detEvento.cMunCarrega = 3550308;
+        Ev().detEvento.xMunCarrega = u"SAO PAULO"_s;
+        c.Estragar(Ev().detEvento);
+        EXPECT_FALSE(FEvento.GerarXML()) << c.Caso;
+        const QString alertas = FEvento.Gerador().ListaDeAlertas.join(u'\n');
+        EXPECT_TRUE(alertas.contains(QString::fromUtf16(c.Alerta))) << c.Caso << ": " << qPrintable(alertas);
+    }
+}
+
+TEST_F(Evento, NomesDosArquivosDosEventosDeHoje)
+{
+    const std::pair<TpcnTpEvento, const char16_t*> casos[] = {
+        {TpcnTpEvento::teInclusaoDFe, u"-incdfe-eve.xml"},
+        {TpcnTpEvento::tePagamentoOperacao, u"-pagto-eve.xml"},
+        {TpcnTpEvento::teConfirmaServMDFe, u"-confserv-eve.xml"},
+        {TpcnTpEvento::teAlteracaoPagtoServMDFe, u"-altpagto-eve.xml"},
+    };
+    for (const auto& [tipo, sufixo] : casos)
+        EXPECT_EQ(FEvento.ObterNomeArquivo(tipo), Chave + QString::fromUtf16(sufixo));
 }
 
 TEST(KarvoMDFe, ConjuntosDeStatusESchemas)
