@@ -57,6 +57,9 @@ TEXTS = {
     304: "Rejeição: CIOT deve ser informado para TAC e equiparado a TAC",
     402: "Rejeição: XML da área de dados com codificação diferente de UTF-8",
     404: "Rejeição: Uso de prefixo de namespace não permitido",
+    405: "Rejeição: Município de Carregamento inexistente",
+    406: "Rejeição: Município de Descarregamento inexistente",
+    456: "Rejeição: Código de Município diverge da UF de Carregamento do MDF-e",
     460: "Rejeição: Consulta a uma Chave de Acesso muito antiga",
     479: "Rejeição: Endereço do site da UF da Consulta via QR Code diverge do previsto",
     480: "Rejeição: O QR Code do MDF-e deve ser informado",
@@ -68,6 +71,8 @@ TEXTS = {
     519: "Rejeição: Chave de acesso da NFe informada muito antiga",
     520: "Rejeição: Chave de acesso de MDFe informada muito antiga",
     523: "Rejeição: Pelo menos um reboque deve ser colocado na composição em um transporte com cavalo mecânico.",
+    524: "Rejeição: Autor inválido para encerramento por terceiro",
+    525: "Rejeição: Autor inválido para encerramento",
     539: "Rejeição: Duplicidade de MDF-e, com diferença na Chave de Acesso",
     577: "Rejeição: Duplicidade de condutor",
     578: "Rejeição: Informações dos tomadores é obrigatória para esta operação",
@@ -76,6 +81,7 @@ TEXTS = {
     600: "Rejeição: Chave de Acesso difere da existente em BD",
     609: "Rejeição: MDF-e já está encerrado na base de dados da SEFAZ",
     611: "Rejeição: Existe MDF-e não encerrado para esta placa, tipo de emitente e UF descarregamento",
+    612: "Rejeição: Código de Município diverge da UF de descarregamento do MDF-e",
     614: "Rejeição: Código de Município diverge da UF de encerramento do MDF-e",
     615: "Rejeição: Data de encerramento anterior à data de autorização do MDF-e",
     627: "Rejeição: CNPJ do autor do evento inválido",
@@ -98,9 +104,17 @@ TEXTS = {
     686: "Rejeição: Existe MDF-e não encerrado há mais de 30 dias para o emitente",
     689: "Rejeição: Município de encerramento deve ser 9999999 para encerramento no exterior",
     700: "Rejeição: CPF do autor do evento inválido",
+    708: "Rejeição: MDF-e deve possui indicação de carregamento posterior para inclusão de DF-e",
+    709: "Rejeição: Chave de acesso de NF-e inválida no evento de inclusão",
+    710: "Rejeição: Cancelamento não é permitido para MDF-e com indicação de carregamento posterior que já realizou inserção de DF-e",
+    711: "Rejeição: NF-e já está vinculada ao MDF-e por outro evento",
+    712: "Rejeição: Existe MDF-e com indicação de carregamento posterior sem inclusão de DF-e para o emitente há mais de 168 horas",
     714: "Rejeição: Município de encerramento inexistente",
+    715: "Rejeição: Não é permitido encerrar MDF-e com indicação de carregamento posterior sem inclusão de DF-e associada",
     716: "Rejeição: CNPJ / CPF do responsável pela geração do CIOT inválido",
     717: "Rejeição: CNPJ / CPF do contratante do transporte inválido",
+    722: "Rejeição: MDF-e deve ser do modal rodoviário para o evento Pagamento de MDF-e",
+    723: "Rejeição: O tipo do proprietário do MDF-e deve ser do tipo TAC Agregado",
     724: "Rejeição: Grupo de informações do pagamento a prazo deve ser informado",
     725: "Rejeição: Grupo produto predominante deve ser informado para modal rodoviário",
     726: "Rejeição: O grupo de informações da carga lotação deve ser informado",
@@ -122,6 +136,9 @@ TEXTS = {
     744: "Rejeição: O tipo de transportador deve ser ETC ou CTE quando informado CNPJ do proprietário do veículo de tração",
     745: "Rejeição: O tipo de transportador não ser informado quando não estiver informado proprietário do veículo de tração",
     746: "Rejeição: A soma dos componentes do pagamento deve ser igual ao valor do contrato",
+    747: "Rejeição: MDFe deve ser do modal rodoviário para o evento Confirmação da operação de transporte",
+    748: "Rejeição: Contratante não relacionado no MDFe",
+    749: "Rejeição: MDFe deve ser do modal rodoviário para o evento de Alteração do Pagamento de MDFe",
     996: "Rejeição: Serviço de recepção de lotes desativado (NT2024.001). Migrar para recepção sincrona!",
     999: "Rejeição: Erro não catalogado",
 }
@@ -142,7 +159,7 @@ EVENT_NAMES = {
 
 # Events an emitter may send; those this simulator does not process answer 999.
 EMITTER_EVENTS = {"110111", "110112", "110114", "110115", "110116", "110117", "110118"}
-HANDLED_EVENTS = {"110111", "110112", "110114"}
+HANDLED_EVENTS = {"110111", "110112", "110114", "110115", "110116", "110117", "110118"}
 # Events only the tax administrations register.
 FISCO_EVENTS = {"310112", "310620", "510620", "240170", "110113"}
 

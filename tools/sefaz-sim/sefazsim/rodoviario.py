@@ -156,7 +156,12 @@ def check(inf, now):
     if tac and not ciots:
         return 304, ""
 
-    dh_emi = g("ide/dhEmi")[:10]
+    return check_payments(pags, g("ide/dhEmi")[:10])
+
+
+def check_payments(pags, dh_emi):
+    """The rules of the freight payments (infPag) of a manifest or of a payment
+    event; dh_emi is the manifest's issue date (yyyy-mm-dd)."""
     for pag in pags:
         doc = _doc(pag)
         if doc and not _doc_ok(doc):

@@ -16,7 +16,7 @@ from xml.sax.saxutils import escape
 
 from lxml import etree
 
-from . import codes, rodoviario
+from . import codes, eventos, rodoviario
 from .codes import UF_CODES
 from .store import BRT, fmt_dh, parse_dh
 from .xmlutil import N, NS, PARSER, check_signature, child_text, pem_of, signer_matches
@@ -514,15 +514,14 @@ class Simulator:
             raise Reject(633)
         if tp not in codes.EMITTER_EVENTS:
             raise Reject(629)
-        if author.zfill(14) != key[6:20]:
+        if tp not in eventos.OTHER_AUTHORS and author.zfill(14) != key[6:20]:
             raise Reject(632)
         if tp not in codes.HANDLED_EVENTS:
             raise Reject(999, " [evento %s não tratado por este simulador]" % tp)
 
         det = inf.find(N + "detEvento")
         detail = [c for c in det if isinstance(c.tag, str)]
-        schema = {"110111": "evCancMDFe_v3.00.xsd", "110112": "evEncMDFe_v3.00.xsd",
-                  "110114": "evIncCondutorMDFe_v3.00.xsd"}[tp]
+        schema = eventos.SCHEMAS[tp]
         if det.get("versaoEvento") != "3.00" or len(detail) != 1:
             raise Reject(630, " [detEvento]")
         error = self.schemas.validate(schema, detail[0])
@@ -596,6 +595,9 @@ class Simulator:
                 raise Reject(644)
             if not cpf_ok(child_text(detail[0], "condutor/CPF")):
                 raise Reject(645)
+        failure = eventos.check(tp, seq, author, detail[0], m, self.municipios, UF_CODES, key_dv)
+        if failure:
+            raise Reject(*failure)
 
         nprot = self.store.next_protocol(key[:2])
         dh = fmt_dh(now)
@@ -606,7 +608,8 @@ class Simulator:
         proc = ('<procEventoMDFe versao="3.00" xmlns="%s">%s%s</procEventoMDFe>'
                 % (NS, raw.strip(), ret.replace(' xmlns="%s"' % NS, "", 1)))
         m["eventos"].append({"tpEvento": tp, "nSeqEvento": seq, "nProt": nprot, "dhRegEvento": dh,
-                             "procEventoMDFe": proc})
+                             "procEventoMDFe": proc, "autor": author,
+                             "nfes": [child_text(doc, "chNFe") for doc in detail[0].findall(N + "infDoc")]})
         if tp == "110111":
             m["situacao"] = "cancelado"
             m["canc"] = {"nProt": nprot, "dh": dh}
