@@ -6,20 +6,12 @@
 #include "fiscal/IDonoConfiguracoes.h"
 #include "fiscal/TConfiguracoes.h"
 #include "fiscal/TWebServicesConf.h"
+#include "mdfe/xml/TextoXML.h"
 #include "security/TDFeSSL.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-QString SomenteNumeros(const QString& ATexto)
-{
-    QString r;
-    for (QChar c : ATexto)
-        if (c.isDigit())
-            r += c;
-    return r;
-}
-
 void Acrescentar(QString& APath, const QString& ANome)
 {
     if (ANome.isEmpty())
@@ -137,12 +129,13 @@ QString TArquivosConf::GetPath(const QString& APath, const QString& ALiteral, co
     for (const TOrdenacaoPathItem& nivel : FOrdenacaoPath) {
         switch (nivel.Item) {
         case TTagOrdenacaoPath::opCNPJ: {
-            QString digitos = SomenteNumeros(CNPJ);
+            // The folder of a CNPJ with letters is named in capitals.
+            QString digitos = ManterAlfanumericos(CNPJ);
             if (digitos.isEmpty() && dono) {
                 TDFeSSL& ssl = dono->SSL();
                 // Only a configured certificate is loaded for its CNPJ.
                 if (!ssl.DadosPFX().isEmpty() || !ssl.ArquivoPFX().isEmpty() || !ssl.NumeroSerie().isEmpty())
-                    digitos = SomenteNumeros(ssl.CertCNPJ());
+                    digitos = ManterAlfanumericos(ssl.CertCNPJ());
             }
             Acrescentar(path, digitos);
             break;

@@ -1,6 +1,7 @@
 #include "security/DocumentosFiscais.h"
 
 #include "mdfe/xml/TKarvoValidador.h"
+#include "mdfe/xml/TextoXML.h"
 
 namespace DocumentosFiscais {
 
@@ -13,9 +14,15 @@ QString SomenteNumeros(const QString& ATexto)
     return r;
 }
 
+QString SomenteAlfanumericos(const QString& ATexto)
+{
+    return ManterAlfanumericos(ATexto);
+}
+
 bool CNPJValido(const QString& ADigitos)
 {
-    return ADigitos.size() == 14 && SomenteNumeros(ADigitos) == ADigitos && ConferirCNPJ(ADigitos).isEmpty();
+    return ADigitos.size() == 14 && ManterAlfanumericos(ADigitos) == ADigitos &&
+           ConferirCNPJ(ADigitos).isEmpty();
 }
 
 bool CPFValido(const QString& ADigitos)

@@ -108,7 +108,7 @@ void LerDadosCertificado(X509* ACertificado, TDadosCertificado& ADados)
 
     ADados.SetSubjectName(NomeX500(X509_get_subject_name(ACertificado)));
     if (ADados.CNPJ().isEmpty()) {
-        QString cnpj = OutroNome(ACertificado, "2.16.76.1.3.3").left(14);
+        QString cnpj = OutroNome(ACertificado, "2.16.76.1.3.3").left(14).toUpper();
         if (cnpj.isEmpty())
             cnpj = OutroNome(ACertificado, "2.16.76.1.3.1").mid(8, 11);
         ADados.SetCNPJ(cnpj);

@@ -140,9 +140,9 @@ TConferenciaAssinante ConferirAssinante(const QByteArray& ConteudoXML, const QSt
     TDadosCertificado dados;
     LerDadosCertificado(cert.get(), dados);
     r.SubjectName = dados.SubjectName();
-    r.DocumentoCertificado = DocumentosFiscais::SomenteNumeros(dados.CNPJ());
+    r.DocumentoCertificado = DocumentosFiscais::SomenteAlfanumericos(dados.CNPJ());
     const TAutoriaDocumento autoria = AutoriaDoDocumento(doc.get(), infElement);
-    r.DocumentoEmitente = DocumentosFiscais::SomenteNumeros(autoria.Emitente);
+    r.DocumentoEmitente = DocumentosFiscais::SomenteAlfanumericos(autoria.Emitente);
     r.DataAssinatura = QDateTime::fromString(autoria.DataHora, Qt::ISODate);
 
     // Chain: only the trust of the issuers here; the dates are the next check.

@@ -14,6 +14,7 @@
 
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TKarvoValidador.h"
+#include "mdfe/xml/TextoXML.h"
 #include "security/DocumentosFiscais.h"
 #include "security/TCertificadoCarregado.h"
 #include "security/TDFeOpenSSL.h"
@@ -401,14 +402,16 @@ bool TDFeSSL::CarregarCertificadoPublico(const QString& DadosX509Base64)
 
 void TDFeSSL::ValidarCNPJCertificado(const QString& CNPJDocumento)
 {
-    const QString doc = DocumentosFiscais::SomenteNumeros(CNPJDocumento);
+    // Either CNPJ may hold letters; the company's root is its first eight
+    // characters.
+    const QString doc = DocumentosFiscais::SomenteAlfanumericos(CNPJDocumento);
     if (doc.isEmpty())
         return;
-    const QString cert = DocumentosFiscais::SomenteNumeros(CertCNPJ());
+    const QString cert = DocumentosFiscais::SomenteAlfanumericos(CertCNPJ());
     const QString titular = cert.size() == 14   ? u"CNPJ "_s + cert
                             : cert.size() == 11 ? u"CPF "_s + cert
                                                 : u"sem CNPJ nem CPF"_s;
-    if (doc.size() == 11) {
+    if (doc.size() == 11 && EhNumerico(doc)) {
         if (doc != cert)
             throw EKarvoDFeException(
                 u"O CPF do Documento é diferente do CPF do Certificado Digital: emitente CPF %1, certificado %2."_s

@@ -1,5 +1,7 @@
 #include "security/TDadosCertificado.h"
 
+#include <algorithm>
+
 #include "security/DocumentosFiscais.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -48,7 +50,13 @@ QString TDadosCertificado::CNPJDoSubject(const QString& ASubject)
     const qsizetype doisPontos = ASubject.indexOf(u':', p + 3);
     if (doisPontos < 0)
         return {};
-    const QString digitos = DocumentosFiscais::SomenteNumeros(ASubject.mid(doisPontos + 1, 14));
+    // The CNPJ after ":" may hold letters (an alphanumeric CNPJ), so the next
+    // attribute (", C=BR" after an 11-digit CPF) must not lend it its own.
+    qsizetype fim = ASubject.indexOf(u',', doisPontos + 1);
+    if (fim < 0)
+        fim = ASubject.size();
+    const QString digitos = DocumentosFiscais::SomenteAlfanumericos(
+        ASubject.mid(doisPontos + 1, std::min<qsizetype>(14, fim - doisPontos - 1)));
     if (DocumentosFiscais::CNPJValido(digitos) || DocumentosFiscais::CPFValido(digitos))
         return digitos;
     return {};

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "mdfe/model/TMDFe.h"
+#include "mdfe/xml/ChaveAcesso.h"
 #include "mdfe/xml/ConferenciaDocumento.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TLeitor.h"
@@ -144,7 +145,7 @@ bool TMDFeR::LerXml()
     L.Grupo = L.Arquivo();
 
     FMDFe.infMDFe.Id = L.rAtributo(u"Id="_s, u"infMDFe"_s);
-    if (ManterDigitos(FMDFe.infMDFe.Id).isEmpty())
+    if (ChaveDoTexto(FMDFe.infMDFe.Id).isEmpty())
         throw EKarvoDFeException(u"Não encontrei o atributo: Id"_s);
     const double versao = TextoParaDecimal(L.rAtributo(u"versao="_s, u"infMDFe"_s), -1);
     if (versao == -1)

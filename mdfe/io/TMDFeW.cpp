@@ -44,17 +44,6 @@ bool PropInformado(const Tprop& prop)
     return !prop.CNPJCPF.isEmpty() || !prop.RNTRC.isEmpty() || !prop.xNome.isEmpty();
 }
 
-// Digits and capital letters of a registration number, in upper case.
-QString Alfanumericos(const QString& texto)
-{
-    QString r;
-    for (const QChar c : texto.toUpper()) {
-        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))
-            r += c;
-    }
-    return r;
-}
-
 bool SoDigitos(const QString& texto)
 {
     for (const QChar c : texto) {
@@ -201,7 +190,7 @@ bool TMDFeW::GerarXml()
     if (gerarAssinatura) {
         // The signature's own alerts (a certificate longer than its nominal
         // size is the usual case) never make the manifest fail.
-        FMDFe.signature.URI = ManterDigitos(FMDFe.infMDFe.Id);
+        FMDFe.signature.URI = ChaveDoTexto(FMDFe.infMDFe.Id);
         TSignatureW assinatura(FMDFe.signature);
         assinatura.Gerador().Opcoes.IdentarXML = g.Opcoes.IdentarXML;
         assinatura.GerarXML();
@@ -229,7 +218,7 @@ void TMDFeW::GerarProtocolo()
 
 void TMDFeW::GerarInfMDFeSupl()
 {
-    const QString chave = ManterDigitos(FMDFe.infMDFe.Id);
+    const QString chave = ChaveDoTexto(FMDFe.infMDFe.Id);
     QString assinatura;
     if (FMDFe.Ide.tpEmis == TpcnTipoEmissao::teContingencia && AssinarQRCode)
         assinatura = AssinarQRCode(chave);
@@ -560,11 +549,11 @@ void TMDFeW::GerarInfANTT()
             const QString descPg = u"Responsável pelo pagamento do Vale-Pedágio"_s;
             const QString descCompra = u"Identificador do Vale-Pedágio Obrigatório (IDVPO)"_s;
             g.wGrupo(u"disp"_s, u"#r09"_s);
-            const QString forn = Alfanumericos(disp.CNPJForn);
+            const QString forn = ManterAlfanumericos(disp.CNPJForn);
             g.wCampo(tcStr, u"#r10"_s, u"CNPJForn"_s, 14, 14, 1, forn, descForn);
             if (!forn.isEmpty() && !CNPJValido(forn))
                 g.wAlerta(u"#r10"_s, u"CNPJForn"_s, descForn, MSG_INVALIDO);
-            const QString pg = Alfanumericos(disp.CNPJPg);
+            const QString pg = ManterAlfanumericos(disp.CNPJPg);
             if (!pg.isEmpty()) {
                 if (pg.size() == 14 || !SoDigitos(pg))
                     g.wCampo(tcStr, u"#r11"_s, u"CNPJPg"_s, 14, 14, 0, pg, descPg);
@@ -669,7 +658,7 @@ void GerarInfPag(TGerador& g, const TinfPagCollectionItem& item, bool documento)
     // Exactly one form of payment: PIX, then the electronic payment
     // institution, then bank and branch.
     const TinfBanc& banc = item.infBanc;
-    const QString ipef = Alfanumericos(banc.CNPJIPEF);
+    const QString ipef = ManterAlfanumericos(banc.CNPJIPEF);
     const bool temBanco = !banc.codBanco.isEmpty() || !banc.codAgencia.isEmpty();
     const int formas = (banc.PIX.isEmpty() ? 0 : 1) + (ipef.isEmpty() ? 0 : 1) + (temBanco ? 1 : 0);
     g.wGrupo(u"infBanc"_s, u"#g20"_s);
@@ -983,14 +972,14 @@ void TMDFeW::GerarInfDoc()
 
         if (!transportadora) {
             for (const auto& cte : mun.infCTe)
-                recusar(u"#d05"_s, u"infCTe"_s, u"CT-e "_s + ManterDigitos(cte.chCTe), naoAceito);
+                recusar(u"#d05"_s, u"infCTe"_s, u"CT-e "_s + ChaveDoTexto(cte.chCTe), naoAceito);
         } else {
             for (const auto& cte : mun.infCTe) {
                 ++FEscritos.CTe;
                 const QString desc = u"Chave de acesso do CT-e referenciado"_s;
-                const QString ch = ManterDigitos(cte.chCTe);
+                const QString ch = ChaveDoTexto(cte.chCTe);
                 g.wGrupo(u"infCTe"_s, u"#d05"_s);
-                g.wCampo(tcEsp, u"#d06"_s, u"chCTe"_s, 44, 44, 1, ch, desc);
+                g.wCampo(tcStr, u"#d06"_s, u"chCTe"_s, 44, 44, 1, ch, desc);
                 conferirChave(u"#d06"_s, u"chCTe"_s, ch, desc);
                 g.wCampo(tcStr, u"#d07"_s, u"SegCodBarra"_s, tamSegCod, tamSegCod, 0, cte.SegCodBarra,
                          descSegCod);
@@ -1044,14 +1033,14 @@ void TMDFeW::GerarInfDoc()
 
         if (transportadora) {
             for (const auto& nfe : mun.infNFe)
-                recusar(u"#d14"_s, u"infNFe"_s, u"NF-e "_s + ManterDigitos(nfe.chNFe), naoAceito);
+                recusar(u"#d14"_s, u"infNFe"_s, u"NF-e "_s + ChaveDoTexto(nfe.chNFe), naoAceito);
         } else {
             for (const auto& nfe : mun.infNFe) {
                 ++FEscritos.NFe;
                 const QString desc = u"Chave de acesso das NF-e referenciadas"_s;
-                const QString ch = ManterDigitos(nfe.chNFe);
+                const QString ch = ChaveDoTexto(nfe.chNFe);
                 g.wGrupo(u"infNFe"_s, u"#d14"_s);
-                g.wCampo(tcEsp, u"#d15"_s, u"chNFe"_s, 44, 44, 1, ch, desc);
+                g.wCampo(tcStr, u"#d15"_s, u"chNFe"_s, 44, 44, 1, ch, desc);
                 conferirChave(u"#d15"_s, u"chNFe"_s, ch, desc);
                 g.wCampo(tcStr, u"#d16"_s, u"SegCodBarra"_s, tamSegCod, tamSegCod, 0, nfe.SegCodBarra,
                          descSegCod);
@@ -1095,15 +1084,15 @@ void TMDFeW::GerarInfDoc()
 
         if (!aceitaMDFe) {
             for (const auto& mdfe : mun.infMDFeTransp)
-                recusar(u"#d25"_s, u"infMDFeTransp"_s, u"MDF-e "_s + ManterDigitos(mdfe.chMDFe),
+                recusar(u"#d25"_s, u"infMDFeTransp"_s, u"MDF-e "_s + ChaveDoTexto(mdfe.chMDFe),
                         u"só o modal aquaviário relaciona MDF-e transportados"_s);
         } else {
             for (const auto& mdfe : mun.infMDFeTransp) {
                 ++FEscritos.MDFe;
                 const QString desc = u"Chave de acesso do MDF-e transportado"_s;
-                const QString ch = ManterDigitos(mdfe.chMDFe);
+                const QString ch = ChaveDoTexto(mdfe.chMDFe);
                 g.wGrupo(u"infMDFeTransp"_s, u"#d25"_s);
-                g.wCampo(tcEsp, u"#d26"_s, u"chMDFe"_s, 44, 44, 1, ch, desc);
+                g.wCampo(tcStr, u"#d26"_s, u"chMDFe"_s, 44, 44, 1, ch, desc);
                 conferirChave(u"#d26"_s, u"chMDFe"_s, ch, desc);
                 if (v300)
                     g.wCampo(tcStr, u"#d27"_s, u"indReentrega"_s, 1, 1, 0, mdfe.indReentrega, descReentrega);

@@ -7,6 +7,7 @@
 
 #include "mdfe/io/ProtocoloMDFe.h"
 #include "mdfe/model/TMDFe.h"
+#include "mdfe/xml/ChaveAcesso.h"
 #include "mdfe/xml/ConferenciaDocumento.h"
 #include "mdfe/xml/TGerador.h"
 #include "mdfe/xml/TLeitor.h"
@@ -125,7 +126,7 @@ bool TProcMDFeW::GerarXML()
             // The state of the manifest (first digits of its key) gives the
             // time zone of the reception time.
             protocolo = TextoProtocoloMDFe(FProc, u"versao=\""_s + FProc.Versao + u"\""_s,
-                                           ManterDigitos(FProc.chMDFe).left(2).toInt(), true);
+                                           ChaveDoTexto(FProc.chMDFe).left(2).toInt(), true);
         }
 
         FProc.XML_MDFe = xmlMDFe.value_or(QString());

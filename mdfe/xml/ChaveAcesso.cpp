@@ -9,6 +9,37 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+bool SoDigitos(const QString& texto, qsizetype de, qsizetype quantos)
+{
+    for (qsizetype i = de; i < de + quantos; ++i)
+        if (texto[i] < u'0' || texto[i] > u'9')
+            return false;
+    return true;
+}
+
+// [0-9]{6}[A-Z0-9]{12}[0-9]{26}: ChaveDoTexto already left only digits and
+// capitals, so only the positions that must be digits are looked at.
+bool FormaDeChave(const QString& t)
+{
+    return t.size() == 44 && SoDigitos(t, 0, 6) && SoDigitos(t, 18, 26);
+}
+
+} // namespace
+
+QString ChaveDoTexto(const QString& texto)
+{
+    QString t = Aparar(texto);
+    if (t.startsWith(u"MDFe"_s))
+        t.remove(0, 4);
+    else if (t.startsWith(u"CTe"_s) || t.startsWith(u"NFe"_s))
+        t.remove(0, 3);
+    else if (t.startsWith(u"ID"_s) && t.size() >= 8 && SoDigitos(t, 2, 6))
+        t.remove(0, 8);
+    return ManterAlfanumericos(t);
+}
+
 QString MontarChaveAcesso(int codigoUF, const QDateTime& dataEmissao, const QString& cnpj, int serie,
                           int numero, int tipoEmissao, int codigo, int modelo)
 {
@@ -25,9 +56,10 @@ QString MontarChaveAcesso(int codigoUF, const QDateTime& dataEmissao, const QStr
     const QDate data = dataEmissao.date();
     const int anoMes = data.isValid() ? (data.year() % 100) * 100 + data.month() : 0;
     const QString digitos = InteiroComZeros(codigoUF, 2) + InteiroComZeros(anoMes, 4) +
-                            PreencherEsquerda(ManterDigitos(cnpj), 14, u'0') + InteiroComZeros(modelo, 2) +
-                            InteiroComZeros(serie, 3) + InteiroComZeros(numero, 9) +
-                            InteiroComZeros(tipoEmissao, 1) + InteiroComZeros(codigo, 8);
+                            PreencherEsquerda(ManterAlfanumericos(cnpj), 14, u'0') +
+                            InteiroComZeros(modelo, 2) + InteiroComZeros(serie, 3) +
+                            InteiroComZeros(numero, 9) + InteiroComZeros(tipoEmissao, 1) +
+                            InteiroComZeros(codigo, 8);
     return digitos + QString::number(DigitoModulo11(digitos));
 }
 
@@ -42,15 +74,15 @@ int DigitoModulo11(const QString& digitos)
 
 int DigitoChaveAcesso(const QString& id)
 {
-    const QString d = ManterDigitos(id);
-    if (d.isEmpty())
+    const QString d = ChaveDoTexto(id);
+    if (d.isEmpty() || d.back() < u'0' || d.back() > u'9')
         return 0;
     return d.back().unicode() - u'0';
 }
 
 int CodigoNumericoChaveAcesso(const QString& id)
 {
-    const QString d = ManterDigitos(id);
+    const QString d = ChaveDoTexto(id);
     const QString parte = ModeloChaveAcesso(id) == u"59" ? d.mid(37, 6) : d.mid(35, 8);
     bool ok = false;
     const int v = parte.toInt(&ok);
@@ -61,13 +93,13 @@ QString ModeloChaveAcesso(const QString& id)
 {
     if (!ChaveAcessoValida(id))
         return QString();
-    return ManterDigitos(id).mid(20, 2);
+    return ChaveDoTexto(id).mid(20, 2);
 }
 
 bool ChaveAcessoValida(const QString& chave)
 {
-    const QString d = ManterDigitos(chave);
-    if (d.size() != 44)
+    const QString d = ChaveDoTexto(chave);
+    if (!FormaDeChave(d))
         return false;
     if (DigitoModulo11(d.left(43)) != d[43].unicode() - u'0')
         return false;
@@ -78,6 +110,6 @@ bool ChaveAcessoValida(const QString& chave)
         return false;
     const int serie = d.mid(22, 3).toInt();
     if (serie >= 920 && serie <= 969)
-        return CPFValido(d.mid(9, 11));
+        return d.mid(6, 3) == u"000"_s && CPFValido(d.mid(9, 11));
     return CNPJValido(d.mid(6, 14));
 }

@@ -378,11 +378,12 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, const QString& ID, const QString& TAG,
 void TGerador::wCampoCNPJCPF(const QString& ID1, const QString& ID2, const QString& CNPJCPF, bool obrigatorio,
                              bool PreencheZeros)
 {
-    QString digitos = ManterDigitos(Aparar(CNPJCPF));
+    // A CNPJ may hold letters; a CPF never does, so a letter means CNPJ.
+    QString digitos = ManterAlfanumericos(Aparar(CNPJCPF));
     qsizetype n = digitos.size();
     const qint16 ocorrencias = obrigatorio ? 1 : 0;
 
-    if (n == 0 || n > 11) {
+    if (n == 0 || n > 11 || !EhNumerico(digitos)) {
         if (PreencheZeros && n != 14 && (obrigatorio || n > 0)) {
             digitos = PreencherEsquerda(digitos, 14, u'0');
             n = 14;
@@ -410,8 +411,10 @@ void TGerador::wCampoCNPJ(const QString& ID, const QString& CNPJ, int cPais, boo
         wCampo(TpcnTipoCampo::tcStr, ID, u"CNPJ"_s, 0, 0, 1, QString());
         return;
     }
-    const QString digitos = ManterDigitos(Aparar(CNPJ));
-    wCampo(TpcnTipoCampo::tcEsp, ID, u"CNPJ"_s, 14, 14, obrigatorio ? 1 : 0, digitos, u"CNPJ(MF)"_s);
+    // Written as text: the numeric-only type would refuse the letters of an
+    // alphanumeric CNPJ.
+    const QString digitos = ManterAlfanumericos(Aparar(CNPJ));
+    wCampo(TpcnTipoCampo::tcStr, ID, u"CNPJ"_s, 14, 14, obrigatorio ? 1 : 0, digitos, u"CNPJ(MF)"_s);
     if (!CNPJValido(digitos))
         wAlerta(ID, u"CNPJ"_s, u"CNPJ(MF)"_s, u"Conteúdo inválido"_s);
 }

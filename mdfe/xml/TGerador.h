@@ -68,7 +68,8 @@ public:
                 qint16 ocorrencias, const QVariant& valor, const QString& Descricao = QString(),
                 bool ParseTextoXML = true, const QString& Atributo = QString());
 
-    /// Writes CNPJ or CPF by the number of digits of `CNPJCPF`.
+    /// Writes CNPJ or CPF by the digits and letters of `CNPJCPF` (upper-cased):
+    /// CPF for 1 to 11 digits, CNPJ for a letter, more than 11 or nothing.
     void wCampoCNPJCPF(const QString& ID1, const QString& ID2, const QString& CNPJCPF,
                        bool obrigatorio = true, bool PreencheZeros = true);
     /// Writes CNPJ, checked when `cPais` is 1058 (Brazil); abroad an empty element.

@@ -17,7 +17,8 @@ void TKarvoCalcDigito::Calcular()
     FSomaDigitos = 0;
     for (qsizetype i = Documento.size() - 1; i >= 0; --i) {
         const QChar c = Documento[i];
-        if (c < u'0' || c > u'9')
+        const bool digito = c >= u'0' && c <= u'9';
+        if (!digito && (c < u'A' || c > u'Z'))
             continue;
         FSomaDigitos += (c.unicode() - u'0') * peso;
         peso = peso >= final_ ? inicial : peso + 1;

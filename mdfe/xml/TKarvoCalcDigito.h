@@ -8,12 +8,13 @@ enum class TKarvoCalcDigFormula
     frModulo11
 };
 
-/// Check-digit calculator of registration numbers and keys: the digits of
-/// `Documento`, from the rightmost leftwards, are weighted
+/// Check-digit calculator of registration numbers and keys: the characters
+/// of `Documento`, from the rightmost leftwards, are weighted
 /// MultiplicadorInicial, MultiplicadorInicial + 1, ... MultiplicadorFinal and
-/// then again from MultiplicadorInicial. Characters other than digits are
-/// ignored. With frModulo11, r = sum mod 11 and the digit is 11 - r, or 0 when
-/// r is 0 or 1.
+/// then again from MultiplicadorInicial. Each character counts as its code
+/// minus 48: "0" to "9" are 0 to 9, "A" to "Z" (of an alphanumeric CNPJ or a
+/// key that holds one) are 17 to 42. Other characters are ignored. With
+/// frModulo11, r = sum mod 11 and the digit is 11 - r, or 0 when r is 0 or 1.
 class TKarvoCalcDigito
 {
 public:

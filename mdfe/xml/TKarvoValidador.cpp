@@ -1,5 +1,7 @@
 #include "mdfe/xml/TKarvoValidador.h"
 
+#include <algorithm>
+
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "mdfe/xml/TKarvoCalcDigito.h"
 #include "mdfe/xml/TextoXML.h"
@@ -60,7 +62,21 @@ void TKarvoValidador::ValidarCNPJ(QString& texto)
 {
     if (AjustarTamanho)
         texto = texto.rightJustified(14, u'0');
-    if (texto.size() != 14 || !EhNumerico(texto)) {
+    const bool temLetra =
+        std::any_of(texto.cbegin(), texto.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+    if (temLetra) {
+        // An alphanumeric CNPJ: twelve letters or digits and two check digits.
+        bool forma = texto.size() == 14;
+        for (qsizetype i = 0; forma && i < 14; ++i) {
+            const QChar c = texto[i];
+            const bool digito = c >= u'0' && c <= u'9';
+            forma = i < 12 ? digito || (c >= u'A' && c <= u'Z') : digito;
+        }
+        if (!forma) {
+            FMsgErro = u"CNPJ deve ter 14 posições: 12 letras ou números e 2 dígitos verificadores."_s;
+            return;
+        }
+    } else if (texto.size() != 14 || !EhNumerico(texto)) {
         FMsgErro = u"CNPJ deve ter 14 dígitos. (Apenas números)"_s;
         return;
     }

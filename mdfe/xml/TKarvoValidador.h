@@ -12,8 +12,10 @@ enum class TKarvoValTipoDocto
 };
 
 /// Checks one CNPJ or CPF number and keeps the message to show when it is
-/// wrong. Assigning another `Documento` invalidates the last result until
-/// Validar runs again.
+/// wrong. A CNPJ may hold capital letters in its first twelve positions
+/// (lower case is taken as capitals); its check digits then count each
+/// letter as its code minus 48. A CPF is digits only. Assigning another `Documento` invalidates the last
+/// result until Validar runs again.
 class TKarvoValidador
 {
 public:

@@ -117,6 +117,21 @@ QString ManterDigitos(const QString& texto)
     return r;
 }
 
+QString ManterAlfanumericos(const QString& texto)
+{
+    // ASCII only: QString::toUpper would turn other scripts' letters (the
+    // dotless "ı", "ß") into Latin capitals that were never typed.
+    QString r;
+    r.reserve(texto.size());
+    for (QChar c : texto) {
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))
+            r.append(c);
+        else if (c >= u'a' && c <= u'z')
+            r.append(QChar(c.unicode() - u'a' + u'A'));
+    }
+    return r;
+}
+
 bool EhNumerico(const QString& texto)
 {
     if (texto.isEmpty())

@@ -10,6 +10,11 @@
 /// Only the characters "0" to "9" of `texto`.
 QString ManterDigitos(const QString& texto);
 
+/// Only the characters "0" to "9" and the letters "A" to "Z" of `texto`,
+/// with "a" to "z" taken as capitals: the form a CNPJ or an access key is
+/// stored and written in ("12.abc.345/01de-35" gives "12ABC34501DE35").
+QString ManterAlfanumericos(const QString& texto);
+
 /// True when `texto` is not empty and every character is a digit "0" to "9".
 bool EhNumerico(const QString& texto);
 

@@ -337,6 +337,10 @@ TEST(TArquivosConf, OrdemPreenchidaUmaVezPermanece)
     EXPECT_EQ(Relativo(base, a.GetPath(base.path(), u"MDFe"_s, u"11222333000181"_s,
                                        QDateTime(QDate(2019, 3, 5), QTime()), u"MDFe"_s)),
               u"2019/MDFe/11222333000181"_s);
+    // A CNPJ with letters names its folder in capitals, without punctuation.
+    EXPECT_EQ(Relativo(base, a.GetPath(base.path(), u"MDFe"_s, u"12.abc.345/01de-35"_s,
+                                       QDateTime(QDate(2026, 12, 5), QTime()), u"MDFe"_s)),
+              u"2026/MDFe/12ABC34501DE35"_s);
     EXPECT_EQ(TagOrdenacaoPathParaStr(TTagOrdenacaoPath::opNenhum), u"(nenhum)"_s);
     EXPECT_EQ(TagOrdenacaoPathParaStr(TTagOrdenacaoPath::opLiteral), u"Literal"_s);
 }

@@ -245,6 +245,12 @@ INSTANTIATE_TEST_SUITE_P(
                     TCasoSubject{"CNPJComDigitoErrado", u"CN=ABC:11222333000182, C=BR"_s, u"ABC"_s,
                                  QString()},
                     TCasoSubject{"CPF", u"CN=JOSE:12345678909, C=BR"_s, u"JOSE"_s, u"12345678909"_s},
+                    TCasoSubject{"CNPJAlfanumerico", u"CN=EMPRESA ALFA LTDA:12ABC34501DE35, C=BR"_s,
+                                 u"EMPRESA ALFA LTDA"_s, u"12ABC34501DE35"_s},
+                    TCasoSubject{"CNPJAlfanumericoMinusculo", u"CN=ALFA:12abc34501de35, C=BR"_s, u"ALFA"_s,
+                                 u"12ABC34501DE35"_s},
+                    TCasoSubject{"CNPJAlfanumericoComDigitoErrado", u"CN=ALFA:12ABC34501DE36, C=BR"_s,
+                                 u"ALFA"_s, QString()},
                     TCasoSubject{"SemCN", u"OU=AC X, C=BR"_s, QString(), QString()}),
     [](const testing::TestParamInfo<TCasoSubject>& i) { return std::string(i.param.Nome); });
 
@@ -258,6 +264,63 @@ TEST(TDadosCertificado, CertificadoraAteRFBOuVirgula)
     d.Clear();
     EXPECT_TRUE(d.Certificadora().isEmpty());
     EXPECT_FALSE(d.DataVenc().isValid());
+}
+
+// A self-signed certificate with the subject and extension section given,
+// exported as "c.p12" (password "x") into `dir`.
+void CriarCertificado(const QTemporaryDir& dir, const QString& subject, const QByteArray& extensoes)
+{
+    const QString cnf = dir.filePath(u"ext.cnf"_s);
+    QFile f(cnf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[req]\ndistinguished_name=dn\n[dn]\n[ext]\n" + extensoes);
+    f.close();
+    QString saida;
+    ASSERT_EQ(PkiTeste::Executar(u"openssl"_s,
+                                 {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-subj"_s,
+                                  subject, u"-config"_s, cnf, u"-extensions"_s, u"ext"_s, u"-keyout"_s,
+                                  dir.filePath(u"k.pem"_s), u"-out"_s, dir.filePath(u"c.pem"_s)},
+                                 &saida),
+              0)
+        << saida.toStdString();
+    ASSERT_EQ(PkiTeste::Executar(u"openssl"_s, {u"pkcs12"_s, u"-export"_s, u"-in"_s, dir.filePath(u"c.pem"_s),
+                                                u"-inkey"_s, dir.filePath(u"k.pem"_s), u"-passout"_s,
+                                                u"pass:x"_s, u"-out"_s, dir.filePath(u"c.p12"_s)}),
+              0);
+}
+
+TEST(TDadosCertificado, CNPJAlfanumericoDoOtherNameEmMaiusculas)
+{
+    QTemporaryDir dir;
+    CriarCertificado(dir, u"/C=BR/CN=EMPRESA ALFA LTDA"_s,
+                     "subjectAltName=otherName:2.16.76.1.3.3;PRINTABLESTRING:12abc34501de35\n");
+    auto ssl = NovoSSL();
+    ssl->SetArquivoPFX(dir.filePath(u"c.p12"_s));
+    ssl->SetSenha("x");
+    EXPECT_EQ(ssl->CertCNPJ(), u"12ABC34501DE35"_s);
+}
+
+// A certificate of a company whose CNPJ holds letters: another establishment
+// of the same root (its first eight characters) signs for it; another root
+// does not.
+TEST(TDadosCertificado, CNPJAlfanumericoComparaARaiz)
+{
+    QTemporaryDir dir;
+    CriarCertificado(dir, u"/C=BR/CN=EMPRESA ALFA LTDA:12ABC34501DE35"_s, "basicConstraints=CA:FALSE\n");
+    auto ssl = NovoSSL();
+    ssl->SetArquivoPFX(dir.filePath(u"c.p12"_s));
+    ssl->SetSenha("x");
+    EXPECT_EQ(ssl->CertCNPJ(), u"12ABC34501DE35"_s);
+    EXPECT_EQ(MensagemDe([&] { ssl->ValidarCNPJCertificado(u"12.ABC.345/01DE-35"_s); }), QString());
+    EXPECT_EQ(MensagemDe([&] { ssl->ValidarCNPJCertificado(u"12.abc.345/0002-69"_s); }), QString());
+    EXPECT_EQ(MensagemDe([&] { ssl->ValidarCNPJCertificado(u"VL1J4ZDW000163"_s); }),
+              u"O CNPJ do Documento é diferente do CNPJ do Certificado Digital: emitente CNPJ "
+              u"VL1J4ZDW000163, certificado CNPJ 12ABC34501DE35."_s);
+    EXPECT_EQ(MensagemDe([&] { ssl->ValidarCNPJCertificado(u"11222333000181"_s); }),
+              u"O CNPJ do Documento é diferente do CNPJ do Certificado Digital: emitente CNPJ "
+              u"11222333000181, certificado CNPJ 12ABC34501DE35."_s);
+    EXPECT_EQ(MensagemDe([&] { ssl->ValidarCNPJCertificado(u"12ABC34501DE36"_s); }),
+              u"Erro CNPJ Documento: CNPJ inválido."_s);
 }
 
 TEST(TDadosCertificado, CNPJDoOtherNameQuandoOCNNaoTraz)

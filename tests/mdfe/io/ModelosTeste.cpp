@@ -358,6 +358,45 @@ void PreencherRodoviarioCargaPropria(TMDFe& m)
     m.lacres.Add().nLacre = u"L-1"_s;
 }
 
+void PreencherRodoviarioAlfanumerico(TMDFe& m)
+{
+    PreencherRodoviario(m);
+    Trodo& r = m.rodo;
+    r.infANTT.infCIOT[0].CNPJCPF = u"VL1J4ZDW000163"_s;
+    r.infANTT.valePed.disp[0].CNPJForn = u"00.000.000/e08g-12"_s;
+    r.infANTT.valePed.disp[0].CNPJPg = u"12ABC345000269"_s;
+    r.infANTT.infContratante[0].CNPJCPF = u"12.abc.345/01de-35"_s;
+    r.infANTT.infPag[0].CNPJCPF = u"12.ABC.345/01DE-35"_s;
+    r.infANTT.infPag[1].infBanc.CNPJIPEF = u"VL.1J4.ZDW/0001-63"_s;
+    r.veicTracao.prop.CNPJCPF = u"12.ABC.345/0002-69"_s;
+    m.seg[0].CNPJ = u"00000000E08G12"_s;
+    m.seg[1].CNPJCPF = u"12ABC678000107"_s;
+    m.autXML[0].CNPJCPF = u"vl1j4zdw000163"_s;
+    int numero = 900;
+    for (auto& mun : m.infDoc.infMunDescarga) {
+        for (auto& cte : mun.infCTe) {
+            ++numero;
+            cte.chCTe = Chave(35, 57, numero % 2 ? u"12ABC34501DE35"_s : u"VL1J4ZDW000163"_s, numero);
+        }
+    }
+}
+
+void PreencherRodoviarioCargaPropriaAlfanumerico(TMDFe& m)
+{
+    PreencherRodoviarioCargaPropria(m);
+    m.seg[0].CNPJ = u"12ABC34501DE35"_s;
+    int numero = 700;
+    for (auto& mun : m.infDoc.infMunDescarga) {
+        for (auto& nfe : mun.infNFe) {
+            ++numero;
+            nfe.chNFe = Chave(35, 55, numero % 2 ? u"00000000E08G12"_s : u"12ABC34501DE35"_s, numero);
+        }
+    }
+    // A key typed in lower case with its prefix is taken as the document's key.
+    auto& nfe = m.infDoc.infMunDescarga[0].infNFe[0];
+    nfe.chNFe = u"NFe"_s + nfe.chNFe.toLower();
+}
+
 void PreencherAereo(TMDFe& m)
 {
     PreencherComum(m, TTpEmitenteMDFe::teTransportadora, TModalMDFe::moAereo);

@@ -46,6 +46,14 @@ void PreencherRodoviarioTAC(TMDFe& m);
 // and dangerous goods.
 void PreencherRodoviarioCargaPropria(TMDFe& m);
 
+// The road manifests above where every other party holds an alphanumeric
+// CNPJ (some typed in lower case, with punctuation): owner of the tractor,
+// contracting party and payer, CIOT, toll-voucher supplier and payer,
+// insurer and insurance holder, authorised downloader; the listed CT-e and
+// NF-e are of emitters whose CNPJ holds letters. The emitter stays numeric.
+void PreencherRodoviarioAlfanumerico(TMDFe& m);
+void PreencherRodoviarioCargaPropriaAlfanumerico(TMDFe& m);
+
 // Air manifest of a carrier, with a partial delivery.
 void PreencherAereo(TMDFe& m);
 

@@ -10,6 +10,7 @@
 #include "mdfe/io/TMDFeW.h"
 #include "mdfe/io/TSignatureW.h"
 #include "mdfe/model/TMDFe.h"
+#include "mdfe/xml/ChaveAcesso.h"
 #include "mdfe/xml/TGerador.h"
 #include "mdfe/xml/TLeitor.h"
 #include "mdfe/xml/TTimeZoneConf.h"
@@ -115,20 +116,49 @@ TEST_P(ManifestoValido, AssinadoPassaNosEsquemasOficiais)
 
 INSTANTIATE_TEST_SUITE_P(
     Modais, ManifestoValido,
-    ::testing::Values(CasoModal{"rodoviario", modelos::PreencherRodoviario, "rodo",
-                                "mdfeModalRodoviario_v3.00.xsd", false},
-                      CasoModal{"rodoviarioCargaPropria", modelos::PreencherRodoviarioCargaPropria, "rodo",
-                                "mdfeModalRodoviario_v3.00.xsd", false},
-                      CasoModal{"rodoviarioTAC", modelos::PreencherRodoviarioTAC, "rodo",
-                                "mdfeModalRodoviario_v3.00.xsd", false},
-                      CasoModal{"rodoviarioContingencia", modelos::PreencherRodoviario, "rodo",
-                                "mdfeModalRodoviario_v3.00.xsd", true},
-                      CasoModal{"aereo", modelos::PreencherAereo, "aereo", "mdfeModalAereo_v3.00.xsd", false},
-                      CasoModal{"aquaviario", modelos::PreencherAquaviario, "aquav",
-                                "mdfeModalAquaviario_v3.00.xsd", false},
-                      CasoModal{"ferroviario", modelos::PreencherFerroviario, "ferrov",
-                                "mdfeModalFerroviario_v3.00.xsd", false}),
+    ::testing::Values(
+        CasoModal{"rodoviario", modelos::PreencherRodoviario, "rodo", "mdfeModalRodoviario_v3.00.xsd", false},
+        CasoModal{"rodoviarioAlfanumerico", modelos::PreencherRodoviarioAlfanumerico, "rodo",
+                  "mdfeModalRodoviario_v3.00.xsd", false},
+        CasoModal{"cargaPropriaAlfanumerico", modelos::PreencherRodoviarioCargaPropriaAlfanumerico, "rodo",
+                  "mdfeModalRodoviario_v3.00.xsd", false},
+        CasoModal{"rodoviarioCargaPropria", modelos::PreencherRodoviarioCargaPropria, "rodo",
+                  "mdfeModalRodoviario_v3.00.xsd", false},
+        CasoModal{"rodoviarioTAC", modelos::PreencherRodoviarioTAC, "rodo", "mdfeModalRodoviario_v3.00.xsd",
+                  false},
+        CasoModal{"rodoviarioContingencia", modelos::PreencherRodoviario, "rodo",
+                  "mdfeModalRodoviario_v3.00.xsd", true},
+        CasoModal{"aereo", modelos::PreencherAereo, "aereo", "mdfeModalAereo_v3.00.xsd", false},
+        CasoModal{"aquaviario", modelos::PreencherAquaviario, "aquav", "mdfeModalAquaviario_v3.00.xsd",
+                  false},
+        CasoModal{"ferroviario", modelos::PreencherFerroviario, "ferrov", "mdfeModalFerroviario_v3.00.xsd",
+                  false}),
     [](const auto& info) { return std::string(info.param.nome); });
+
+// An emitter whose own CNPJ holds letters: the writer composes the key with
+// them (identifier, signature reference, QR code), and the official package
+// refuses only the identifier, whose pattern is still digits only.
+TEST(EmitenteAlfanumerico, SoOIdentificadorEhRecusadoPeloPacoteOficial)
+{
+    TTimeZoneConf::Instancia().setModoDeteccao(TTimeZoneModoDeteccao::tzPCN);
+    TMDFe m;
+    modelos::PreencherRodoviarioAlfanumerico(m);
+    m.emit.CNPJCPF = u"12.abc.345/01de-35"_s;
+    TMDFeW w(m);
+    ASSERT_TRUE(w.GerarXml()) << qPrintable(w.Gerador().ListaDeAlertas.join(u'\n'));
+    const QString chave = m.infMDFe.Id.mid(4);
+    EXPECT_EQ(chave.mid(6, 14), u"12ABC34501DE35"_s);
+    EXPECT_TRUE(ChaveAcessoValida(chave));
+    const QString xml = w.Gerador().ArquivoFormatoXML;
+    EXPECT_TRUE(xml.contains(u"<emit><CNPJ>12ABC34501DE35</CNPJ>"_s));
+    EXPECT_TRUE(xml.contains(u"?chMDFe="_s + chave + u"&amp;tpAmb=2"_s));
+
+    const QByteArray assinado = AssinarComXmlsec(ModeloParaAssinar(xml, m));
+    EXPECT_TRUE(assinado.contains(QByteArray("Reference URI=\"#MDFe" + chave.toLatin1() + "\"")));
+    EXPECT_EQ(VerificarComXmlsec(assinado), QString());
+    const QString erro = ValidarComLibxml2(assinado, CaminhoEsquema(u"mdfe_v3.00.xsd"_s));
+    EXPECT_TRUE(erro.contains(u"'Id'"_s) && erro.contains(u"MDFe[0-9]{44}"_s)) << qPrintable(erro);
+}
 
 // The oracles themselves must reject what is wrong, or the test above proves nothing.
 TEST(OraculosDeEsquema, RecusamManifestoAlterado)

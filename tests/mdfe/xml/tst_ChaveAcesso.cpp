@@ -4,6 +4,7 @@
 
 #include "mdfe/xml/ChaveAcesso.h"
 #include "mdfe/xml/EKarvoDFeException.h"
+#include "mdfe/xml/TKarvoCalcDigito.h"
 #include "tests/mdfe/xml/ImpressaoQString.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,116 @@ TEST(ChaveAcesso, ChavesReais)
         EXPECT_EQ(DigitoChaveAcesso(chave), chave.back().unicode() - u'0');
     }
     EXPECT_EQ(CodigoNumericoChaveAcesso(u"43240186933033000100580010000045181240181540"_s), 24018154);
+}
+
+// Keys whose issuer holds letters: the check digit counts "A" as 17 ... "Z"
+// as 42, and a numeric key keeps its digit.
+struct CasoChave
+{
+    QString chave;
+    int soma;
+    int resto;
+};
+
+class ChavesAlfanumericas : public ::testing::TestWithParam<CasoChave>
+{
+};
+
+TEST_P(ChavesAlfanumericas, DigitoEValidade)
+{
+    const CasoChave& c = GetParam();
+    TKarvoCalcDigito calc;
+    calc.CalculoPadrao();
+    calc.Documento = c.chave.left(43);
+    calc.Calcular();
+    EXPECT_EQ(calc.SomaDigitos(), c.soma);
+    EXPECT_EQ(calc.ModuloFinal(), c.resto);
+    EXPECT_EQ(QString::number(DigitoModulo11(c.chave.left(43))), c.chave.right(1));
+    EXPECT_EQ(DigitoChaveAcesso(c.chave), c.chave.back().unicode() - u'0');
+    EXPECT_TRUE(ChaveAcessoValida(c.chave));
+    EXPECT_TRUE(ChaveAcessoValida(u"MDFe"_s + c.chave));
+    EXPECT_TRUE(ChaveAcessoValida(c.chave.toLower()));
+    EXPECT_EQ(ModeloChaveAcesso(c.chave), c.chave.mid(20, 2));
+    // Any other check digit is refused.
+    const int certo = c.chave.back().unicode() - u'0';
+    EXPECT_FALSE(ChaveAcessoValida(c.chave.left(43) + QString::number((certo + 1) % 10)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabela, ChavesAlfanumericas,
+    ::testing::Values(CasoChave{u"35190312345678000195580010000001231000000010"_s, 539, 0},
+                      CasoChave{u"35261212ABC34501DE35580010000001231000000012"_s, 702, 9},
+                      CasoChave{u"35261212ABC34501DE35580010000001232000000010"_s, 704, 0},
+                      CasoChave{u"35261212345678000195580010000001231000000012"_s, 515, 9},
+                      CasoChave{u"31261200012345678909589200000000451102030400"_s, 650, 1},
+                      CasoChave{u"520604VL1J4ZDW000163580120000007801267301616"_s, 1754, 5}));
+
+QDateTime Dezembro2026()
+{
+    return QDateTime(QDate(2026, 12, 10), QTime(9, 0));
+}
+
+TEST(ChaveAcesso, MontagemComCNPJAlfanumerico)
+{
+    EXPECT_EQ(MontarChaveAcesso(35, Dezembro2026(), u"12.ABC.345/01DE-35"_s, 1, 123, 1, 1, 58),
+              u"35261212ABC34501DE35580010000001231000000012"_s);
+    EXPECT_EQ(MontarChaveAcesso(35, Dezembro2026(), u"12.abc.345/01de-35"_s, 1, 123, 2, 1, 58),
+              u"35261212ABC34501DE35580010000001232000000010"_s);
+    EXPECT_EQ(MontarChaveAcesso(35, Dezembro2026(), u"12.345.678/0001-95"_s, 1, 123, 1, 1, 58),
+              u"35261212345678000195580010000001231000000012"_s);
+    EXPECT_EQ(MontarChaveAcesso(31, Dezembro2026(), u"123.456.789-09"_s, 920, 45, 1, 10203040, 58),
+              u"31261200012345678909589200000000451102030400"_s);
+    // A short alphanumeric CNPJ is padded with zeros on the left, as a numeric one.
+    EXPECT_EQ(MontarChaveAcesso(35, Dezembro2026(), u"E08G12"_s, 1, 1, 1, 1, 58).mid(6, 14),
+              u"00000000E08G12"_s);
+}
+
+TEST(ChaveAcesso, ChavesAlfanumericasInvalidas)
+{
+    const QString boa = u"35261212ABC34501DE35580010000001231000000012"_s;
+    // `recalcular`: the check digit is recomputed, so that only the named
+    // fault is left.
+    const struct
+    {
+        QString chave;
+        bool recalcular;
+        const char* porque;
+    } casos[] = {
+        {boa.left(43) + u"3"_s, false, "digito"},
+        {boa.left(20) + boa.mid(21), false, "43 caracteres"},
+        {boa.left(4) + u"A2"_s + boa.mid(6), true, "letra no mes"},
+        {boa.left(20) + u"A8"_s + boa.mid(22), true, "letra no modelo"},
+        {boa.left(30) + u"B"_s + boa.mid(31), true, "letra no numero"},
+        {boa.left(18) + u"36"_s + boa.mid(20), true, "CNPJ invalido"},
+        {u"3126120A012345678909589200000000451102030400"_s, true, "CPF sem 000"},
+        {u"mdfe"_s + boa, false, "prefixo minusculo"},
+    };
+    for (const auto& c : casos) {
+        QString chave = c.chave;
+        if (c.recalcular)
+            chave = chave.left(43) + QString::number(DigitoModulo11(chave.left(43)));
+        EXPECT_FALSE(ChaveAcessoValida(chave)) << c.porque;
+        EXPECT_EQ(ModeloChaveAcesso(chave), QString()) << c.porque;
+    }
+    EXPECT_TRUE(ChaveAcessoValida(boa));
+}
+
+TEST(ChaveDoTexto, Prefixos)
+{
+    const QString chave = u"35261212ABC34501DE35580010000001231000000012"_s;
+    EXPECT_EQ(ChaveDoTexto(u"MDFe"_s + chave), chave);
+    EXPECT_EQ(ChaveDoTexto(u"CTe"_s + chave), chave);
+    EXPECT_EQ(ChaveDoTexto(u"NFe"_s + chave), chave);
+    EXPECT_EQ(ChaveDoTexto(u" MDFe"_s + chave + u" "_s), chave);
+    EXPECT_EQ(ChaveDoTexto(chave.toLower()), chave);
+    EXPECT_EQ(ChaveDoTexto(u"3526 1212AB C345 01DE 3558 0010 0000 0123 1000 0000 12"_s), chave);
+    // An event identifier: "ID", the six digits of the event type, the key
+    // and the sequence.
+    EXPECT_EQ(ChaveDoTexto(u"ID110111"_s + chave + u"01"_s), chave + u"01"_s);
+    // Only the prefixes so written are removed.
+    EXPECT_EQ(ChaveDoTexto(u"mdfe"_s + chave), u"MDFE"_s + chave);
+    EXPECT_EQ(ChaveDoTexto(u"IDABC"_s), u"IDABC"_s);
+    EXPECT_EQ(ChaveDoTexto(QString()), QString());
 }
 
 } // namespace

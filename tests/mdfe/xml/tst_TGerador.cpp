@@ -452,6 +452,23 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     true,
                     u"<CNPJ>12345678000196</CNPJ>"_s,
+                    {kCNPJInv}},
+        // A letter makes it a CNPJ, upper-cased, whatever its length.
+        CasoCNPJCPF{
+            "Alfanumerico", u"12.abc.345/01de-35"_s, true, true, u"<CNPJ>12ABC34501DE35</CNPJ>"_s, {}},
+        CasoCNPJCPF{
+            "AlfanumericoCurtoPreenchido", u"E08G12"_s, true, true, u"<CNPJ>00000000E08G12</CNPJ>"_s, {}},
+        CasoCNPJCPF{"LetraEmOnzeCaracteres",
+                    u"1234567890A"_s,
+                    true,
+                    true,
+                    u"<CNPJ>0001234567890A</CNPJ>"_s,
+                    {kCNPJInv}},
+        CasoCNPJCPF{"AlfanumericoDigitoErrado",
+                    u"12ABC34501DE36"_s,
+                    true,
+                    true,
+                    u"<CNPJ>12ABC34501DE36</CNPJ>"_s,
                     {kCNPJInv}}),
     [](const ::testing::TestParamInfo<CasoCNPJCPF>& i) { return std::string(i.param.nome); });
 
@@ -465,6 +482,11 @@ TEST(TGerador, CampoCNPJeCPFPorPais)
     g.wCampoCNPJ(u"E02"_s, u"x"_s, 1600, true); // abroad: empty element, no check
     g.wCampoCPF(u"E03"_s, u"x"_s, 1600, true);
     EXPECT_EQ(g.ArquivoFormatoXML, u"<CNPJ>12345678000195</CNPJ><CPF>12345678909</CPF><CNPJ/><CPF/>"_s);
+    EXPECT_TRUE(g.ListaDeAlertas.isEmpty());
+
+    g.ArquivoFormatoXML.clear();
+    g.wCampoCNPJ(u"E02"_s, u"vl.1j4.zdw/0001-63"_s, 1058, true); // letters are text, not refused
+    EXPECT_EQ(g.ArquivoFormatoXML, u"<CNPJ>VL1J4ZDW000163</CNPJ>"_s);
     EXPECT_TRUE(g.ListaDeAlertas.isEmpty());
 
     g.ArquivoFormatoXML.clear();

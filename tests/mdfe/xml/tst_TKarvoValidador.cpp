@@ -68,8 +68,30 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDocumento{u"11111111111111"_s, u"CNPJ inválido."_s},
                       CasoDocumento{u"12 345 678 0001 95"_s, u"CNPJ deve ter 14 dígitos. (Apenas números)"_s},
                       CasoDocumento{u"1234567800019"_s, u"CNPJ deve ter 14 dígitos. (Apenas números)"_s},
-                      CasoDocumento{u"12ABC678000195"_s, u"CNPJ deve ter 14 dígitos. (Apenas números)"_s},
                       CasoDocumento{QString(), u"CNPJ não pode ser vazio."_s}));
+
+// CNPJs with letters in their first twelve positions: the check digits count
+// "A" as 17 ... "Z" as 42; lower case is taken as capitals.
+const QString kPosicoes = u"CNPJ deve ter 14 posições: 12 letras ou números e 2 dígitos verificadores."_s;
+INSTANTIATE_TEST_SUITE_P(
+    Alfanumericos, ConferirCNPJCasos,
+    ::testing::Values(
+        CasoDocumento{u"12.ABC.345/01DE-35"_s, QString()}, CasoDocumento{u"12ABC34501DE35"_s, QString()},
+        CasoDocumento{u"12abc34501de35"_s, QString()}, CasoDocumento{u" 12.abc.345/01De-35 "_s, QString()},
+        CasoDocumento{u"VL1J4ZDW000163"_s, QString()}, CasoDocumento{u"VL.1J4.ZDW/0001-63"_s, QString()},
+        CasoDocumento{u"00000000E08G12"_s, QString()},
+        CasoDocumento{u"12ABC345000269"_s, QString()}, // another establishment
+        CasoDocumento{u"12ABC678000107"_s, QString()},
+        CasoDocumento{u"12ABC34501DE36"_s, u"CNPJ inválido."_s},
+        CasoDocumento{u"12ABC34501DE25"_s, u"CNPJ inválido."_s},
+        CasoDocumento{u"12ABC678000195"_s, u"CNPJ inválido."_s},
+        CasoDocumento{u"VL1J4ZDW000136"_s, u"CNPJ inválido."_s},
+        CasoDocumento{u"12ABC34501D35"_s, kPosicoes},   // 13 characters
+        CasoDocumento{u"12ABC34501DE355"_s, kPosicoes}, // 15 characters
+        CasoDocumento{u"12ABC34501DEX5"_s, kPosicoes},  // a letter among the check digits
+        CasoDocumento{u"12ABC34501DE3X"_s, kPosicoes},
+        CasoDocumento{u"12 ABC 345 01DE 35"_s, kPosicoes}, // spaces are not separators
+        CasoDocumento{u"12ABC*4501DE35"_s, kPosicoes}, CasoDocumento{u"12ÁBC34501DE35"_s, kPosicoes}));
 
 TEST(TKarvoValidador, Propriedades)
 {
@@ -100,6 +122,8 @@ TEST(TKarvoValidador, Propriedades)
     v.TipoDocto = TKarvoValTipoDocto::docCNPJ;
     v.setDocumento(u"6.104.846/0001-58"_s); // a CNPJ with a leading zero dropped
     EXPECT_TRUE(v.Validar()) << v.MsgErro().toStdString();
+    v.setDocumento(u"E08G12"_s); // an alphanumeric one padded as well
+    EXPECT_TRUE(v.Validar()) << v.MsgErro().toStdString();
 
     v.IgnorarChar = u" "_s;
     v.AjustarTamanho = false;
@@ -117,6 +141,9 @@ TEST(TKarvoValidador, DigitoCorretoEventoEExcecao)
     v.setDocumento(u"12345678000196"_s);
     EXPECT_FALSE(v.Validar());
     EXPECT_EQ(v.MsgErro(), u"CNPJ inválido... Digito calculado: 95"_s);
+    v.setDocumento(u"12.ABC.345/01DE-36"_s);
+    EXPECT_FALSE(v.Validar());
+    EXPECT_EQ(v.MsgErro(), u"CNPJ inválido... Digito calculado: 35"_s);
     v.TipoDocto = TKarvoValTipoDocto::docCPF;
     v.setDocumento(u"12345678900"_s);
     EXPECT_FALSE(v.Validar());
@@ -124,7 +151,7 @@ TEST(TKarvoValidador, DigitoCorretoEventoEExcecao)
     v.setDocumento(u"11111111111"_s); // not a check-digit message: no suffix
     EXPECT_FALSE(v.Validar());
     EXPECT_EQ(v.MsgErro(), u"CPF inválido !"_s);
-    EXPECT_EQ(avisos.size(), 3);
+    EXPECT_EQ(avisos.size(), 4);
 
     v.RaiseExcept = true;
     v.setDocumento(u"123"_s);
@@ -156,11 +183,61 @@ TEST(TKarvoCalcDigito, Calculo)
     EXPECT_EQ(c.SomaDigitos(), 9 * 2 + 8 * 3 + 7 * 4 + 6 * 5 + 5 * 6 + 4 * 7 + 3 * 8 + 2 * 9 + 1 * 10);
     EXPECT_EQ(c.DigitoFinal(), 0);
 
+    // Letters count as their code minus 48: the first check digit of
+    // 12ABC34501DE.
+    c.CalculoPadrao();
+    c.Documento = u"12ABC34501DE"_s;
+    c.Calcular();
+    EXPECT_EQ(c.SomaDigitos(), 459);
+    EXPECT_EQ(c.ModuloFinal(), 8);
+    EXPECT_EQ(c.DigitoFinal(), 3);
+    c.Documento = u"12ABC34501DE3"_s;
+    c.Calcular();
+    EXPECT_EQ(c.SomaDigitos(), 424);
+    EXPECT_EQ(c.DigitoFinal(), 5);
+
     c.MultiplicadorInicial = 5;
     c.MultiplicadorFinal = 3; // no cycle possible: every weight is 5
     c.Documento = u"11"_s;
     c.Calcular();
     EXPECT_EQ(c.SomaDigitos(), 10);
 }
+
+// The two check digits of CNPJs, sum by sum: positions 1-12, then positions
+// 1-12 and the first digit.
+struct CasoDigitosCNPJ
+{
+    QString base;
+    int soma1, resto1, digito1, soma2, resto2, digito2;
+};
+
+class DigitosCNPJ : public ::testing::TestWithParam<CasoDigitosCNPJ>
+{
+};
+
+TEST_P(DigitosCNPJ, SomasRestosEDigitos)
+{
+    const CasoDigitosCNPJ& c = GetParam();
+    TKarvoCalcDigito calc;
+    calc.CalculoPadrao();
+    calc.Documento = c.base;
+    calc.Calcular();
+    EXPECT_EQ(calc.SomaDigitos(), c.soma1);
+    EXPECT_EQ(calc.ModuloFinal(), c.resto1);
+    EXPECT_EQ(calc.DigitoFinal(), c.digito1);
+    calc.Documento = c.base + QString::number(c.digito1);
+    calc.Calcular();
+    EXPECT_EQ(calc.SomaDigitos(), c.soma2);
+    EXPECT_EQ(calc.ModuloFinal(), c.resto2);
+    EXPECT_EQ(calc.DigitoFinal(), c.digito2);
+    EXPECT_TRUE(CNPJValido(c.base + QString::number(c.digito1) + QString::number(c.digito2)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabela, DigitosCNPJ,
+                         ::testing::Values(CasoDigitosCNPJ{u"12ABC34501DE"_s, 459, 8, 3, 424, 6, 5},
+                                           CasoDigitosCNPJ{u"VL1J4ZDW0001"_s, 1105, 5, 6, 1284, 8, 3},
+                                           CasoDigitosCNPJ{u"00000000E08G"_s, 175, 10, 1, 229, 9, 2},
+                                           CasoDigitosCNPJ{u"123456780001"_s, 222, 2, 9, 237, 6, 5},
+                                           CasoDigitosCNPJ{u"12ABC3450002"_s, 357, 5, 6, 288, 2, 9}));
 
 } // namespace

@@ -174,6 +174,12 @@ TEST(TextosSimples, DigitosEPreenchimento)
     EXPECT_EQ(ManterDigitos(u"abc"_s), QString());
     EXPECT_EQ(ManterDigitos(u"١٢3"_s), u"3"_s); // only the ASCII digits count
 
+    EXPECT_EQ(ManterAlfanumericos(u"12.abc.345/01de-35"_s), u"12ABC34501DE35"_s);
+    EXPECT_EQ(ManterAlfanumericos(u" 12 ABC 345 01DE 35 "_s), u"12ABC34501DE35"_s);
+    // Letters outside A-Z are dropped, not turned into Latin capitals.
+    EXPECT_EQ(ManterAlfanumericos(u"1ıßç2é"_s), u"12"_s);
+    EXPECT_EQ(ManterAlfanumericos(u"./-"_s), QString());
+
     EXPECT_TRUE(EhNumerico(u"0123"_s));
     EXPECT_FALSE(EhNumerico(QString()));
     EXPECT_FALSE(EhNumerico(u"12 3"_s));
