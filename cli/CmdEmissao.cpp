@@ -1,6 +1,8 @@
 #include <cstdio>
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -202,31 +204,104 @@ int CmdStatus(TContextoCli& aContexto)
     return 0;
 }
 
+// The issuing flow of stored manifest aNumero / aSerie; throws the refusal
+// when it does not end approved.
+static void EnviarManifesto(TSessao& aSessao, int aNumero, int aSerie)
+{
+    const TLinhaMDFe antes = Linha(aSessao, aNumero, aSerie);
+    if (antes.Situacao != u"A"_s)
+        throw EKarvoOperacaoRecusada(
+            u"O MDF-e %1 série %2 não está aberto (situação %3)."_s.arg(aNumero).arg(aSerie).arg(
+                antes.Situacao));
+    aSessao.Interacao.Recusado = false;
+    aSessao.Interacao.Ultima.clear();
+    aSessao.Dtm.KarvoMDFe().Manifestos().Clear();
+    aSessao.Dtm.GerarMDFE(aNumero, aSerie);
+    aSessao.Dtm.Enviar();
+    aSessao.Interacao.Recusado = false; // the stored state tells the outcome
+    const TLinhaMDFe depois = Linha(aSessao, aNumero, aSerie);
+    if (depois.Situacao != u"E"_s)
+        throw EKarvoOperacaoRecusada(aSessao.Interacao.Ultima.isEmpty() ? u"O MDF-e não foi autorizado."_s
+                                                                        : aSessao.Interacao.Ultima);
+}
+
+// enviar --pendentes: every open manifest of the company, one after the
+// other; a failure of one is reported and the next goes on. Exit 0 only
+// when every one was approved.
+static int EnviarPendentes(TContextoCli& aContexto, TSessao& aSessao)
+{
+    QList<QPair<int, int>> pendentes;
+    {
+        QSqlQuery q(aSessao.Empresa.Dtm().Banco());
+        q.prepare(u"SELECT ID_MDFE, ID_SERIE FROM MDFE WHERE ID_EMPRESA = ? AND ID_SITUACAO = 'A' "
+                  u"ORDER BY ID_SERIE, ID_MDFE"_s);
+        q.addBindValue(aSessao.Empresa.Emitente().ID());
+        if (!q.exec())
+            throw EKarvoDataException(TdtmDefault::TextoErro(q.lastError()));
+        while (q.next())
+            pendentes.append({q.value(0).toInt(), q.value(1).toInt()});
+    }
+    QJsonArray resultados;
+    int autorizados = 0;
+    for (const auto& [numero, serie] : pendentes) {
+        aContexto.Progresso(u"MDF-e %1 série %2:"_s.arg(numero).arg(serie));
+        QJsonObject r{{u"ID_MDFE"_s, numero}, {u"ID_SERIE"_s, serie}};
+        try {
+            Recusavel([&] { EnviarManifesto(aSessao, numero, serie); });
+            const TLinhaMDFe depois = Linha(aSessao, numero, serie);
+            r.insert(u"ok"_s, true);
+            r.insert(u"ID_SITUACAO"_s, depois.Situacao);
+            r.insert(u"XML_CHAVE"_s, depois.Chave);
+            r.insert(u"mensagem"_s, u"MDF-e autorizado. Chave de acesso: %1"_s.arg(depois.Chave));
+            ++autorizados;
+        } catch (const EKarvoDataException& e) {
+            r.insert(u"ok"_s, false);
+            r.insert(u"mensagem"_s, e.Mensagem());
+            try {
+                r.insert(u"ID_SITUACAO"_s, Linha(aSessao, numero, serie).Situacao);
+            } catch (const EKarvoDataException&) {
+            }
+        }
+        resultados.append(r);
+        if (!aContexto.Json())
+            std::fprintf(
+                stdout, "%s\n",
+                u"%1 %2 %3 %4"_s.arg(serie, 4)
+                    .arg(numero, 9)
+                    .arg(r[u"ok"_s].toBool() ? u"Autorizado"_s : u"Recusado  "_s, r[u"mensagem"_s].toString())
+                    .toUtf8()
+                    .constData());
+    }
+    const bool todos = autorizados == pendentes.size();
+    const QString resumo =
+        u"%1 de %2 MDF-e pendente(s) autorizado(s)."_s.arg(autorizados).arg(pendentes.size());
+    if (aContexto.Json()) {
+        const QJsonObject saida{{u"ok"_s, todos}, {u"mensagem"_s, resumo}, {u"resultados"_s, resultados}};
+        std::fprintf(stdout, "%s\n", QJsonDocument(saida).toJson(QJsonDocument::Compact).constData());
+    }
+    aContexto.Progresso(resumo);
+    return todos ? 0 : 1;
+}
+
 // enviar NUMERO SERIE: the issuing flow of the stored manifest.
+// enviar --pendentes: of every open manifest of the company.
 int CmdEnviar(TContextoCli& aContexto)
 {
     QCommandLineParser parser;
     PrepararNumeroSerie(parser, u"enviar"_s, u"Gera, assina, valida e envia um MDF-e da base de dados."_s);
+    parser.addOption({u"pendentes"_s, u"Envia todos os MDF-e em aberto (situação A) da empresa."_s});
     if (!aContexto.Analisar(parser))
         return 2;
     int numero = 0, serie = 0;
-    if (!NumeroSerie(parser, numero, serie))
-        return DocumentosCli::ErroUso(parser, u"Uso: karvo-mdfe enviar NUMERO SERIE --empresa ID"_s);
+    const bool pendentes = parser.isSet(u"pendentes"_s);
+    if (pendentes ? parser.positionalArguments().size() != 1 : !NumeroSerie(parser, numero, serie))
+        return DocumentosCli::ErroUso(
+            parser, u"Uso: karvo-mdfe enviar NUMERO SERIE --empresa ID | enviar --pendentes --empresa ID"_s);
     TSessao sessao(aContexto, parser);
     sessao.CarregarCertificado();
-    const TLinhaMDFe antes = Linha(sessao, numero, serie);
-    if (antes.Situacao != u"A"_s)
-        throw EKarvoOperacaoRecusada(
-            u"O MDF-e %1 série %2 não está aberto (situação %3)."_s.arg(numero).arg(serie).arg(
-                antes.Situacao));
-    sessao.Dtm.KarvoMDFe().Manifestos().Clear();
-    sessao.Dtm.GerarMDFE(numero, serie);
-    sessao.Dtm.Enviar();
-    sessao.Interacao.Recusado = false; // the stored state tells the outcome
-    const TLinhaMDFe depois = Linha(sessao, numero, serie);
-    if (depois.Situacao != u"E"_s)
-        throw EKarvoOperacaoRecusada(sessao.Interacao.Ultima.isEmpty() ? u"O MDF-e não foi autorizado."_s
-                                                                       : sessao.Interacao.Ultima);
+    if (pendentes)
+        return EnviarPendentes(aContexto, sessao);
+    EnviarManifesto(sessao, numero, serie);
     return Resultado(aContexto, sessao, numero, serie, u"E"_s, u"MDF-e autorizado. Chave de acesso: %1"_s);
 }
 
@@ -280,14 +355,23 @@ int CmdEncerrar(TContextoCli& aContexto)
 }
 
 // exportar NUMERO SERIE -o DIR: the stored XML (processed when approved) and its DAMDFE.
+// exportar --periodo AAAA-MM [--ate AAAA-MM] -o ARQUIVO.zip [--pdf]: a period in one ZIP.
+int ExportarPeriodo(TContextoCli& aContexto, const QCommandLineParser& aParser); // CmdExportarPeriodo.cpp
+
 int CmdExportar(TContextoCli& aContexto)
 {
     QCommandLineParser parser;
     PrepararNumeroSerie(parser, u"exportar"_s,
                         u"Exporta o XML e o DAMDFE (PDF) de um MDF-e da base de dados."_s);
-    parser.addOption({u"o"_s, u"Pasta de destino."_s, u"DIR"_s});
+    parser.addOption({u"o"_s, u"Pasta de destino; com --periodo, o arquivo ZIP."_s, u"DIR|ARQUIVO.zip"_s});
+    parser.addOption(
+        {u"periodo"_s, u"Exporta os MDF-e e eventos autorizados do mês (de emissão)."_s, u"AAAA-MM"_s});
+    parser.addOption({u"ate"_s, u"Com --periodo: o último mês."_s, u"AAAA-MM"_s});
+    parser.addOption({u"pdf"_s, u"Com --periodo: inclui o DAMDFE de cada MDF-e."_s});
     if (!aContexto.Analisar(parser))
         return 2;
+    if (parser.isSet(u"periodo"_s))
+        return ExportarPeriodo(aContexto, parser);
     int numero = 0, serie = 0;
     if (!NumeroSerie(parser, numero, serie) || !parser.isSet(u"o"_s))
         return DocumentosCli::ErroUso(parser, u"Uso: karvo-mdfe exportar NUMERO SERIE -o DIR --empresa ID"_s);
@@ -347,4 +431,110 @@ int CmdConsultar(TContextoCli& aContexto)
                                                 {u"XML_CHAVE"_s, depois.Chave},
                                                 {u"cStat"_s, cStat}});
     return 0;
+}
+
+// nao-encerrados [--encerrar --municipio COD --data AAAA-MM-DD]: the company's
+// manifests the authorizer holds as approved and not closed, each with its
+// number and series in this database; on request each of them is closed
+// there and the closing stored as the window stores it. Exit 0 when the list
+// came (and every closing asked for was registered).
+int CmdNaoEncerrados(TContextoCli& aContexto)
+{
+    QCommandLineParser parser;
+    Preparar(parser, u"nao-encerrados"_s,
+             u"Lista os MDF-e da empresa não encerrados na SEFAZ e, com --encerrar, encerra-os."_s);
+    parser.addOption({u"encerrar"_s, u"Encerra cada MDF-e listado que está na base de dados."_s});
+    parser.addOption({u"municipio"_s, u"Município do encerramento (código do IBGE, 7 dígitos)."_s, u"COD"_s});
+    parser.addOption({u"data"_s, u"Data do encerramento (padrão: hoje)."_s, u"AAAA-MM-DD"_s});
+    if (!aContexto.Analisar(parser))
+        return 2;
+    const bool encerrar = parser.isSet(u"encerrar"_s);
+    if (parser.positionalArguments().size() != 1 || (encerrar && !parser.isSet(u"municipio"_s)))
+        return DocumentosCli::ErroUso(
+            parser,
+            u"Uso: karvo-mdfe nao-encerrados --empresa ID [--encerrar --municipio COD --data AAAA-MM-DD]"_s);
+    int municipio = 0;
+    QDate data;
+    if (encerrar) {
+        bool ok = false;
+        municipio = parser.value(u"municipio"_s).toInt(&ok);
+        if (!ok || parser.value(u"municipio"_s).size() != 7)
+            return DocumentosCli::ErroUso(parser,
+                                          u"Município inválido: \"%1\" (o código do IBGE, 7 dígitos)."_s.arg(
+                                              parser.value(u"municipio"_s)));
+        if (parser.isSet(u"data"_s)) {
+            data = QDate::fromString(parser.value(u"data"_s), u"yyyy-MM-dd"_s);
+            if (!data.isValid())
+                return DocumentosCli::ErroUso(
+                    parser, u"Data inválida: \"%1\" (use AAAA-MM-DD)."_s.arg(parser.value(u"data"_s)));
+        }
+    }
+    TSessao sessao(aContexto, parser);
+    sessao.CarregarCertificado();
+    sessao.Interacao.MostrarEspera(u"Aguarde, consultando MDF-e não encerrados..."_s);
+    TMDFeConsultaMDFeNaoEnc& ws = sessao.Dtm.KarvoMDFe().WebServices().ConsMDFeNaoEnc();
+    Recusavel([&] { sessao.Dtm.KarvoMDFe().ConsultarMDFeNaoEnc(sessao.Empresa.Emitente().CNPJ()); });
+    sessao.Interacao.FecharEspera();
+    // 111: there are manifests not closed; 112: there are none.
+    if (ws.cStat != 111 && ws.cStat != 112)
+        throw EKarvoOperacaoRecusada(u"%1 - %2"_s.arg(ws.cStat).arg(ws.xMotivo));
+
+    QJsonArray manifestos;
+    bool todos = true;
+    for (int i = 0; i < ws.InfMDFe.Count(); ++i) {
+        const QString chave = ws.InfMDFe[i].chMDFe;
+        QJsonObject o{{u"chMDFe"_s, chave}, {u"nProt"_s, ws.InfMDFe[i].nProt}};
+        int numero = 0, serie = 0;
+        QString situacao;
+        const bool local = sessao.Dtm.LocalizarChave(chave, numero, serie, situacao);
+        QString linha = u"%1 %2"_s.arg(chave, ws.InfMDFe[i].nProt);
+        if (local) {
+            o.insert(u"ID_MDFE"_s, numero);
+            o.insert(u"ID_SERIE"_s, serie);
+            o.insert(u"ID_SITUACAO"_s, situacao);
+            linha += u" %1 %2 %3"_s.arg(serie).arg(numero).arg(situacao);
+        } else {
+            linha += u" (não está na base de dados)"_s;
+        }
+        if (encerrar) {
+            QString erro;
+            if (!local) {
+                erro = u"O MDF-e não está na base de dados da empresa: não foi encerrado."_s;
+            } else {
+                const TLinhaMDFe antes = Linha(sessao, numero, serie);
+                if (antes.Processado.isEmpty()) {
+                    erro = u"O MDF-e não tem o XML autorizado na base de dados: não foi encerrado."_s;
+                } else {
+                    aContexto.Progresso(u"Encerrando o MDF-e %1 série %2..."_s.arg(numero).arg(serie));
+                    try {
+                        sessao.Interacao.Recusado = false;
+                        Recusavel([&] { sessao.Dtm.EncerrarMDFe(antes.Processado, municipio, data); });
+                    } catch (const EKarvoDataException& e) {
+                        erro = e.Mensagem();
+                    }
+                    const QString depois = Linha(sessao, numero, serie).Situacao;
+                    o.insert(u"ID_SITUACAO"_s, depois);
+                    if (erro.isEmpty() && depois != u"F"_s)
+                        erro = sessao.Interacao.Ultima.isEmpty() ? u"O MDF-e não foi encerrado."_s
+                                                                 : sessao.Interacao.Ultima;
+                }
+            }
+            o.insert(u"encerrado"_s, erro.isEmpty());
+            if (!erro.isEmpty()) {
+                o.insert(u"mensagem"_s, erro);
+                todos = false;
+            }
+            linha += erro.isEmpty() ? u" encerrado"_s : u" NÃO encerrado: "_s + erro;
+        }
+        manifestos.append(o);
+        if (!aContexto.Json())
+            std::fprintf(stdout, "%s\n", linha.toUtf8().constData());
+    }
+    const QString resumo = u"%1 MDF-e não encerrado(s) na SEFAZ."_s.arg(manifestos.size());
+    if (aContexto.Json()) {
+        const QJsonObject saida{{u"ok"_s, todos}, {u"mensagem"_s, resumo}, {u"manifestos"_s, manifestos}};
+        std::fprintf(stdout, "%s\n", QJsonDocument(saida).toJson(QJsonDocument::Compact).constData());
+    }
+    aContexto.Progresso(resumo);
+    return todos ? 0 : 1;
 }

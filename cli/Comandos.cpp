@@ -22,6 +22,8 @@ KARVO_PARTE_COMPLETA int CmdCancelar(TContextoCli& aContexto);
 KARVO_PARTE_COMPLETA int CmdEncerrar(TContextoCli& aContexto);
 KARVO_PARTE_COMPLETA int CmdExportar(TContextoCli& aContexto);
 KARVO_PARTE_COMPLETA int CmdConsultar(TContextoCli& aContexto);
+KARVO_PARTE_COMPLETA int CmdImportar(TContextoCli& aContexto);
+KARVO_PARTE_COMPLETA int CmdNaoEncerrados(TContextoCli& aContexto);
 
 const QList<TComandoCli>& ComandosCli()
 {
@@ -36,10 +38,15 @@ const QList<TComandoCli>& ComandosCli()
         {u"evento-pdf"_s, u"Gera o PDF de um evento"_s, &CmdEventoPdf},
         {u"listar"_s, u"Lista os MDF-e da empresa [--situacao A|E|C|D|F]"_s, &CmdListar},
         {u"status"_s, u"Status do serviço do MDF-e"_s, &CmdStatus},
-        {u"enviar"_s, u"Envia um MDF-e da base de dados: NUMERO SERIE"_s, &CmdEnviar},
+        {u"enviar"_s, u"Envia um MDF-e da base de dados: NUMERO SERIE | --pendentes"_s, &CmdEnviar},
         {u"consultar"_s, u"Consulta a situação de um MDF-e na SEFAZ: NUMERO SERIE"_s, &CmdConsultar},
         {u"cancelar"_s, u"Cancela um MDF-e: NUMERO SERIE --justificativa TEXTO"_s, &CmdCancelar},
         {u"encerrar"_s, u"Encerra um MDF-e: NUMERO SERIE"_s, &CmdEncerrar},
+        {u"importar"_s, u"Grava um MDF-e do JSON na base de dados: MANIFESTO.json [--serie N]"_s,
+         &CmdImportar},
+        {u"nao-encerrados"_s,
+         u"MDF-e não encerrados na SEFAZ [--encerrar --municipio COD --data AAAA-MM-DD]"_s,
+         &CmdNaoEncerrados},
         {u"exportar"_s, u"Exporta XML e PDF de um MDF-e: NUMERO SERIE -o DIR"_s, &CmdExportar},
     };
     return comandos;

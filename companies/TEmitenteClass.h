@@ -78,6 +78,9 @@ public:
     const QString& LOGOTIPO_LOCAL() const { return FLOGOTIPO_LOCAL; }
     int CTEOS_ID_SERIE() const { return FCTEOS_ID_SERIE; }
     int MDFE_ID_SERIE() const { return FMDFE_ID_SERIE; }
+    // Another series for the operations of this object only (the stored
+    // company is not changed): a program that stores in a series of its choice.
+    void SetMDFE_ID_SERIE(int aSerie) { FMDFE_ID_SERIE = aSerie; }
     int INDICADOR_ATIVIDADE() const { return FINDICADOR_ATIVIDADE; }
 
 private:

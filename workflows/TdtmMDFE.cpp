@@ -1552,7 +1552,8 @@ int TdtmMDFE::NumeroLoteEvento()
     return (agora.date().year() % 10) * 100000000 + int(inicio.secsTo(agora)) + 1;
 }
 
-void TdtmMDFE::EnviarEvento(const QByteArray& aXmlMDFe, bool aCancelamento, const QString& aJustificativa)
+void TdtmMDFE::EnviarEvento(const QByteArray& aXmlMDFe, bool aCancelamento, const QString& aJustificativa,
+                            int acMunEncerramento, const QDate& adtEncerramento)
 {
     Configurar();
     // An instant: the event is written in the configured zone, not the machine's.
@@ -1581,8 +1582,10 @@ void TdtmMDFE::EnviarEvento(const QByteArray& aXmlMDFe, bool aCancelamento, cons
         ev.detEvento.xJust = aJustificativa;
     } else {
         ev.tpEvento = TpcnTpEvento::teEncerramento;
-        ev.detEvento.dtEnc = QDate::currentDate();
-        const int cMun = m.infDoc.infMunDescarga.Count() > 0 ? m.infDoc.infMunDescarga[0].cMunDescarga : 0;
+        ev.detEvento.dtEnc = adtEncerramento.isValid() ? adtEncerramento : QDate::currentDate();
+        const int cMun = acMunEncerramento > 0                 ? acMunEncerramento
+                         : m.infDoc.infMunDescarga.Count() > 0 ? m.infDoc.infMunDescarga[0].cMunDescarga
+                                                               : 0;
         ev.detEvento.cMun = cMun;
         ev.detEvento.cUF = QString::number(cMun).left(2).toInt();
     }
@@ -1647,9 +1650,9 @@ void TdtmMDFE::CancelarMDFe(const QByteArray& aXmlMDFe, const QString& aJustific
     EnviarEvento(aXmlMDFe, true, aJustificativa);
 }
 
-void TdtmMDFE::EncerrarMDFe(const QByteArray& aXmlMDFe)
+void TdtmMDFE::EncerrarMDFe(const QByteArray& aXmlMDFe, int acMun, const QDate& adtEnc)
 {
-    EnviarEvento(aXmlMDFe, false, QString());
+    EnviarEvento(aXmlMDFe, false, QString(), acMun, adtEnc);
 }
 
 int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QByteArray>
+#include <QDate>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -173,7 +174,9 @@ public:
     // de dados\r\n..." when the write fails (nothing of it is kept; the
     // stored processed XML stays, so a consultation can bring it up to date).
     void CancelarMDFe(const QByteArray& aXmlMDFe, const QString& aJustificativa);
-    void EncerrarMDFe(const QByteArray& aXmlMDFe);
+    // The closing takes place in municipality acMun (IBGE code) on adtEnc;
+    // by default in the first unloading municipality, today.
+    void EncerrarMDFe(const QByteArray& aXmlMDFe, int acMun = 0, const QDate& adtEnc = QDate());
     // Consults manifest vID / vID_SERIE of the current company at the tax
     // administration by the key of its stored processed XML (or, when the
     // row has none, of its stored signed XML: a transmission whose reply was
@@ -376,7 +379,8 @@ private:
     QString ImprimirAutorizado(Manifesto& aItem);
     // The event sending shared by cancellation and closing; returns the
     // loaded manifest's number and series.
-    void EnviarEvento(const QByteArray& aXmlMDFe, bool aCancelamento, const QString& aJustificativa);
+    void EnviarEvento(const QByteArray& aXmlMDFe, bool aCancelamento, const QString& aJustificativa,
+                      int acMunEncerramento = 0, const QDate& adtEncerramento = QDate());
     // Inserts an event row from one event result (r.XML is the stored XML).
     void InserirEvento(int vID, int vID_SERIE, const QString& vTipo, const QString& vJustificativa,
                        const QDateTime& vDataHoraEvento, const QVariant& vNumeroLote, const TRetInfEvento& r);

@@ -52,6 +52,17 @@ inline QByteArray ExemploJson()
     return {};
 }
 
+// The JSON example of the ERP section: the last indented block that is a JSON object.
+inline QByteArray ExemploJsonErp()
+{
+    QByteArray ultimo;
+    for (const QString& bloco : Blocos()) {
+        if (bloco.startsWith(u'{'))
+            ultimo = bloco.toUtf8();
+    }
+    return ultimo;
+}
+
 // One command line of the README, split as a shell would, its comment removed.
 struct TLinha
 {
@@ -61,9 +72,16 @@ struct TLinha
 
     QString Comando() const { return Argumentos.value(0); }
     // "banco criar": the command and its first word when it takes one.
+    // The ERP forms of enviar and exportar are named by their option:
+    // "enviar --pendentes", "exportar --periodo".
     QString Nome() const
     {
-        return Comando() == QStringLiteral("banco") ? Comando() + u' ' + Argumentos.value(1) : Comando();
+        if (Comando() == QStringLiteral("banco"))
+            return Comando() + u' ' + Argumentos.value(1);
+        for (const QString& opcao : {QStringLiteral("--pendentes"), QStringLiteral("--periodo")})
+            if (Argumentos.contains(opcao))
+                return Comando() + u' ' + opcao;
+        return Comando();
     }
 };
 
@@ -144,6 +162,13 @@ inline const QStringList& ComandosDeEmpresa()
                                   QStringLiteral("enviar"),   QStringLiteral("cancelar"),
                                   QStringLiteral("encerrar"), QStringLiteral("consultar"),
                                   QStringLiteral("exportar")};
+    return c;
+}
+
+// Commands of the ERP section, run by tst_cli_erp.
+inline const QStringList& ComandosErp()
+{
+    static const QStringList c = {QStringLiteral("importar")};
     return c;
 }
 

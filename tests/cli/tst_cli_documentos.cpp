@@ -498,7 +498,8 @@ TEST_F(CliDocumentos, ReadmeCommandLinesRun)
     QStringList rodados;
     for (const readme::TLinha& linha : linhas) {
         SCOPED_TRACE(linha.Texto.toStdString());
-        if (readme::ComandosDeEmpresa().contains(linha.Nome()))
+        if (readme::ComandosDeEmpresa().contains(linha.Nome()) ||
+            readme::ComandosErp().contains(linha.Nome()))
             continue;
         ASSERT_TRUE(readme::ComandosDeDocumento().contains(linha.Nome()))
             << "a README command that no test runs: " << linha.Nome().toStdString();

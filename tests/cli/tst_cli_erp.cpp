@@ -1,0 +1,518 @@
+// karvo-mdfe for ERPs and accountants: importar, and the import's way to the
+// local tax-administration simulator and back, on an embedded database and
+// an installed application folder, run as an integrator would run them.
+#include <functional>
+#include <map>
+#include <memory>
+
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "../data/BancoTeste.h"
+#include "../workflows/MDFeTeste.h"
+#include "../workflows/Simulador.h"
+#include "ExemplosReadme.h"
+#include "data/TProtecaoDados.h"
+#include "mdfe/model/TMDFe.h"
+#include "mdfe/model/TMDFeJson.h"
+#include "security/TArmazemCertificados.h"
+#include "security/TDadosCertificado.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace simulador;
+
+namespace {
+
+struct TResultado
+{
+    int Codigo = -1;
+    QByteArray Saida;
+    QString Erro;
+};
+
+// The key with the month of today and its check digit made again: a listed
+// document older than six months is refused by the editor's rules.
+QString Redatar(const QString& aChave)
+{
+    if (aChave.size() != 44)
+        return aChave;
+    const QString base = aChave.left(2) + QDate::currentDate().toString(u"yyMM"_s) + aChave.mid(6, 37);
+    int soma = 0;
+    int peso = 2;
+    for (qsizetype i = base.size() - 1; i >= 0; --i) {
+        soma += base.at(i).digitValue() * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    const int resto = soma % 11;
+    return base + QString::number(resto < 2 ? 0 : 11 - resto);
+}
+
+// Applies aMudar to every CT-e and NF-e of every unloading municipality.
+void CadaDocumento(QJsonObject& aMDFe, const std::function<void(QJsonArray&)>& aMudar)
+{
+    QJsonObject infDoc = aMDFe.value(u"infDoc"_s).toObject();
+    QJsonArray municipios = infDoc[u"infMunDescarga"_s].toArray();
+    for (qsizetype i = 0; i < municipios.size(); ++i) {
+        QJsonObject mun = municipios[i].toObject();
+        for (const QString& lista : {u"infCTe"_s, u"infNFe"_s}) {
+            QJsonArray docs = mun.value(lista).toArray();
+            aMudar(docs);
+            if (!docs.isEmpty())
+                mun[lista] = docs;
+        }
+        municipios[i] = mun;
+    }
+    infDoc[u"infMunDescarga"_s] = municipios;
+    aMDFe[u"infDoc"_s] = infDoc;
+}
+
+void RedatarChaves(QJsonObject& aMDFe)
+{
+    CadaDocumento(aMDFe, [](QJsonArray& aDocs) {
+        for (qsizetype j = 0; j < aDocs.size(); ++j) {
+            QJsonObject d = aDocs[j].toObject();
+            for (const QString& campo : {u"chCTe"_s, u"chNFe"_s})
+                if (d.contains(campo))
+                    d[campo] = Redatar(d[campo].toString());
+            aDocs[j] = d;
+        }
+    });
+}
+
+// The documents listed twice, once.
+void SemRepetidos(QJsonObject& aMDFe)
+{
+    CadaDocumento(aMDFe, [](QJsonArray& aDocs) {
+        QJsonArray unicos;
+        QStringList vistos;
+        for (const QJsonValue& v : aDocs) {
+            const QString chave = v[u"chCTe"_s].toString() + v[u"chNFe"_s].toString();
+            if (!vistos.contains(chave))
+                unicos.append(v);
+            vistos << chave;
+        }
+        aDocs = unicos;
+    });
+}
+
+// Sets the value at a path of objects ("rodo.veicTracao.placa"); an array
+// step takes its first item ("infDoc.infMunDescarga.0.cMunDescarga").
+void Definir(QJsonObject& aObjeto, const QStringList& aCaminho, const QJsonValue& aValor)
+{
+    if (aCaminho.size() == 1) {
+        if (aValor.isUndefined())
+            aObjeto.remove(aCaminho.first());
+        else
+            aObjeto[aCaminho.first()] = aValor;
+        return;
+    }
+    const QJsonValue filho = aObjeto.value(aCaminho.first());
+    if (filho.isArray()) {
+        QJsonArray a = filho.toArray();
+        const int i = aCaminho.at(1).toInt();
+        QJsonObject item = a[i].toObject();
+        if (aCaminho.size() == 2)
+            a[i] = aValor;
+        else {
+            Definir(item, aCaminho.mid(2), aValor);
+            a[i] = item;
+        }
+        aObjeto[aCaminho.first()] = a;
+        return;
+    }
+    QJsonObject o = filho.toObject();
+    Definir(o, aCaminho.mid(1), aValor);
+    aObjeto[aCaminho.first()] = o;
+}
+
+// The ERP example of the README, with its CT-e key of this month.
+QJsonObject ExemploErp()
+{
+    QJsonObject o = QJsonDocument::fromJson(readme::ExemploJsonErp()).object();
+    RedatarChaves(o);
+    return o;
+}
+
+class CliErp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Sim();
+        Controle(u"/reset"_s);
+        FBanco = std::make_unique<TBancoTeste>(TMotor::Embarcado);
+        const QString home = FBanco->Pasta();
+        const QString schemas = QDir(home).filePath(u"SCHEMAS/MDFE/3.0"_s);
+        QDir().mkpath(schemas);
+        QDirIterator it(QStringLiteral(KARVO_SOURCE_DIR) + u"/schemas/MDFe/3.00"_s, {u"*.xsd"_s},
+                        QDir::Files);
+        while (it.hasNext()) {
+            it.next();
+            QFile::copy(it.filePath(), QDir(schemas).filePath(it.fileName()));
+        }
+        TArmazemCertificados armazem(QDir(home).filePath(u"CERTIFICADOS"_s));
+        const QString serie =
+            armazem.ImportarArquivoPFX(Sim().Pki + u"/empresa.p12"_s, Sim().Senha).NumeroSerie();
+        const QString servicos = ArquivoServicos(home);
+        QFile::copy(servicos, QDir(home).filePath(u"KarvoServicos.ini"_s));
+        QFile::copy(servicos, QDir(home).filePath(u"KarvoMDFeServicos.ini"_s));
+        QDir().mkpath(FXdg.filePath(u"karvo-mdfe"_s));
+        const TProtecaoDados protecao(FXdg.filePath(u"karvo-mdfe/chave-dados.bin"_s));
+        InserirEmpresa(*FBanco, 1, 1);
+        FBanco->Exec(u"INSERT INTO CERTIFICADO_CONFIG (ID_EMPRESA, ID_MODELO, ID_CERTIFICADOCONFIG, "
+                     u"CERTIFICADO_NUMERO, CERTIFICADO_SENHA, WS_UF_DESTINO, ID_TIPO_AMBIENTE) "
+                     u"VALUES (1, 58, 1, ?, ?, 'MG', 1)"_s,
+                     {serie, protecao.Proteger(QString::fromUtf8(Sim().Senha))});
+        Liberar();
+    }
+
+    // The embedded database is used by one program at a time.
+    void Liberar()
+    {
+        FBanco->Dtm().Banco().commit();
+        FBanco->Dtm().Desconectar();
+    }
+
+    TResultado Rodar(const QStringList& aArgumentos)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_CONFIG_HOME"_s, FXdg.path());
+        p.setProcessEnvironment(env);
+        // The commands of the web services trust the simulator's authority.
+        static const QStringList servicos = {u"enviar"_s, u"nao-encerrados"_s, u"distribuicao"_s};
+        QStringList argumentos{u"--home"_s, FBanco->Pasta()};
+        if (servicos.contains(aArgumentos.value(0)))
+            argumentos << u"--ca"_s << Sim().Pki + u"/ca.pem"_s;
+        p.start(QString::fromUtf8(KARVO_CLI), argumentos + aArgumentos);
+        EXPECT_TRUE(p.waitForStarted(10000));
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(180000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QString Arquivo(const QString& aNome, const QByteArray& aDados)
+    {
+        const QString caminho = FTmp.filePath(aNome);
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(aDados);
+        return caminho;
+    }
+
+    TResultado Importar(const QJsonObject& aMDFe, const QStringList& aOpcoes = {})
+    {
+        return Rodar(QStringList{u"importar"_s, Arquivo(u"viagem.json"_s, QJsonDocument(aMDFe).toJson()),
+                                 u"--empresa"_s, u"1"_s} +
+                     aOpcoes);
+    }
+
+    // The rows of every manifest table.
+    std::map<QString, int> Contagens()
+    {
+        std::map<QString, int> contagens;
+        QStringList tabelas;
+        {
+            QSqlQuery q(FBanco->Dtm().Banco());
+            EXPECT_TRUE(q.exec(u"SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE "
+                               u"RDB$RELATION_NAME STARTING WITH 'MDFE' AND RDB$SYSTEM_FLAG = 0"_s));
+            while (q.next())
+                tabelas << q.value(0).toString();
+        }
+        for (const QString& t : tabelas)
+            contagens[t] = FBanco->Contar(u"SELECT COUNT(*) FROM "_s + t);
+        Liberar();
+        EXPECT_GE(contagens.size(), 25u);
+        return contagens;
+    }
+
+    QTemporaryDir FXdg;
+    QTemporaryDir FTmp;
+    std::unique_ptr<TBancoTeste> FBanco;
+};
+
+// The README's trip goes in: number drawn, every group stored, and the
+// stored manifest given back as the sending will assemble it.
+TEST_F(CliErp, ImportarExemploDoReadme)
+{
+    const QJsonObject exemplo = ExemploErp();
+    ASSERT_FALSE(exemplo.isEmpty());
+    const TResultado r = Importar(exemplo, {u"--json"_s});
+    ASSERT_EQ(r.Codigo, 0) << r.Erro.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(r.Saida).object();
+    EXPECT_EQ(o[u"ID_MDFE"_s].toInt(), 1) << r.Saida.constData();
+    EXPECT_EQ(o[u"ID_SERIE"_s].toInt(), 1);
+    EXPECT_EQ(o[u"ID_SITUACAO"_s].toString(), u"A"_s);
+    const QJsonObject m = o[u"manifesto"_s].toObject();
+    const QJsonObject antt = m[u"rodo"_s][u"infANTT"_s].toObject();
+    EXPECT_EQ(antt[u"infPag"_s][0][u"vContrato"_s].toDouble(), 4950.75) << r.Saida.constData();
+    EXPECT_EQ(antt[u"infPag"_s][0][u"Comp"_s].toArray().size(), 2);
+    EXPECT_EQ(antt[u"infPag"_s][0][u"infBanc"_s][u"PIX"_s].toString(), u"financeiro@cliente.com.br"_s);
+    EXPECT_EQ(antt[u"infContratante"_s][0][u"xNome"_s].toString(), u"CLIENTE DO FRETE LTDA"_s);
+    EXPECT_EQ(antt[u"valePed"_s][u"categCombVeic"_s].toString(), u"07"_s);
+    EXPECT_EQ(m[u"prodPred"_s][u"xProd"_s].toString(), u"PECAS AUTOMOTIVAS"_s);
+    EXPECT_EQ(m[u"infDoc"_s][u"infMunDescarga"_s][0][u"infCTe"_s][0][u"chCTe"_s].toString(),
+              exemplo[u"infDoc"_s][u"infMunDescarga"_s][0][u"infCTe"_s][0][u"chCTe"_s].toString());
+    EXPECT_EQ(m[u"Ide"_s][u"infMunCarrega"_s].toArray().size(), 2);
+
+    EXPECT_EQ(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_AUT_DOWNLOAD WHERE ID_MDFE = 1"_s), 1);
+    EXPECT_EQ(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_CTE_UNIDTRANS_LACRE WHERE ID_MDFE = 1"_s), 1);
+    EXPECT_EQ(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_PAG_COMP WHERE ID_MDFE = 1"_s), 2);
+    Liberar();
+
+    // The next one draws the next number; another series starts its own.
+    ASSERT_EQ(Importar(exemplo).Codigo, 0);
+    const TResultado outraSerie = Importar(exemplo, {u"--serie"_s, u"7"_s, u"--json"_s});
+    ASSERT_EQ(outraSerie.Codigo, 0) << outraSerie.Erro.toStdString();
+    const QJsonObject s = QJsonDocument::fromJson(outraSerie.Saida).object();
+    EXPECT_EQ(s[u"ID_SERIE"_s].toInt(), 7);
+    EXPECT_EQ(s[u"ID_MDFE"_s].toInt(), 1);
+    EXPECT_EQ(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE WHERE ID_EMPRESA = 1 AND ID_SERIE = 1"_s), 2);
+    Liberar();
+}
+
+struct TRecusa
+{
+    const char* Nome;
+    QStringList Caminho; // the field changed ("." separated path, array items by index)
+    QJsonValue Valor;    // undefined: removed
+    QString Esperado;    // in the message on stderr
+};
+
+class CliErpRecusa : public CliErp, public ::testing::WithParamInterface<TRecusa>
+{
+};
+
+// Every wrong input is refused naming the field, and the database stays as
+// it was: the rows of every manifest table are counted before and after.
+TEST_P(CliErpRecusa, NadaEGravado)
+{
+    ASSERT_EQ(Importar(ExemploErp()).Codigo, 0); // one manifest already there
+    const auto antes = Contagens();
+    QJsonObject mdfe = ExemploErp();
+    const TRecusa& c = GetParam();
+    Definir(mdfe, c.Caminho, c.Valor);
+    const TResultado r = Importar(mdfe);
+    EXPECT_EQ(r.Codigo, 1) << r.Erro.toStdString();
+    EXPECT_TRUE(r.Erro.contains(c.Esperado)) << r.Erro.toStdString();
+    EXPECT_EQ(Contagens(), antes);
+}
+
+QJsonObject Condutor(const QString& aCPF)
+{
+    return {{u"xNome"_s, u"OUTRO"_s}, {u"CPF"_s, aCPF}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CliErpRecusa,
+    ::testing::Values(
+        TRecusa{"OutroEmitente", {u"emit"_s, u"CNPJCPF"_s}, u"11444777000161"_s, u"emit.CNPJCPF:"_s},
+        TRecusa{"MunicipioDesconhecido",
+                {u"Ide"_s, u"infMunCarrega"_s, u"1"_s, u"cMunCarrega"_s},
+                9999999,
+                u"Ide.infMunCarrega[1].cMunCarrega: município 9999999 desconhecido"_s},
+        TRecusa{"MunicipioDeDescargaDesconhecido",
+                {u"infDoc"_s, u"infMunDescarga"_s, u"0"_s, u"cMunDescarga"_s},
+                4199999,
+                u"infDoc.infMunDescarga[0].cMunDescarga:"_s},
+        TRecusa{"ChaveDoCTeInvalida",
+                {u"infDoc"_s, u"infMunDescarga"_s, u"0"_s, u"infCTe"_s, u"0"_s, u"chCTe"_s},
+                u"31241211222333000181570010000012341000012340"_s,
+                u"infDoc.infMunDescarga[0].infCTe[0]:"_s},
+        TRecusa{"ChaveDoMDFeInvalida",
+                {u"infMDFe"_s, u"Id"_s},
+                u"MDFe31241211222333000181580010000000011000000010"_s,
+                u"infMDFe.Id: Chave de acesso inválida"_s},
+        TRecusa{"SemCondutor",
+                {u"rodo"_s, u"veicTracao"_s, u"condutor"_s},
+                QJsonValue(QJsonValue::Undefined),
+                u"Favor informar ao menos 1 condutor."_s},
+        TRecusa{"SemSeguro",
+                {u"seg"_s},
+                QJsonValue(QJsonValue::Undefined),
+                u"Favor informar os dados do Seguro."_s},
+        TRecusa{"CIOTInvalido",
+                {u"rodo"_s, u"infANTT"_s, u"infCIOT"_s, u"0"_s, u"CIOT"_s},
+                u"123"_s,
+                u"rodo.infANTT.infCIOT[0]:"_s},
+        TRecusa{"PagamentoDeDocumentoInvalido",
+                {u"rodo"_s, u"infANTT"_s, u"infPag"_s, u"0"_s, u"CNPJCPF"_s},
+                u"11444777000160"_s,
+                u"rodo.infANTT.infPag[0]:"_s},
+        TRecusa{"ContratanteInvalido",
+                {u"rodo"_s, u"infANTT"_s, u"infContratante"_s, u"0"_s, u"CNPJCPF"_s},
+                u"123"_s,
+                u"rodo.infANTT.infContratante[0]:"_s},
+        TRecusa{"GrupoQueABaseNaoGuarda",
+                {u"infDoc"_s, u"infMunDescarga"_s, u"0"_s, u"infCTe"_s, u"0"_s, u"peri"_s},
+                QJsonArray{QJsonObject{
+                    {u"nONU"_s, u"1203"_s}, {u"xClaRisco"_s, u"3"_s}, {u"qTotProd"_s, u"1000 L"_s}}},
+                u"infDoc.infMunDescarga[0].infCTe[0]: SegCodBarra e peri"_s},
+        // Refused by the database in the middle of the write (two drivers of
+        // the same CPF): what was already written goes back with the rest.
+        TRecusa{"RecusadoPelaBase",
+                {u"rodo"_s, u"veicTracao"_s, u"condutor"_s},
+                QJsonArray{Condutor(u"11144477735"_s), Condutor(u"11144477735"_s)},
+                u"O MDF-e não foi gravado"_s},
+        TRecusa{"CampoDesconhecido", {u"rodo"_s, u"veicTracao"_s, u"cor"_s}, u"azul"_s, u"cor"_s}),
+    [](const ::testing::TestParamInfo<TRecusa>& aInfo) { return std::string(aInfo.param.Nome); });
+
+// Each sample manifest, read with `ler`, goes in for a company of its
+// emitter. What the editor refuses in them (documents listed twice, a
+// carrier without CIOT) is refused first, the field named; corrected, it goes in.
+TEST_F(CliErp, ImportarCadaAmostra)
+{
+    const QDir amostras(QStringLiteral(KARVO_SOURCE_DIR) + u"/tests/cli/data/mdfe"_s);
+    const QStringList arquivos = amostras.entryList({u"*.xml"_s}, QDir::Files, QDir::Name);
+    ASSERT_EQ(arquivos.size(), 3);
+    for (const QString& arquivo : arquivos) {
+        SCOPED_TRACE(arquivo.toStdString());
+        const TResultado lido = Rodar({u"ler"_s, amostras.filePath(arquivo)});
+        ASSERT_EQ(lido.Codigo, 0) << lido.Erro.toStdString();
+        QJsonObject mdfe = QJsonDocument::fromJson(lido.Saida).object();
+        const QJsonObject emit = mdfe[u"emit"_s].toObject();
+        InserirEmpresa(*FBanco, 1, 1, emit[u"enderEmit"_s][u"UF"_s].toString(),
+                       emit[u"CNPJCPF"_s].toString());
+        Liberar();
+        RedatarChaves(mdfe);
+
+        TResultado r = Importar(mdfe);
+        if (r.Codigo != 0) {
+            // Only the refusals the sample deserves.
+            EXPECT_EQ(r.Codigo, 1) << r.Erro.toStdString();
+            EXPECT_TRUE(r.Erro.contains(u"chave repetida"_s) ||
+                        r.Erro.contains(u"Favor informar ao menos 1 CIOT"_s))
+                << r.Erro.toStdString();
+            SemRepetidos(mdfe);
+            QJsonObject rodo = mdfe[u"rodo"_s].toObject();
+            QJsonObject antt = rodo[u"infANTT"_s].toObject();
+            if (!antt.contains(u"infCIOT"_s) && mdfe[u"Ide"_s][u"tpEmit"_s].toString(u"1"_s) == u"1"_s)
+                antt[u"infCIOT"_s] = QJsonArray{
+                    QJsonObject{{u"CIOT"_s, u"123456789012"_s}, {u"CNPJCPF"_s, u"11444777000161"_s}}};
+            rodo[u"infANTT"_s] = antt;
+            mdfe[u"rodo"_s] = rodo;
+            r = Importar(mdfe);
+            if (r.Codigo != 0 && r.Erro.contains(u"CIOT"_s)) {
+                EXPECT_EQ(r.Codigo, 1);
+                r = Importar(mdfe);
+            }
+        }
+        ASSERT_EQ(r.Codigo, 0) << r.Erro.toStdString();
+        // Every document of the sample is stored, once.
+        int documentos = 0;
+        CadaDocumento(mdfe, [&](QJsonArray& aDocs) { documentos += int(aDocs.size()); });
+        EXPECT_EQ(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_CTE WHERE ID_EMPRESA = 1"_s) +
+                      FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_NFE WHERE ID_EMPRESA = 1"_s),
+                  documentos);
+        FBanco->Exec(u"DELETE FROM MDFE WHERE ID_EMPRESA = 1"_s);
+        Liberar();
+    }
+}
+
+// Removes what the system decides and what a sending adds: the key and its
+// parts, the number, the dates, the environment, the emitter's data, the
+// protocol, the signature and the QR code.
+QJsonObject Comparavel(QJsonObject aMDFe)
+{
+    // Through the model: a value written at its default is the same as one not written.
+    aMDFe = TMDFeJson::ParaObjeto(*TMDFeJson::LerObjeto(aMDFe));
+    // The reader gives the RNTRC and CIOT of the road group in the fields of
+    // the old layout too.
+    QJsonObject rodo = aMDFe.value(u"rodo"_s).toObject();
+    rodo.remove(u"RNTRC"_s);
+    rodo.remove(u"CIOT"_s);
+    aMDFe[u"rodo"_s] = rodo;
+    for (const QString& campo : {u"infMDFe"_s, u"emit"_s, u"procMDFe"_s, u"signature"_s, u"infMDFeSupl"_s,
+                                 u"infRespTec"_s, u"tot"_s})
+        aMDFe.remove(campo);
+    QJsonObject ide = aMDFe[u"Ide"_s].toObject();
+    for (const QString& campo :
+         {u"cUF"_s, u"tpAmb"_s, u"modelo"_s, u"serie"_s, u"nMDF"_s, u"cMDF"_s, u"cDV"_s, u"dhEmi"_s,
+          u"tpEmis"_s, u"procEmi"_s, u"verProc"_s, u"dhIniViagem"_s})
+        ide.remove(campo);
+    QJsonArray carrega = ide[u"infMunCarrega"_s].toArray();
+    for (qsizetype i = 0; i < carrega.size(); ++i) {
+        QJsonObject c = carrega[i].toObject();
+        c.remove(u"xMunCarrega"_s);
+        carrega[i] = c;
+    }
+    ide[u"infMunCarrega"_s] = carrega;
+    aMDFe[u"Ide"_s] = ide;
+    QJsonObject infDoc = aMDFe[u"infDoc"_s].toObject();
+    QJsonArray descarga = infDoc[u"infMunDescarga"_s].toArray();
+    for (qsizetype i = 0; i < descarga.size(); ++i) {
+        QJsonObject d = descarga[i].toObject();
+        d.remove(u"xMunDescarga"_s);
+        descarga[i] = d;
+    }
+    infDoc[u"infMunDescarga"_s] = descarga;
+    aMDFe[u"infDoc"_s] = infDoc;
+    return aMDFe;
+}
+
+// Import, send to the simulator, and read back the stored processed XML:
+// the model that went in comes back.
+TEST_F(CliErp, ImportarEnviarLerDevolveOModelo)
+{
+    const QJsonObject exemplo = ExemploErp();
+    const TResultado importado = Importar(exemplo, {u"--json"_s});
+    ASSERT_EQ(importado.Codigo, 0) << importado.Erro.toStdString();
+    const QString numero = QString::number(QJsonDocument::fromJson(importado.Saida)[u"ID_MDFE"_s].toInt());
+    const TResultado enviado = Rodar({u"enviar"_s, numero, u"1"_s, u"--empresa"_s, u"1"_s});
+    ASSERT_EQ(enviado.Codigo, 0) << enviado.Erro.toStdString();
+
+    QByteArray processado;
+    {
+        QSqlQuery q(FBanco->Dtm().Banco());
+        q.prepare(u"SELECT XML_STRING_PROTOCOLO FROM MDFE WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s);
+        q.addBindValue(numero.toInt());
+        ASSERT_TRUE(q.exec() && q.next());
+        processado = q.value(0).toString().toUtf8();
+    }
+    Liberar();
+    const TResultado lido = Rodar({u"ler"_s, Arquivo(u"processado.xml"_s, processado)});
+    ASSERT_EQ(lido.Codigo, 0) << lido.Erro.toStdString();
+    const QJsonObject devolvido = QJsonDocument::fromJson(lido.Saida).object();
+    EXPECT_FALSE(devolvido[u"procMDFe"_s][u"nProt"_s].toString().isEmpty());
+
+    // The download parties are not written by the sending of this system.
+    QJsonObject esperado = exemplo;
+    esperado.remove(u"autXML"_s);
+    const QJsonObject a = Comparavel(esperado);
+    const QJsonObject b = Comparavel(devolvido);
+    EXPECT_EQ(a, b) << QJsonDocument(a).toJson().constData() << "\n---\n"
+                    << QJsonDocument(b).toJson().constData();
+}
+
+// The ERP lines of the README run as written there (plus the test's --home and --ca).
+TEST_F(CliErp, ReadmeErpCommandLinesRun)
+{
+    const QString viagem = Arquivo(u"viagem.json"_s, QJsonDocument(ExemploErp()).toJson());
+    QStringList rodados;
+    for (const readme::TLinha& linha : readme::LinhasDeComando()) {
+        if (!readme::ComandosErp().contains(linha.Nome()))
+            continue;
+        SCOPED_TRACE(linha.Texto.toStdString());
+        QStringList argumentos;
+        for (const QString& a : linha.Argumentos)
+            argumentos << (a == u"viagem.json"_s ? viagem : a);
+        const TResultado r = Rodar(argumentos);
+        EXPECT_EQ(r.Codigo, 0) << r.Erro.toStdString();
+        rodados << linha.Nome();
+    }
+    for (const QString& comando : readme::ComandosErp())
+        EXPECT_TRUE(rodados.contains(comando)) << comando.toStdString();
+}
+
+} // namespace
