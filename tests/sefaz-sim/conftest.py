@@ -209,13 +209,21 @@ REPLY_SCHEMAS = {
     "retConsReciMDFe": "retConsReciMDFe_v3.00.xsd",
     "retConsMDFeNaoEnc": "retConsMDFeNaoEnc_v3.00.xsd",
     "procEventoMDFe": "procEventoMDFe_v3.00.xsd",
+    "mdfeProc": "procMDFe_v3.00.xsd",
+    "retDistDFeInt": "retDistDFeInt.xsd",
 }
 _compiled = {}
 
 
+# The distribution reply has no schema among the MDF-e layout's: its shape,
+# that of the national environment's distDFeInt family, is kept in data/.
+LOCAL_SCHEMAS = {"retDistDFeInt": "retDistDFeInt.xsd"}
+
+
 def official_schema(name):
     if name not in _compiled:
-        _compiled[name] = etree.XMLSchema(etree.parse(os.path.join(SCHEMAS, name)))
+        folder = DATA if name in LOCAL_SCHEMAS.values() else SCHEMAS
+        _compiled[name] = etree.XMLSchema(etree.parse(os.path.join(folder, name)))
     return _compiled[name]
 
 

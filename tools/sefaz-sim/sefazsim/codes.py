@@ -19,6 +19,8 @@ TEXTS = {
     132: "Encerramento de MDF-e homologado",
     135: "Evento registrado e vinculado ao MDF-e",
     136: "Evento registrado, mas não vinculado a MDF-e",
+    137: "Nenhum documento localizado",
+    138: "Documento localizado",
     202: "Rejeição: CPF do Emitente difere do CPF do Certificado Digital",
     204: "Rejeição: Duplicidade de MDF-e ",
     207: "Rejeição: CNPJ do emitente inválido",

@@ -26,6 +26,7 @@ RESULT = {
     "MDFeConsNaoEnc": "mdfeConsNaoEncResult",
     "MDFeRecepcao": "mdfeRecepcaoLoteResult",
     "MDFeRetRecepcao": "mdfeRetRecepcaoResult",
+    "MDFeDistribuicaoDFe": "mdfeDistDFeInteresseResult",
 }
 BY_LOWER = {s.lower(): s for s in SERVICES}
 ENVELOPE_OPEN = ('<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="%s" '

@@ -29,7 +29,7 @@ MAX_DOCUMENT = 32 * 1024 * 1024
 MAX_MOTIVO = 255
 
 SERVICES = ("MDFeRecepcaoSinc", "MDFeStatusServico", "MDFeConsulta", "MDFeRecepcaoEvento",
-            "MDFeConsNaoEnc", "MDFeRecepcao", "MDFeRetRecepcao")
+            "MDFeConsNaoEnc", "MDFeRecepcao", "MDFeRetRecepcao", "MDFeDistribuicaoDFe")
 
 
 class Reject(Exception):
@@ -251,6 +251,9 @@ class Simulator:
                     + el("cUF", ctx.cuf) + "</retConsReciMDFe>")
         if service == "MDFeRecepcaoEvento":
             return self._ret_evento(ctx, code, text)
+        if service == "MDFeDistribuicaoDFe":
+            return ('<retDistDFeInt xmlns="%s" versao="1.00">' % NS + self._head() + el("cStat", code)
+                    + el("xMotivo", text) + el("dhResp", fmt_dh(self.store.now())) + "</retDistDFeInt>")
         raise AssertionError(service)
 
     def _ret_mdfe(self, ctx, code, text, prot=""):
@@ -465,7 +468,7 @@ class Simulator:
             "serie": g("ide/serie"), "nMDF": g("ide/nMDF"), "cMDF": g("ide/cMDF"), "dhEmi": g("ide/dhEmi"),
             "tpEmit": g("ide/tpEmit"), "modal": g("ide/modal"), "UFIni": g("ide/UFIni"), "UFFim": g("ide/UFFim"),
             "placa": placa, "situacao": "autorizado", "protMDFe": prot,
-            "xml": etree.tostring(root, encoding="unicode"), "eventos": [],
+            "xml": etree.tostring(root, encoding="unicode"), "eventos": [], "nsu": self.store.next_nsu(),
         }
         self.store.add_manifest(record)
         self.store.save()
@@ -609,7 +612,8 @@ class Simulator:
                 % (NS, raw.strip(), ret.replace(' xmlns="%s"' % NS, "", 1)))
         m["eventos"].append({"tpEvento": tp, "nSeqEvento": seq, "nProt": nprot, "dhRegEvento": dh,
                              "procEventoMDFe": proc, "autor": author,
-                             "nfes": [child_text(doc, "chNFe") for doc in detail[0].findall(N + "infDoc")]})
+                             "nfes": [child_text(doc, "chNFe") for doc in detail[0].findall(N + "infDoc")],
+                             "nsu": self.store.next_nsu()})
         if tp == "110111":
             m["situacao"] = "cancelado"
             m["canc"] = {"nProt": nprot, "dh": dh}
@@ -661,6 +665,64 @@ class Simulator:
                         for m in found)
         return ('<retConsMDFeNaoEnc xmlns="%s" versao="3.00">' % NS + self._head() + el("cStat", code)
                 + el("xMotivo", motivo(code)) + el("cUF", ctx.cuf) + items + "</retConsMDFeNaoEnc>")
+
+    # -- distribution of documents to the interested parties ---------------
+    DIST_MAX = 50
+
+    def _MDFeDistribuicaoDFe(self, payload, ctx, peer_doc, paralysed):
+        """distDFeInt: the processed manifests and events in which the party
+        is interested (emitter, contracting party, download authorisation),
+        by NSU, each gzip-compressed and Base64-encoded in a docZip, at most 50
+        per reply; 137 when nothing follows ultNSU (or the NSU asked for is
+        not the party's)."""
+        if paralysed:
+            raise Reject(paralysed)
+        root = parse_payload(payload)
+        if local_name(root) != "distDFeInt" or root.get("versao") != "1.00":
+            raise Reject(215, " [distDFeInt versao 1.00 esperado]")
+        self._env(root)
+        doc = child_text(root, "CNPJ") or child_text(root, "CPF")
+        if not (cnpj_ok(doc) or cpf_ok(doc)):
+            raise Reject(215, " [CNPJ ou CPF inválido]")
+        if peer_doc:
+            code = signer_matches(doc, peer_doc)
+            if code:
+                raise Reject(code)
+        ult, nsu = child_text(root, "distNSU/ultNSU"), child_text(root, "consNSU/NSU")
+        asked = nsu or ult
+        if not re.fullmatch(r"\d{15}", asked or ""):
+            raise Reject(215, " [NSU com 15 dígitos]")
+        docs = self._dist_documents(doc)
+        max_nsu = max([d[0] for d in docs], default=0)
+        if nsu:
+            chosen = [d for d in docs if d[0] == int(nsu)]
+        else:
+            chosen = [d for d in docs if d[0] > int(ult)][:self.DIST_MAX]
+        last = chosen[-1][0] if chosen else (int(ult) if ult else max_nsu)
+        code = 138 if chosen else 137
+        lote = ""
+        if chosen:
+            lote = "<loteDistDFeInt>%s</loteDistDFeInt>" % "".join(
+                '<docZip NSU="%015d" schema="%s">%s</docZip>'
+                % (n, schema, base64.b64encode(_gzip(xml.encode("utf-8"))).decode("ascii"))
+                for n, schema, xml in chosen)
+        return ('<retDistDFeInt xmlns="%s" versao="1.00">' % NS + self._head() + el("cStat", code)
+                + el("xMotivo", motivo(code)) + el("dhResp", fmt_dh(self.store.now()))
+                + el("ultNSU", "%015d" % last) + el("maxNSU", "%015d" % max_nsu) + lote + "</retDistDFeInt>")
+
+    def _dist_documents(self, doc):
+        """(NSU, schema, XML) of every document the party may receive, by NSU."""
+        found = []
+        for m in self.store.manifests():
+            if "nsu" not in m or doc not in _interested(m):
+                continue
+            proc = ('<mdfeProc xmlns="%s" versao="3.00">%s%s</mdfeProc>'
+                    % (NS, re.sub(r"^<\?xml[^>]*\?>\s*", "", m["xml"]), m["protMDFe"]))
+            found.append((m["nsu"], "procMDFe_v3.00.xsd", proc))
+            for ev in m["eventos"]:
+                if "nsu" in ev:
+                    found.append((ev["nsu"], "procEventoMDFe_v3.00.xsd", ev["procEventoMDFe"]))
+        return sorted(found)
 
     # -- batch pair --------------------------------------------------------
     def _MDFeRecepcao(self, payload, ctx, peer_doc, paralysed):
@@ -728,3 +790,23 @@ class Simulator:
         return ('<retConsReciMDFe xmlns="%s" versao="3.00">' % NS + self._head() + el("nRec", nrec)
                 + el("cStat", 104) + el("xMotivo", motivo(104)) + el("cUF", ctx.cuf) + "".join(batch["prots"])
                 + "</retConsReciMDFe>")
+
+
+def _gzip(data):
+    """gzip (RFC 1952) of data, as the docZip carries it."""
+    z = zlib.compressobj(9, zlib.DEFLATED, 31)
+    return z.compress(data) + z.flush()
+
+
+def _interested(record):
+    """CNPJs and CPFs interested in a manifest: its emitter, its contracting
+    parties and those authorised to download its XML."""
+    docs = {record["emit"]}
+    try:
+        root = etree.fromstring(record["xml"].encode("utf-8"), PARSER)
+    except etree.XMLSyntaxError:
+        return docs
+    for path in (".//m:infContratante/m:CNPJ", ".//m:infContratante/m:CPF", ".//m:autXML/m:CNPJ",
+                 ".//m:autXML/m:CPF"):
+        docs.update(e.text.strip() for e in root.iterfind(path, {"m": NS}) if e.text)
+    return docs

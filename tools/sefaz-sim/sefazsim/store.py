@@ -88,6 +88,13 @@ class Store:
             self.data["seq"][key] = seq
             return "9%s%s%010d" % (cuf, yy, seq)
 
+    def next_nsu(self):
+        """The distribution's sequence: every approved manifest and every
+        registered event gets the next one."""
+        with self.lock:
+            self.data["nsu_seq"] = self.data.get("nsu_seq", 0) + 1
+            return self.data["nsu_seq"]
+
     def next_receipt(self, cuf):
         with self.lock:
             self.data["rec_seq"] += 1
