@@ -1,8 +1,10 @@
 #include <cstdio>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -537,4 +539,96 @@ int CmdNaoEncerrados(TContextoCli& aContexto)
     }
     aContexto.Progresso(resumo);
     return todos ? 0 : 1;
+}
+
+// distribuicao [--nsu N | --ultimo]: the documents in which the company is an
+// interested party (the manifests of the carriers that name it as
+// contracting party or download party, and their events), asked to the
+// distribution service from the last NSU remembered (or the one of --nsu),
+// each saved under DOCUMENTOS/DISTRIBUICAO/<CNPJ>/ of the application folder
+// (a manifest as its key + "-mdfe.xml", an event as its identifier +
+// "-procEventoMDFe.xml"); the last NSU is remembered there for the next run.
+int CmdDistribuicao(TContextoCli& aContexto)
+{
+    QCommandLineParser parser;
+    Preparar(parser, u"distribuicao"_s,
+             u"Busca na SEFAZ os MDF-e e eventos de interesse da empresa (distribuição de DF-e)."_s);
+    parser.addOption({u"nsu"_s, u"Somente o documento deste NSU."_s, u"N"_s});
+    parser.addOption({u"ultimo"_s, u"A partir do último NSU recebido (o padrão)."_s});
+    if (!aContexto.Analisar(parser))
+        return 2;
+    qulonglong nsu = 0;
+    if (parser.isSet(u"nsu"_s)) {
+        bool ok = false;
+        nsu = parser.value(u"nsu"_s).toULongLong(&ok);
+        if (!ok || nsu == 0 || parser.value(u"nsu"_s).size() > 15)
+            return DocumentosCli::ErroUso(
+                parser, u"NSU inválido: \"%1\" (até 15 dígitos)."_s.arg(parser.value(u"nsu"_s)));
+    }
+    if (parser.positionalArguments().size() != 1 || (parser.isSet(u"nsu"_s) && parser.isSet(u"ultimo"_s)))
+        return DocumentosCli::ErroUso(parser,
+                                      u"Uso: karvo-mdfe distribuicao --empresa ID [--nsu N | --ultimo]"_s);
+    TSessao sessao(aContexto, parser);
+    sessao.CarregarCertificado();
+    const QString cnpj = sessao.Empresa.Emitente().CNPJ();
+    QString documento;
+    for (const QChar c : cnpj)
+        if (c.isLetterOrNumber())
+            documento += c.toUpper();
+    const QDir pasta(sessao.Dtm.PastaDocumentos() + u"DISTRIBUICAO/"_s + documento);
+    if (!QDir().mkpath(pasta.path()))
+        throw EKarvoDataException(u"Não foi possível criar a pasta %1"_s.arg(pasta.path()));
+    const QString arquivoNSU = pasta.filePath(u"ultNSU.txt"_s);
+    qulonglong ultimo = 0;
+    {
+        QFile f(arquivoNSU);
+        if (f.open(QIODevice::ReadOnly))
+            ultimo = QString::fromLatin1(f.readAll()).trimmed().toULongLong();
+    }
+
+    TDistribuicaoDFe& ws = sessao.Dtm.KarvoMDFe().WebServices().DistribuicaoDFe();
+    static const QRegularExpression chaveMDFe(u"<chMDFe>(\\d{44})</chMDFe>"_s);
+    static const QRegularExpression idEvento(u"<infEvento[^>]*\\sId=\"(ID\\d{52,54})\""_s);
+    QJsonArray recebidos;
+    // A reply carries at most 50 documents: asked again while more follow.
+    for (int rodada = 0; rodada < 1000; ++rodada) {
+        ws.Clear();
+        ws.CNPJCPF = cnpj;
+        ws.ultNSU = QString::number(ultimo);
+        ws.NSU = nsu > 0 ? QString::number(nsu) : QString();
+        sessao.Interacao.MostrarEspera(u"Aguarde, consultando a distribuição de DF-e..."_s);
+        bool ok = false;
+        Recusavel([&] { ok = ws.Executar(); });
+        sessao.Interacao.FecharEspera();
+        if (!ok)
+            throw EKarvoOperacaoRecusada(u"%1 - %2"_s.arg(ws.cStat).arg(ws.xMotivo));
+        for (const TDistribuicaoDFe::TDocumento& d : ws.Documentos) {
+            const QString texto = QString::fromUtf8(d.XML);
+            const bool evento = d.schema.startsWith(u"procEventoMDFe"_s);
+            const QRegularExpressionMatch m = (evento ? idEvento : chaveMDFe).match(texto);
+            const QString nome = m.hasMatch() ? m.captured(1) : u"NSU"_s + d.NSU;
+            const QString arquivo =
+                pasta.filePath(nome + (evento ? u"-procEventoMDFe.xml"_s : u"-mdfe.xml"_s));
+            DocumentosCli::GravarArquivo(arquivo, d.XML);
+            recebidos.append(
+                QJsonObject{{u"NSU"_s, d.NSU}, {u"schema"_s, d.schema}, {u"arquivo"_s, arquivo}});
+            if (!aContexto.Json())
+                std::fprintf(stdout, "%s %s %s\n", d.NSU.toUtf8().constData(), d.schema.toUtf8().constData(),
+                             arquivo.toUtf8().constData());
+        }
+        if (nsu > 0)
+            break;
+        // What was saved is not asked again: the NSU reached is remembered.
+        const qulonglong alcancado = ws.ultNSURetorno.toULongLong();
+        if (alcancado > ultimo) {
+            ultimo = alcancado;
+            DocumentosCli::GravarArquivo(arquivoNSU, QByteArray::number(ultimo) + '\n');
+        }
+        if (ws.cStat != 138 || ultimo >= ws.maxNSU.toULongLong())
+            break;
+    }
+    aContexto.Sucesso(
+        u"%1 documento(s) recebido(s); último NSU %2."_s.arg(recebidos.size()).arg(ultimo),
+        {{u"documentos"_s, recebidos}, {u"ultNSU"_s, QString::number(ultimo)}, {u"pasta"_s, pasta.path()}});
+    return 0;
 }

@@ -24,6 +24,7 @@ KARVO_PARTE_COMPLETA int CmdExportar(TContextoCli& aContexto);
 KARVO_PARTE_COMPLETA int CmdConsultar(TContextoCli& aContexto);
 KARVO_PARTE_COMPLETA int CmdImportar(TContextoCli& aContexto);
 KARVO_PARTE_COMPLETA int CmdNaoEncerrados(TContextoCli& aContexto);
+KARVO_PARTE_COMPLETA int CmdDistribuicao(TContextoCli& aContexto);
 
 const QList<TComandoCli>& ComandosCli()
 {
@@ -47,6 +48,8 @@ const QList<TComandoCli>& ComandosCli()
         {u"nao-encerrados"_s,
          u"MDF-e não encerrados na SEFAZ [--encerrar --municipio COD --data AAAA-MM-DD]"_s,
          &CmdNaoEncerrados},
+        {u"distribuicao"_s, u"MDF-e e eventos de interesse da empresa na SEFAZ [--nsu N | --ultimo]"_s,
+         &CmdDistribuicao},
         {u"exportar"_s, u"Exporta XML e PDF de um MDF-e: NUMERO SERIE -o DIR"_s, &CmdExportar},
     };
     return comandos;

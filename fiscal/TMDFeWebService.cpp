@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <QXmlStreamReader>
 
 #include "fiscal/EKarvoMDFeException.h"
 #include "fiscal/TArquivosConf.h"
@@ -1252,6 +1253,9 @@ void TDistribuicaoDFe::Clear()
     ArqResp = u"dist-dfe"_s;
     cStat = 0;
     xMotivo.clear();
+    ultNSURetorno.clear();
+    maxNSU.clear();
+    Documentos.clear();
 }
 
 void TDistribuicaoDFe::DefinirDadosMsg()
@@ -1267,15 +1271,50 @@ void TDistribuicaoDFe::DefinirDadosMsg()
     DadosMsg = c.Gerador().ArquivoFormatoXML.toUtf8();
 }
 
+// The largest uncompressed document taken from a docZip.
+constexpr qsizetype MaximoDocumentoDistribuido = 64 * 1024 * 1024;
+
 bool TDistribuicaoDFe::TratarResposta()
 {
+    const QString retorno = ExtrairRetorno();
     TLeitor l;
-    l.setArquivo(ExtrairRetorno());
+    l.setArquivo(retorno);
     if (l.rExtrai(1, u"retDistDFeInt"_s).isEmpty())
         return false;
     cStat = static_cast<int>(l.rCampo(TpcnTipoCampo::tcInt, u"cStat"_s).toLongLong());
     xMotivo = l.rCampo(TpcnTipoCampo::tcStr, u"xMotivo"_s).toString();
+    ultNSURetorno = l.rCampo(TpcnTipoCampo::tcStr, u"ultNSU"_s).toString();
+    maxNSU = l.rCampo(TpcnTipoCampo::tcStr, u"maxNSU"_s).toString();
     Msg = xMotivo;
+    // Each docZip: a gzip member in Base64.
+    QXmlStreamReader x(retorno);
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement || x.name() != u"docZip"_s)
+            continue;
+        TDocumento d;
+        d.NSU = x.attributes().value(u"NSU"_s).toString();
+        d.schema = x.attributes().value(u"schema"_s).toString();
+        const QByteArray comprimido = QByteArray::fromBase64(x.readElementText().toLatin1());
+        z_stream z{};
+        if (inflateInit2(&z, 15 + 16) != Z_OK)
+            throw EKarvoMDFeException(u"Não foi possível descompactar o documento NSU %1."_s.arg(d.NSU));
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(comprimido.constData()));
+        z.avail_in = static_cast<uInt>(comprimido.size());
+        char bloco[16384];
+        int r = Z_OK;
+        while (r == Z_OK) {
+            z.next_out = reinterpret_cast<Bytef*>(bloco);
+            z.avail_out = sizeof bloco;
+            r = inflate(&z, Z_NO_FLUSH);
+            d.XML.append(bloco, static_cast<qsizetype>(sizeof bloco - z.avail_out));
+            if (d.XML.size() > MaximoDocumentoDistribuido)
+                r = Z_DATA_ERROR; // no document is that large: a reply that would fill the memory
+        }
+        inflateEnd(&z);
+        if (r != Z_STREAM_END)
+            throw EKarvoMDFeException(u"Não foi possível descompactar o documento NSU %1."_s.arg(d.NSU));
+        Documentos.append(d);
+    }
     return cStat == 137 || cStat == 138;
 }
 

@@ -301,16 +301,30 @@ private:
     QString FErroValidacao;
 };
 
-// Distribution of documents; the system's flows do not use it.
+// Distribution of documents: those in which CNPJCPF is an interested party,
+// after ultNSU (or the one of NSU), at most 50 a reply.
 class TDistribuicaoDFe : public TMDFeWebService
 {
 public:
+    // One document of the reply: its docZip uncompressed.
+    struct TDocumento
+    {
+        QString NSU;
+        QString schema; // "procMDFe_v3.00.xsd", "procEventoMDFe_v3.00.xsd"...
+        QByteArray XML;
+    };
+
     explicit TDistribuicaoDFe(TKarvoMDFe& AOwner);
     QString CNPJCPF;
     QString ultNSU;
     QString NSU;
     int cStat = 0;
     QString xMotivo;
+    // Of the reply: the last NSU it reached, the largest the party has, and
+    // the documents (137: none).
+    QString ultNSURetorno;
+    QString maxNSU;
+    QList<TDocumento> Documentos;
     void Clear() override;
 
 protected:

@@ -168,7 +168,9 @@ inline const QStringList& ComandosDeEmpresa()
 // Commands of the ERP section, run by tst_cli_erp.
 inline const QStringList& ComandosErp()
 {
-    static const QStringList c = {QStringLiteral("importar")};
+    static const QStringList c = {QStringLiteral("importar"), QStringLiteral("enviar --pendentes"),
+                                  QStringLiteral("nao-encerrados"), QStringLiteral("exportar --periodo"),
+                                  QStringLiteral("distribuicao")};
     return c;
 }
 

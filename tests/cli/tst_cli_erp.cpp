@@ -1,6 +1,7 @@
 // karvo-mdfe for ERPs and accountants: importar, and the import's way to the
 // local tax-administration simulator and back, on an embedded database and
 // an installed application folder, run as an integrator would run them.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -190,7 +192,8 @@ protected:
         env.insert(u"XDG_CONFIG_HOME"_s, FXdg.path());
         p.setProcessEnvironment(env);
         // The commands of the web services trust the simulator's authority.
-        static const QStringList servicos = {u"enviar"_s, u"nao-encerrados"_s, u"distribuicao"_s};
+        static const QStringList servicos = {u"enviar"_s, u"encerrar"_s, u"nao-encerrados"_s,
+                                             u"distribuicao"_s};
         QStringList argumentos{u"--home"_s, FBanco->Pasta()};
         if (servicos.contains(aArgumentos.value(0)))
             argumentos << u"--ca"_s << Sim().Pki + u"/ca.pem"_s;
@@ -495,6 +498,121 @@ TEST_F(CliErp, ImportarEnviarLerDevolveOModelo)
                     << QJsonDocument(b).toJson().constData();
 }
 
+// The ERP's trip with another vehicle and another CT-e: the authorizer
+// refuses a second open manifest of the same vehicle.
+QJsonObject OutraViagem(const QString& aPlaca, int aCTe)
+{
+    QJsonObject mdfe = ExemploErp();
+    Definir(mdfe, {u"rodo"_s, u"veicTracao"_s, u"placa"_s}, aPlaca);
+    Definir(mdfe, {u"infDoc"_s, u"infMunDescarga"_s, u"0"_s, u"infCTe"_s, u"0"_s, u"chCTe"_s},
+            Redatar(u"3124121122233300018157001"_s + u"%1"_s.arg(aCTe, 9, 10, QChar(u'0')) + u"1000"_s +
+                    u"%1"_s.arg(aCTe, 5, 10, QChar(u'0')) + u"0"_s));
+    return mdfe;
+}
+
+// Every open manifest sent at once, a refusal not stopping the others; the
+// ones not closed listed and closed; the month exported in one ZIP whose
+// documents xmlsec1 verifies.
+TEST_F(CliErp, EnviarPendentesNaoEncerradosExportarPeriodo)
+{
+    ASSERT_EQ(Importar(OutraViagem(u"ABC1D23"_s, 1)).Codigo, 0);
+    ASSERT_EQ(Importar(OutraViagem(u"DEF2G34"_s, 2)).Codigo, 0);
+    ASSERT_EQ(Importar(OutraViagem(u"ABC1D23"_s, 3)).Codigo, 0); // the first one's vehicle
+
+    const TResultado enviados = Rodar({u"enviar"_s, u"--pendentes"_s, u"--empresa"_s, u"1"_s, u"--json"_s});
+    EXPECT_EQ(enviados.Codigo, 1) << enviados.Erro.toStdString();
+    const QJsonObject e = QJsonDocument::fromJson(enviados.Saida).object();
+    const QJsonArray resultados = e[u"resultados"_s].toArray();
+    ASSERT_EQ(resultados.size(), 3) << enviados.Saida.constData();
+    EXPECT_EQ(resultados[0][u"ID_SITUACAO"_s].toString(), u"E"_s) << enviados.Saida.constData();
+    EXPECT_EQ(resultados[1][u"ID_SITUACAO"_s].toString(), u"E"_s);
+    EXPECT_EQ(resultados[2][u"ID_SITUACAO"_s].toString(), u"A"_s);
+    EXPECT_FALSE(resultados[2][u"ok"_s].toBool());
+    EXPECT_FALSE(resultados[2][u"mensagem"_s].toString().isEmpty());
+    EXPECT_EQ(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE WHERE ID_SITUACAO = 'E'"_s), 2);
+    Liberar();
+
+    const TResultado lista = Rodar({u"nao-encerrados"_s, u"--empresa"_s, u"1"_s, u"--json"_s});
+    ASSERT_EQ(lista.Codigo, 0) << lista.Erro.toStdString();
+    const QJsonArray naoEncerrados = QJsonDocument::fromJson(lista.Saida)[u"manifestos"_s].toArray();
+    ASSERT_EQ(naoEncerrados.size(), 2) << lista.Saida.constData();
+    QList<int> numeros;
+    for (const QJsonValue& v : naoEncerrados)
+        numeros << v[u"ID_MDFE"_s].toInt();
+    std::sort(numeros.begin(), numeros.end());
+    EXPECT_EQ(numeros, (QList<int>{1, 2}));
+
+    // Wrong usage is said before anything is sent.
+    EXPECT_EQ(Rodar({u"nao-encerrados"_s, u"--encerrar"_s, u"--empresa"_s, u"1"_s}).Codigo, 2);
+    EXPECT_EQ(
+        Rodar({u"nao-encerrados"_s, u"--encerrar"_s, u"--municipio"_s, u"41069"_s, u"--empresa"_s, u"1"_s})
+            .Codigo,
+        2);
+    const QString hoje = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    const TResultado encerrados = Rodar({u"nao-encerrados"_s, u"--encerrar"_s, u"--municipio"_s, u"4106902"_s,
+                                         u"--data"_s, hoje, u"--empresa"_s, u"1"_s});
+    ASSERT_EQ(encerrados.Codigo, 0) << encerrados.Erro.toStdString();
+    EXPECT_EQ(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE WHERE ID_SITUACAO = 'F'"_s), 2);
+    EXPECT_EQ(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_EVENTO WHERE TIPO = 'ENC' AND STATUS = 135"_s), 2);
+    Liberar();
+    const TResultado nenhum = Rodar({u"nao-encerrados"_s, u"--empresa"_s, u"1"_s, u"--json"_s});
+    ASSERT_EQ(nenhum.Codigo, 0) << nenhum.Erro.toStdString();
+    EXPECT_TRUE(QJsonDocument::fromJson(nenhum.Saida)[u"manifestos"_s].toArray().isEmpty());
+
+    // The month to the accountant.
+    const QString mes = QDate::currentDate().toString(u"yyyy-MM"_s);
+    const QString zip = FTmp.filePath(u"mes.zip"_s);
+    const TResultado exportado = Rodar(
+        {u"exportar"_s, u"--periodo"_s, mes, u"-o"_s, zip, u"--pdf"_s, u"--empresa"_s, u"1"_s, u"--json"_s});
+    ASSERT_EQ(exportado.Codigo, 0) << exportado.Erro.toStdString();
+    const QJsonObject x = QJsonDocument::fromJson(exportado.Saida).object();
+    EXPECT_EQ(x[u"mdfe"_s].toInt(), 2) << exportado.Saida.constData();
+    EXPECT_EQ(x[u"eventos"_s].toInt(), 2);
+    EXPECT_EQ(x[u"pdf"_s].toInt(), 2);
+
+    // Read back by another program, each document verified by xmlsec1.
+    const QString pasta = FTmp.filePath(u"extraido"_s);
+    QString saida;
+    ASSERT_EQ(Executar(u"/usr/bin/python3"_s, {u"-m"_s, u"zipfile"_s, u"-e"_s, zip, pasta}, &saida), 0)
+        << qPrintable(saida);
+    const QStringList arquivos = QDir(pasta).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(arquivos.size(), 6) << arquivos.join(u' ').toStdString();
+    int xmls = 0;
+    for (const QString& a : arquivos) {
+        SCOPED_TRACE(a.toStdString());
+        const QString caminho = QDir(pasta).filePath(a);
+        if (a.endsWith(u".pdf"_s)) {
+            QFile pdf(caminho);
+            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+            EXPECT_EQ(pdf.read(5), QByteArray("%PDF-"));
+            continue;
+        }
+        const bool evento = a.endsWith(u"-procEventoMDFe.xml"_s);
+        EXPECT_TRUE(evento || a.endsWith(u"-procMDFe.xml"_s));
+        EXPECT_EQ(
+            Executar(u"xmlsec1"_s,
+                     {u"--verify"_s, u"--id-attr:Id"_s,
+                      u"http://www.portalfiscal.inf.br/mdfe:"_s + (evento ? u"infEvento"_s : u"infMDFe"_s),
+                      u"--trusted-pem"_s, Sim().Pki + u"/ca.pem"_s, caminho},
+                     &saida),
+            0)
+            << qPrintable(saida);
+        ++xmls;
+    }
+    EXPECT_EQ(xmls, 4);
+
+    // Another month has none of them; a month that does not exist is wrong usage.
+    const TResultado vazio =
+        Rodar({u"exportar"_s, u"--periodo"_s, u"2020-01"_s, u"--ate"_s, u"2020-02"_s, u"-o"_s,
+               FTmp.filePath(u"vazio.zip"_s), u"--empresa"_s, u"1"_s, u"--json"_s});
+    ASSERT_EQ(vazio.Codigo, 0) << vazio.Erro.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(vazio.Saida)[u"mdfe"_s].toInt(), 0);
+    EXPECT_EQ(
+        Executar(u"/usr/bin/python3"_s, {u"-m"_s, u"zipfile"_s, u"-t"_s, FTmp.filePath(u"vazio.zip"_s)}), 0);
+    EXPECT_EQ(
+        Rodar({u"exportar"_s, u"--periodo"_s, u"2024-13"_s, u"-o"_s, zip, u"--empresa"_s, u"1"_s}).Codigo, 2);
+}
+
 // The ERP lines of the README run as written there (plus the test's --home and --ca).
 TEST_F(CliErp, ReadmeErpCommandLinesRun)
 {
@@ -506,13 +624,83 @@ TEST_F(CliErp, ReadmeErpCommandLinesRun)
         SCOPED_TRACE(linha.Texto.toStdString());
         QStringList argumentos;
         for (const QString& a : linha.Argumentos)
-            argumentos << (a == u"viagem.json"_s ? viagem : a);
+            argumentos << (a == u"viagem.json"_s  ? viagem
+                           : a == u"MES.zip"_s    ? FTmp.filePath(u"MES.zip"_s)
+                           : a == u"AAAA-MM-DD"_s ? QDate::currentDate().toString(u"yyyy-MM-dd"_s)
+                           : a == u"AAAA-MM"_s    ? QDate::currentDate().toString(u"yyyy-MM"_s)
+                                                  : a);
         const TResultado r = Rodar(argumentos);
         EXPECT_EQ(r.Codigo, 0) << r.Erro.toStdString();
         rodados << linha.Nome();
     }
     for (const QString& comando : readme::ComandosErp())
         EXPECT_TRUE(rodados.contains(comando)) << comando.toStdString();
+    // The trip went in, was approved and closed, and went out with its month.
+    EXPECT_EQ(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE WHERE ID_EMPRESA = 1 AND ID_SITUACAO = 'F'"_s), 1);
+    Liberar();
+    EXPECT_GT(QFileInfo(FTmp.filePath(u"MES.zip"_s)).size(), 0);
+}
+
+// A shipper named as contracting party receives the carrier's manifest and
+// its events through the distribution service, each once, saved in its folder.
+TEST_F(CliErp, DistribuicaoAoContratante)
+{
+    {
+        TArmazemCertificados armazem(QDir(FBanco->Pasta()).filePath(u"CERTIFICADOS"_s));
+        const QString serie =
+            armazem.ImportarArquivoPFX(Sim().Pki + u"/outra.p12"_s, Sim().Senha).NumeroSerie();
+        const TProtecaoDados protecao(FXdg.filePath(u"karvo-mdfe/chave-dados.bin"_s));
+        InserirEmpresa(*FBanco, 2, 1, u"MG"_s, u"11444777000161"_s);
+        FBanco->Exec(u"INSERT INTO CERTIFICADO_CONFIG (ID_EMPRESA, ID_MODELO, ID_CERTIFICADOCONFIG, "
+                     u"CERTIFICADO_NUMERO, CERTIFICADO_SENHA, WS_UF_DESTINO, ID_TIPO_AMBIENTE) "
+                     u"VALUES (2, 58, 2, ?, ?, 'MG', 1)"_s,
+                     {serie, protecao.Proteger(QString::fromUtf8(Sim().Senha))});
+        Liberar();
+    }
+    const TResultado importado = Importar(ExemploErp(), {u"--json"_s});
+    ASSERT_EQ(importado.Codigo, 0) << importado.Erro.toStdString();
+    const QString numero = QString::number(QJsonDocument::fromJson(importado.Saida)[u"ID_MDFE"_s].toInt());
+    ASSERT_EQ(Rodar({u"enviar"_s, numero, u"1"_s, u"--empresa"_s, u"1"_s}).Codigo, 0);
+
+    const auto distribuicao = [&](const QStringList& aOpcoes = {}) {
+        const TResultado r =
+            Rodar(QStringList{u"distribuicao"_s, u"--empresa"_s, u"2"_s, u"--json"_s} + aOpcoes);
+        EXPECT_EQ(r.Codigo, 0) << r.Erro.toStdString();
+        return QJsonDocument::fromJson(r.Saida).object();
+    };
+    const QJsonObject primeira = distribuicao();
+    const QJsonArray docs = primeira[u"documentos"_s].toArray();
+    ASSERT_EQ(docs.size(), 1) << QJsonDocument(primeira).toJson().constData();
+    EXPECT_EQ(docs[0][u"schema"_s].toString(), u"procMDFe_v3.00.xsd"_s);
+    const QString arquivo = docs[0][u"arquivo"_s].toString();
+    EXPECT_TRUE(arquivo.endsWith(u"-mdfe.xml"_s)) << arquivo.toStdString();
+    EXPECT_TRUE(arquivo.contains(u"DISTRIBUICAO/11444777000161/"_s)) << arquivo.toStdString();
+    // The document saved is the carrier's approved manifest, whole.
+    const TResultado lido = Rodar({u"ler"_s, arquivo});
+    ASSERT_EQ(lido.Codigo, 0) << lido.Erro.toStdString();
+    EXPECT_FALSE(QJsonDocument::fromJson(lido.Saida)[u"procMDFe"_s][u"nProt"_s].toString().isEmpty());
+    QString saida;
+    EXPECT_EQ(Executar(u"xmlsec1"_s,
+                       {u"--verify"_s, u"--id-attr:Id"_s, u"http://www.portalfiscal.inf.br/mdfe:infMDFe"_s,
+                        u"--trusted-pem"_s, Sim().Pki + u"/ca.pem"_s, arquivo},
+                       &saida),
+              0)
+        << qPrintable(saida);
+
+    // The closing arrives next, alone; then nothing is new.
+    ASSERT_EQ(Rodar({u"encerrar"_s, numero, u"1"_s, u"--empresa"_s, u"1"_s}).Codigo, 0);
+    const QJsonArray evento = distribuicao()[u"documentos"_s].toArray();
+    ASSERT_EQ(evento.size(), 1);
+    EXPECT_EQ(evento[0][u"schema"_s].toString(), u"procEventoMDFe_v3.00.xsd"_s);
+    EXPECT_TRUE(evento[0][u"arquivo"_s].toString().endsWith(u"-procEventoMDFe.xml"_s));
+    const QJsonObject nada = distribuicao({u"--ultimo"_s});
+    EXPECT_TRUE(nada[u"documentos"_s].toArray().isEmpty());
+    EXPECT_EQ(nada[u"ultNSU"_s].toString(), distribuicao()[u"ultNSU"_s].toString());
+
+    // One NSU asked again.
+    const QJsonArray um = distribuicao({u"--nsu"_s, docs[0][u"NSU"_s].toString()})[u"documentos"_s].toArray();
+    ASSERT_EQ(um.size(), 1);
+    EXPECT_EQ(um[0][u"schema"_s].toString(), u"procMDFe_v3.00.xsd"_s);
 }
 
 } // namespace

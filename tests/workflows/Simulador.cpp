@@ -128,7 +128,8 @@ QString ArquivoServicos(const QString& aPasta)
                u"mdferecepcaoevento/MDFeRecepcaoEvento.asmx\nMDFeConsNaoEnc_3.00="_s + base +
                u"mdfeconsnaoenc/MDFeConsNaoEnc.asmx\nMDFeRecepcao_3.00="_s + base +
                u"mdferecepcao/MDFeRecepcao.asmx\nMDFeRetRecepcao_3.00="_s + base +
-               u"mdferetrecepcao/MDFeRetRecepcao.asmx\n"_s)
+               u"mdferetrecepcao/MDFeRetRecepcao.asmx\nMDFeDistDFeInt_1.00="_s + base +
+               u"MDFeDistribuicaoDFe/MDFeDistribuicaoDFe.asmx\n"_s)
                   .toUtf8());
     return ini.fileName();
 }
