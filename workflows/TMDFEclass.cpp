@@ -56,3 +56,18 @@ int TMDFEclass::GetNEW_ID_MDFE_EVENTO_SEQUENCIA(int vID, int vID_SERIE, const QS
                         u"AND ID_SERIE = ? AND TIPO = ?"_s,
                         {FEmitente->ID(), vID, vID_SERIE, vTipo});
 }
+
+int TMDFEclass::GetNEW_ID_EVENTO_TERCEIRO() const
+{
+    return ProximoValor(FConexao,
+                        u"SELECT MAX(ID_EVENTO_TERCEIRO) FROM MDFE_EVENTO_TERCEIRO WHERE ID_EMPRESA = ?"_s,
+                        {FEmitente->ID()});
+}
+
+int TMDFEclass::GetNEW_ID_EVENTO_TERCEIRO_SEQUENCIA(const QString& vChave, const QString& vTipo) const
+{
+    return ProximoValor(FConexao,
+                        u"SELECT MAX(SEQUENCIA) FROM MDFE_EVENTO_TERCEIRO WHERE ID_EMPRESA = ? AND CHAVE = ? "
+                        u"AND TIPO = ?"_s,
+                        {FEmitente->ID(), vChave, vTipo});
+}

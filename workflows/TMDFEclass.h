@@ -25,6 +25,10 @@ public:
     int GetNEW_ID_MDFE_EVENTO(int vID, int vID_SERIE) const;
     // Next sequence number of the events of kind vTipo ("CANC", "ENC") of that manifest.
     int GetNEW_ID_MDFE_EVENTO_SEQUENCIA(int vID, int vID_SERIE, const QString& vTipo) const;
+    // Next number of the company's events on other companies' manifests.
+    int GetNEW_ID_EVENTO_TERCEIRO() const;
+    // Next sequence of the company's events of kind vTipo ("CONFSERV", "ENCTERC") on manifest vChave.
+    int GetNEW_ID_EVENTO_TERCEIRO_SEQUENCIA(const QString& vChave, const QString& vTipo) const;
 
 private:
     IConexaoBanco* FConexao;

@@ -26,6 +26,7 @@
 #include "fiscal/TWebServicesConf.h"
 #include "mdfe/model/TMDFe.h"
 #include "mdfe/xml/EKarvoDFeException.h"
+#include "mdfe/xml/Estados.h"
 #include "mdfe/xml/TKarvoValidador.h"
 #include "mdfe/xml/TextoXML.h"
 #include "printing/TKarvoMDFeDAMDFeRL.h"
@@ -1494,31 +1495,149 @@ QString TdtmMDFE::ImprimirAutorizado(Manifesto& aItem)
     return QString();
 }
 
-int TdtmMDFE::SalvarEvento(int vID, int vID_SERIE, const QString& vTipo, const QString& vJustificativa,
-                           const QDateTime& vDataHoraEvento, int vNumeroLote)
+namespace {
+// The first result of the last event sending.
+TRetInfEvento UltimoResultado(TKarvoMDFe& aComponente)
 {
-    const TRetEventoMDFe& retorno = FKarvoMDFe->WebServices().EnvEvento().EventoRetorno();
+    const TRetEventoMDFe& retorno = aComponente.WebServices().EnvEvento().EventoRetorno();
     TRetInfEvento r;
     if (retorno.retEvento.Count() > 0)
         r = retorno.retEvento[0].RetInfEvento;
-    InserirEvento(vID, vID_SERIE, vTipo, vJustificativa, vDataHoraEvento, vNumeroLote, r);
-    return 0;
+    return r;
 }
 
-void TdtmMDFE::InserirEvento(int vID, int vID_SERIE, const QString& vTipo, const QString& vJustificativa,
-                             const QDateTime& vDataHoraEvento, const QVariant& vNumeroLote,
-                             const TRetInfEvento& r)
+// A processed event of a consultation as a document of its own: the reply
+// gives it the namespace by inheritance, and an older reply holds the event
+// and its answer without their wrapper.
+QByteArray ProcEventoAvulso(QByteArray aXML)
+{
+    if (aXML.isEmpty())
+        return aXML;
+    const QByteArray ns = " xmlns=\"http://www.portalfiscal.inf.br/mdfe\"";
+    const qsizetype abre = aXML.indexOf("<procEventoMDFe");
+    if (abre < 0)
+        aXML = "<procEventoMDFe versao=\"3.00\"" + ns + ">" + aXML.trimmed() + "</procEventoMDFe>";
+    else if (!aXML.mid(abre, aXML.indexOf('>', abre) - abre).contains("xmlns"))
+        aXML.insert(abre + qsizetype(sizeof("<procEventoMDFe") - 1), ns);
+    return aXML;
+}
+} // namespace
+
+int TdtmMDFE::SalvarEvento(int vID, int vID_SERIE, const QString& vTipo, const QString& vJustificativa,
+                           const QDateTime& vDataHoraEvento, int vNumeroLote,
+                           const QVariant& vMunicipioCarrega)
+{
+    const TRetInfEvento r = UltimoResultado(*FKarvoMDFe);
+    const TEventoMDFe& enviados = FKarvoMDFe->EventoMDFe();
+    const int sequencia = enviados.Evento.Count() > 0 && enviados.Evento[0].InfEvento.nSeqEvento > 0
+                              ? enviados.Evento[0].InfEvento.nSeqEvento
+                              : FMDFEclass->GetNEW_ID_MDFE_EVENTO_SEQUENCIA(vID, vID_SERIE, vTipo);
+    FIdUltimoEvento = InserirEvento(vID, vID_SERIE, vTipo, vJustificativa, vDataHoraEvento, vNumeroLote, r,
+                                    sequencia, vMunicipioCarrega);
+    return FIdUltimoEvento;
+}
+
+void TdtmMDFE::SalvarEventoDFe(int vID, int vID_SERIE, int vID_EVENTO, const QString& vChave,
+                               const QString& vUF, int vMunicipio)
+{
+    QSqlDatabase banco = FDtmDefault->Banco();
+    Executar(banco,
+             u"INSERT INTO MDFE_EVENTO_DFE (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_MDFE_EVENTO, CH_NFE, "
+             u"ID_CIDADES_UF, ID_CIDADES_IBGE) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+             {FEmitente->ID(), vID, vID_SERIE, vID_EVENTO > 0 ? vID_EVENTO : FIdUltimoEvento, vChave, vUF,
+              vMunicipio});
+}
+
+void TdtmMDFE::SalvarEventoTerceiro(const QString& vChave, const QString& vProtocoloMDFe,
+                                    const QString& vTipo, int vSequencia, const QString& vObservacao,
+                                    const QDateTime& vDataHoraEvento, int vNumeroLote)
+{
+    const TRetInfEvento r = UltimoResultado(*FKarvoMDFe);
+    QSqlDatabase banco = FDtmDefault->Banco();
+    Executar(
+        banco,
+        u"INSERT INTO MDFE_EVENTO_TERCEIRO (ID_EMPRESA, ID_EVENTO_TERCEIRO, CHAVE, PROTOCOLO_MDFE, TIPO, "
+        u"SEQUENCIA, DTHR_EVENTO, LOTE, DTHR_PROTOCOLO, NUMERO_PROTOCOLO, STATUS, MOTIVO, OBSERVACAO, XML) "
+        u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+        {FEmitente->ID(), FMDFEclass->GetNEW_ID_EVENTO_TERCEIRO(), vChave, vProtocoloMDFe, vTipo, vSequencia,
+         DataHoraBanco(vDataHoraEvento), vNumeroLote, DataHoraBanco(r.dhRegEvento), r.nProt, r.cStat,
+         r.xMotivo.left(300), vObservacao, QString::fromUtf8(r.XML)});
+}
+
+void TdtmMDFE::ImportarEventosDaConsulta(int vID, int vID_SERIE)
+{
+    const TMDFeConsulta& c = FKarvoMDFe->WebServices().Consulta();
+    const QString empresa = RegrasMDFE::Alfanumericos(FEmitente->CNPJ());
+    for (int i = 0; i < c.procEventoMDFe.Count(); ++i) {
+        const TRetEventoMDFe& ev = *c.procEventoMDFe[i].RetEventoMDFe;
+        if (ev.retEvento.Count() == 0)
+            continue;
+        TRetInfEvento r = ev.retEvento[0].RetInfEvento;
+        const TInfEvento& inf = ev.InfEvento;
+        const TpcnTpEvento tipo = inf.tpEvento != TpcnTpEvento::teNaoMapeado ? inf.tpEvento : r.tpEvento;
+        QString vTipo;
+        switch (tipo) {
+        case TpcnTpEvento::teCancelamento:
+            vTipo = u"CANC"_s;
+            break;
+        case TpcnTpEvento::teEncerramento:
+            vTipo = u"ENC"_s;
+            break;
+        case TpcnTpEvento::teInclusaoDFe:
+            vTipo = u"INCDFE"_s;
+            break;
+        case TpcnTpEvento::tePagamentoOperacao:
+            vTipo = u"PAGTO"_s;
+            break;
+        case TpcnTpEvento::teAlteracaoPagtoServMDFe:
+            vTipo = u"ALTPAGTO"_s;
+            break;
+        default:
+            continue;
+        }
+        if (RegrasMDFE::Alfanumericos(inf.CNPJCPF) != empresa || (r.cStat != 135 && r.cStat != 136))
+            continue;
+        const int sequencia = std::max(inf.nSeqEvento, 1);
+        QSqlQuery q(FDtmDefault->Banco());
+        if (!q.prepare(
+                u"SELECT COUNT(*) FROM MDFE_EVENTO WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ? "
+                u"AND TIPO = ? AND SEQUENCIA = ?"_s))
+            throw EKarvoDataException(q.lastError().text());
+        for (const QVariant& v : QVariantList{FEmitente->ID(), vID, vID_SERIE, vTipo, sequencia})
+            q.addBindValue(v);
+        if (!q.exec() || !q.next())
+            throw EKarvoDataException(q.lastError().text());
+        if (q.value(0).toInt() > 0)
+            continue;
+        if (!ev.XML.isEmpty())
+            r.XML = ProcEventoAvulso(ev.XML);
+        const bool inclusao = tipo == TpcnTpEvento::teInclusaoDFe;
+        const int id = InserirEvento(
+            vID, vID_SERIE, vTipo, u"Importado pela consulta"_s, inf.dhEvento, 0, r, sequencia,
+            inclusao && inf.detEvento.cMunCarrega > 0 ? QVariant(inf.detEvento.cMunCarrega) : QVariant());
+        if (inclusao)
+            for (const TinfDocInclusaoCollectionItem& doc : inf.detEvento.infDoc)
+                SalvarEventoDFe(vID, vID_SERIE, id, RegrasMDFE::Alfanumericos(doc.chNFe),
+                                SiglaDaUF(doc.cMunDescarga / 100000), doc.cMunDescarga);
+    }
+}
+
+int TdtmMDFE::InserirEvento(int vID, int vID_SERIE, const QString& vTipo, const QString& vJustificativa,
+                            const QDateTime& vDataHoraEvento, const QVariant& vNumeroLote,
+                            const TRetInfEvento& r, int aSequencia, const QVariant& vMunicipioCarrega)
 {
     QSqlQuery q(FDtmDefault->Banco());
     if (!q.prepare(u"INSERT INTO MDFE_EVENTO (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_MDFE_EVENTO, TIPO, "
                    u"DTHR_EVENTO, LOTE, "
-                   u"DTHR_PROTOCOLO, NUMERO_PROTOCOLO, STATUS, MOTIVO, OBSERVACAO, XML, SEQUENCIA) "
-                   u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
+                   u"DTHR_PROTOCOLO, NUMERO_PROTOCOLO, STATUS, MOTIVO, OBSERVACAO, XML, SEQUENCIA, "
+                   u"ID_MUNICIPIO_CARREGA) "
+                   u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
         throw EKarvoDataException(q.lastError().text());
+    const int id = FMDFEclass->GetNEW_ID_MDFE_EVENTO(vID, vID_SERIE);
     const QVariantList valores = {FEmitente->ID(),
                                   vID,
                                   vID_SERIE,
-                                  FMDFEclass->GetNEW_ID_MDFE_EVENTO(vID, vID_SERIE),
+                                  id,
                                   vTipo,
                                   DataHoraBanco(vDataHoraEvento),
                                   vNumeroLote,
@@ -1528,11 +1647,14 @@ void TdtmMDFE::InserirEvento(int vID, int vID_SERIE, const QString& vTipo, const
                                   r.xMotivo.left(300),
                                   vJustificativa,
                                   QString::fromUtf8(r.XML),
-                                  FMDFEclass->GetNEW_ID_MDFE_EVENTO_SEQUENCIA(vID, vID_SERIE, vTipo)};
+                                  aSequencia,
+                                  vMunicipioCarrega.isValid() ? vMunicipioCarrega
+                                                              : QVariant(QMetaType(QMetaType::Int))};
     for (int i = 0; i < valores.size(); ++i)
         q.bindValue(i, valores.at(i));
     if (!q.exec())
         throw EKarvoDataException(q.lastError().text());
+    return id;
 }
 
 void TdtmMDFE::GravarEncerramento(QSqlDatabase& aBanco, int vID, int vID_SERIE)
@@ -1744,19 +1866,10 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
             return;
         const QString observacao =
             aTpEvento == TpcnTpEvento::teCancelamento ? inf.detEvento.xJust : u"Encerramento"_s;
-        // The processed event as a document of its own: the consultation's
-        // reply gives it the namespace by inheritance, and an older reply
-        // holds the event and its answer without their wrapper.
-        if (!r.XML.isEmpty()) {
-            const QByteArray ns = " xmlns=\"http://www.portalfiscal.inf.br/mdfe\"";
-            const qsizetype abre = r.XML.indexOf("<procEventoMDFe");
-            if (abre < 0)
-                r.XML = "<procEventoMDFe versao=\"3.00\"" + ns + ">" + r.XML.trimmed() + "</procEventoMDFe>";
-            else if (!r.XML.mid(abre, r.XML.indexOf('>', abre) - abre).contains("xmlns"))
-                r.XML.insert(abre + qsizetype(sizeof("<procEventoMDFe") - 1), ns);
-        }
+        r.XML = ProcEventoAvulso(r.XML);
         const QDateTime dataHora = inf.dhEvento.isValid() ? inf.dhEvento : r.dhRegEvento;
-        InserirEvento(vID, vID_SERIE, aTipo, observacao, dataHora, QVariant(QMetaType(QMetaType::Int)), r);
+        InserirEvento(vID, vID_SERIE, aTipo, observacao, dataHora, QVariant(QMetaType(QMetaType::Int)), r,
+                      std::max({r.nSeqEvento, inf.nSeqEvento, 1}));
         TArquivosConfMDFe& arquivos = FKarvoMDFe->Configuracoes().Arquivos();
         if (!r.XML.isEmpty() && arquivos.Salvar()) {
             QString id = ManterDigitos(inf.Id);
@@ -1791,6 +1904,7 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
     case 150: // approved out of time: as valid as 100
         EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) {
             gravarEnviado(b, u"E"_s, u"%1 - Autorizado o uso do MDF-e"_s.arg(cStat));
+            ImportarEventosDaConsulta(vID, vID_SERIE);
         });
         informar(u"Autorizado"_s, u"MDF-e autorizado para uso.\r\rChave de acesso: \r"_s + chave);
         break;
@@ -1806,6 +1920,7 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
                       u"101 - Cancelamento de MDF-e homologado"_s, DataHoraBanco(c.DhRecbto), c.Protocolo,
                       QString::fromUtf8(c.RetWS), cStat, FEmitente->ID(), vID, vID_SERIE});
             repararEvento(u"CANC"_s, TpcnTpEvento::teCancelamento);
+            ImportarEventosDaConsulta(vID, vID_SERIE);
         });
         informar(u"Cancelado"_s, u"MDF-e cancelado.\r\rChave de acesso: "_s + chave);
         break;
@@ -1817,6 +1932,7 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
                 gravarEnviado(b, u"E"_s, u"100 - Autorizado o uso do MDF-e"_s);
             GravarEncerramento(b, vID, vID_SERIE);
             repararEvento(u"ENC"_s, TpcnTpEvento::teEncerramento);
+            ImportarEventosDaConsulta(vID, vID_SERIE);
         });
         informar(u"Encerrado"_s, u"MDF-e encerrado.\r\rChave de acesso: \r"_s + chave);
         break;

@@ -161,10 +161,23 @@ public:
     // manifest again (what is stored now).
     bool ConferirRegrasRodoviario(int vID, int vID_SERIE);
     // Inserts the event row of the last event sending (the first result of
-    // its reply) for manifest vID / vID_SERIE. Returns 0; database errors
-    // throw EKarvoDataException.
+    // its reply) for manifest vID / vID_SERIE: SEQUENCIA is the sequence of
+    // the event sent, ID_MUNICIPIO_CARREGA vMunicipioCarrega (null when not
+    // given). Returns the ID_MDFE_EVENTO written, which SalvarEventoDFe
+    // takes; database errors throw EKarvoDataException.
     int SalvarEvento(int vID, int vID_SERIE, const QString& vTipo, const QString& vJustificativa,
-                     const QDateTime& vDataHoraEvento, int vNumeroLote);
+                     const QDateTime& vDataHoraEvento, int vNumeroLote,
+                     const QVariant& vMunicipioCarrega = QVariant());
+    // One MDFE_EVENTO_DFE row: NF-e vChave of the inclusion event vID_EVENTO
+    // (0: the row SalvarEvento wrote last), unloading municipality vMunicipio
+    // of state vUF.
+    void SalvarEventoDFe(int vID, int vID_SERIE, int vID_EVENTO, const QString& vChave, const QString& vUF,
+                         int vMunicipio);
+    // One MDFE_EVENTO_TERCEIRO row of the current company for the last event
+    // sending (its first result), on manifest vChave of another company.
+    void SalvarEventoTerceiro(const QString& vChave, const QString& vProtocoloMDFe, const QString& vTipo,
+                              int vSequencia, const QString& vObservacao, const QDateTime& vDataHoraEvento,
+                              int vNumeroLote);
     // Cancels / closes the approved manifest whose processed XML is
     // aXmlMDFe: the event is signed, sent and, once registered (135), the
     // manifest row and its event row are written in one transaction. Throws
@@ -381,9 +394,16 @@ private:
     // loaded manifest's number and series.
     void EnviarEvento(const QByteArray& aXmlMDFe, bool aCancelamento, const QString& aJustificativa,
                       int acMunEncerramento = 0, const QDate& adtEncerramento = QDate());
-    // Inserts an event row from one event result (r.XML is the stored XML).
-    void InserirEvento(int vID, int vID_SERIE, const QString& vTipo, const QString& vJustificativa,
-                       const QDateTime& vDataHoraEvento, const QVariant& vNumeroLote, const TRetInfEvento& r);
+    // Inserts an event row from one event result (r.XML is the stored XML)
+    // and returns its ID_MDFE_EVENTO.
+    int InserirEvento(int vID, int vID_SERIE, const QString& vTipo, const QString& vJustificativa,
+                      const QDateTime& vDataHoraEvento, const QVariant& vNumeroLote, const TRetInfEvento& r,
+                      int aSequencia, const QVariant& vMunicipioCarrega = QVariant());
+    // The consultation's events of the emitter's own kinds that the manifest
+    // has no row of (same TIPO and SEQUENCIA), inserted as "Importado pela
+    // consulta"; the caller's transaction commits them.
+    void ImportarEventosDaConsulta(int vID, int vID_SERIE);
+    int FIdUltimoEvento = 0;
     // The closing write of the manifest row (state "F"), shared by the
     // closing and by a consultation that finds the manifest closed.
     void GravarEncerramento(QSqlDatabase& aBanco, int vID, int vID_SERIE);
