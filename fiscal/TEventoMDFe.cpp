@@ -187,17 +187,6 @@ void LerDetalhesDosGrupos(const QString& ADetalhe, TDetEvento& d)
         leitor.LerInfPag(2, d.infPag.Add());
 }
 
-// Letters and digits of a text, upper case (keys and documents may carry letters).
-QString Alfanumericos(const QString& ATexto)
-{
-    QString r;
-    r.reserve(ATexto.size());
-    for (const QChar c : ATexto)
-        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
-            r += c.toUpper();
-    return r;
-}
-
 // Five zero-padded digits of a number of trips; an alert outside 1 to 99999.
 void GerarNumeroViagens(TGerador& g, const QString& ATag, const QString& ADescricao, int AValor)
 {
@@ -417,7 +406,7 @@ void TEventoMDFe::AssignEventos(const TColecao<TInfEventoCollectionItem>& AOrige
 
 QString TEventoMDFe::GerarIdEvento(const TInfEvento& AEvento)
 {
-    return u"ID"_s + AEvento.TipoEvento() + Alfanumericos(AEvento.chMDFe) +
+    return u"ID"_s + AEvento.TipoEvento() + ManterAlfanumericos(AEvento.chMDFe) +
            QString::number(AEvento.nSeqEvento).rightJustified(2, u'0');
 }
 
@@ -442,7 +431,7 @@ bool TEventoMDFe::GerarXML()
     g.wCampo(TpcnTipoCampo::tcStr, u"EP06"_s, u"tpAmb"_s, 1, 1, 1, ParaCodigo(ev.tpAmb),
              u"Identificação do Ambiente"_s);
 
-    const QString doc = ManterDigitos(ev.CNPJCPF);
+    const QString doc = ManterAlfanumericos(ev.CNPJCPF);
     if (doc.size() == 11) {
         g.wCampo(TpcnTipoCampo::tcStr, u"EP07"_s, u"CPF"_s, 11, 11, 1, doc, u"CPF"_s);
         if (!CPFValido(doc))
@@ -508,7 +497,7 @@ bool TEventoMDFe::GerarXML()
                      u"Código do Município de Descarregamento"_s);
             g.wCampo(TpcnTipoCampo::tcStr, u"EP08"_s, u"xMunDescarga"_s, 2, 60, 1, doc.xMunDescarga,
                      u"Nome do Município de Descarregamento"_s);
-            const QString chave = Alfanumericos(doc.chNFe);
+            const QString chave = ManterAlfanumericos(doc.chNFe);
             g.wCampo(TpcnTipoCampo::tcStr, u"EP09"_s, u"chNFe"_s, 44, 44, 1, chave,
                      u"Chave de acesso da NF-e"_s);
             if (!ChaveAcessoValida(chave) || chave.mid(20, 2) != u"55"_s)

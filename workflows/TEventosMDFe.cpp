@@ -89,12 +89,6 @@ QString TextoErro(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-// A key typed by the user: its letters and digits, upper case.
-QString ChaveDoTexto(const QString& aTexto)
-{
-    return Alfanumericos(aTexto).toUpper();
-}
-
 void ConferirChaveEProtocolo(const QString& aChave, const QString& aProtocolo)
 {
     if (aChave.size() != 44 || !ChaveAcessoValida(aChave) || aChave.mid(20, 2) != u"58"_s)
