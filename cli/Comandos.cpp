@@ -20,6 +20,7 @@ KARVO_PARTE_COMPLETA int CmdStatus(TContextoCli& aContexto);
 KARVO_PARTE_COMPLETA int CmdEnviar(TContextoCli& aContexto);
 KARVO_PARTE_COMPLETA int CmdCancelar(TContextoCli& aContexto);
 KARVO_PARTE_COMPLETA int CmdEncerrar(TContextoCli& aContexto);
+KARVO_PARTE_COMPLETA int CmdEvento(TContextoCli& aContexto);
 KARVO_PARTE_COMPLETA int CmdExportar(TContextoCli& aContexto);
 KARVO_PARTE_COMPLETA int CmdConsultar(TContextoCli& aContexto);
 KARVO_PARTE_COMPLETA int CmdImportar(TContextoCli& aContexto);
@@ -43,6 +44,10 @@ const QList<TComandoCli>& ComandosCli()
         {u"consultar"_s, u"Consulta a situação de um MDF-e na SEFAZ: NUMERO SERIE"_s, &CmdConsultar},
         {u"cancelar"_s, u"Cancela um MDF-e: NUMERO SERIE --justificativa TEXTO"_s, &CmdCancelar},
         {u"encerrar"_s, u"Encerra um MDF-e: NUMERO SERIE"_s, &CmdEncerrar},
+        {u"evento"_s,
+         u"Registra um evento: incluir-condutor | incluir-dfe | pagamento | alterar-pagamento NUMERO SERIE, "
+         u"confirmar-servico | encerrar-terceiro --chave --protocolo"_s,
+         &CmdEvento},
         {u"importar"_s, u"Grava um MDF-e do JSON na base de dados: MANIFESTO.json [--serie N]"_s,
          &CmdImportar},
         {u"nao-encerrados"_s,

@@ -51,7 +51,7 @@ namespace {
 
 [[noreturn]] void Recusar(const QString& aTexto)
 {
-    throw EKarvoDataException(aTexto);
+    throw EKarvoOperacaoRecusada(aTexto);
 }
 
 int Contar(TdtmMDFE& aDtm, const QString& aSQL, const QVariantList& aValores)

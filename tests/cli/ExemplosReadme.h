@@ -71,12 +71,12 @@ struct TLinha
     QString Redirecao;      // the file after ">", if any
 
     QString Comando() const { return Argumentos.value(0); }
-    // "banco criar": the command and its first word when it takes one.
+    // "banco criar", "evento pagamento": the command and its first word when it takes one.
     // The ERP forms of enviar and exportar are named by their option:
     // "enviar --pendentes", "exportar --periodo".
     QString Nome() const
     {
-        if (Comando() == QStringLiteral("banco"))
+        if (Comando() == QStringLiteral("banco") || Comando() == QStringLiteral("evento"))
             return Comando() + u' ' + Argumentos.value(1);
         for (const QString& opcao : {QStringLiteral("--pendentes"), QStringLiteral("--periodo")})
             if (Argumentos.contains(opcao))
@@ -163,6 +163,27 @@ inline const QStringList& ComandosDeEmpresa()
                                   QStringLiteral("encerrar"), QStringLiteral("consultar"),
                                   QStringLiteral("exportar")};
     return c;
+}
+
+// The event subcommands of the README, run by tst_cli_eventos.
+inline const QStringList& ComandosDeEvento()
+{
+    static const QStringList c = {
+        QStringLiteral("evento incluir-condutor"),  QStringLiteral("evento incluir-dfe"),
+        QStringLiteral("evento pagamento"),         QStringLiteral("evento alterar-pagamento"),
+        QStringLiteral("evento confirmar-servico"), QStringLiteral("evento encerrar-terceiro")};
+    return c;
+}
+
+// The JSON example of the events section: the indented block that starts
+// with the trips of a payment.
+inline QByteArray ExemploJsonPagamento()
+{
+    for (const QString& bloco : Blocos()) {
+        if (bloco.startsWith(u'{') && bloco.contains(QStringLiteral("\"infViagens\"")))
+            return bloco.toUtf8();
+    }
+    return {};
 }
 
 // Commands of the ERP section, run by tst_cli_erp.

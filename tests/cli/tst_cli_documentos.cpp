@@ -499,7 +499,7 @@ TEST_F(CliDocumentos, ReadmeCommandLinesRun)
     for (const readme::TLinha& linha : linhas) {
         SCOPED_TRACE(linha.Texto.toStdString());
         if (readme::ComandosDeEmpresa().contains(linha.Nome()) ||
-            readme::ComandosErp().contains(linha.Nome()))
+            readme::ComandosErp().contains(linha.Nome()) || readme::ComandosDeEvento().contains(linha.Nome()))
             continue;
         ASSERT_TRUE(readme::ComandosDeDocumento().contains(linha.Nome()))
             << "a README command that no test runs: " << linha.Nome().toStdString();

@@ -1,0 +1,269 @@
+// karvo-mdfe evento against the local tax-administration simulator, on an
+// embedded database and an installed application folder with two companies:
+// the README's lines run as written, the data from options and from a JSON
+// file, the exit codes of a refusal and of wrong usage.
+#include <memory>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "../data/BancoTeste.h"
+#include "../workflows/MDFeTeste.h"
+#include "../workflows/Simulador.h"
+#include "ExemplosReadme.h"
+#include "companies/TEmitenteClass.h"
+#include "security/TArmazemCertificados.h"
+#include "security/TDadosCertificado.h"
+#include "workflows/TdtmMDFE.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace simulador;
+
+namespace {
+
+struct TResultado
+{
+    int Codigo = -1;
+    QByteArray Saida;
+    QString Erro;
+};
+
+const QString CNPJOutra = u"11444777000161"_s;
+
+class CliEventos : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Sim();
+        Controle(u"/reset"_s);
+        FBanco = std::make_unique<TBancoTeste>(TMotor::Embarcado);
+        const QString home = FBanco->Pasta();
+        const QString schemas = QDir(home).filePath(u"SCHEMAS/MDFE/3.0"_s);
+        QDir().mkpath(schemas);
+        QDirIterator it(QStringLiteral(KARVO_SOURCE_DIR) + u"/schemas/MDFe/3.00"_s, {u"*.xsd"_s},
+                        QDir::Files);
+        while (it.hasNext()) {
+            it.next();
+            QFile::copy(it.filePath(), QDir(schemas).filePath(it.fileName()));
+        }
+        TArmazemCertificados armazem(QDir(home).filePath(u"CERTIFICADOS"_s));
+        const QString serie =
+            armazem.ImportarArquivoPFX(Sim().Pki + u"/empresa.p12"_s, Sim().Senha).NumeroSerie();
+        const QString serieOutra =
+            armazem.ImportarArquivoPFX(Sim().Pki + u"/outra.p12"_s, Sim().Senha).NumeroSerie();
+        const QString servicos = ArquivoServicos(home);
+        QFile::copy(servicos, QDir(home).filePath(u"KarvoServicos.ini"_s));
+        QFile::copy(servicos, QDir(home).filePath(u"KarvoMDFeServicos.ini"_s));
+        QDir().mkpath(FXdg.filePath(u"karvo-mdfe"_s));
+        if (QFile::exists(QDir(home).filePath(u"chave.bin"_s)))
+            QFile::copy(QDir(home).filePath(u"chave.bin"_s), FXdg.filePath(u"karvo-mdfe/chave-dados.bin"_s));
+        const TProtecaoDados protecao(FXdg.filePath(u"karvo-mdfe/chave-dados.bin"_s));
+        InserirEmpresa(*FBanco, 1, 1);
+        InserirEmpresa(*FBanco, 2, 1, u"MG"_s, CNPJOutra);
+        for (const auto& [empresa, numero] : {std::pair{1, serie}, std::pair{2, serieOutra}})
+            FBanco->Exec(u"INSERT INTO CERTIFICADO_CONFIG (ID_EMPRESA, ID_MODELO, ID_CERTIFICADOCONFIG, "
+                         u"CERTIFICADO_NUMERO, CERTIFICADO_SENHA, WS_UF_DESTINO, ID_TIPO_AMBIENTE) "
+                         u"VALUES (?, 58, 1, ?, ?, 'MG', 1)"_s,
+                         {empresa, numero, protecao.Proteger(QString::fromUtf8(Sim().Senha))});
+        {
+            TEmitenteClass emitente;
+            emitente.SetConexao(&FBanco->Dtm());
+            emitente.IniciarEmitente(1);
+            TdtmMDFE dtm(&FBanco->Dtm(), &emitente, &FBanco->Protecao(), home);
+            // Carregamento posterior, a TAC Agregado owning the traction vehicle,
+            // the other company as contracting party.
+            FNumero = ComporManifesto(dtm);
+            FBanco->Exec(u"UPDATE MDFE SET IND_CARREGA_POSTERIOR = 'S', EMI_N_PROP = 'S', "
+                         u"EMI_N_PROP_CPF_CNPJ = '52998224725', EMI_N_PROP_RNTRC = '87654321', "
+                         u"EMI_N_PROP_RZSOCIAL = 'PROPRIETARIO AGREGADO', EMI_N_PROP_IE = 'ISENTO', "
+                         u"EMI_N_PROP_UF = 'MG', EMI_N_PROP_TIPO = 0 WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s,
+                         {FNumero});
+            // The other company owns the traction vehicle (another plate).
+            FSegundo = ComporManifesto(dtm);
+            FBanco->Exec(u"UPDATE MDFE SET VEICULO_PLACA = 'DEF2G34', EMI_N_PROP = 'S', "
+                         u"EMI_N_PROP_CPF_CNPJ = ?, EMI_N_PROP_RNTRC = '87654321', "
+                         u"EMI_N_PROP_RZSOCIAL = 'OUTRA TRANSPORTADORA', EMI_N_PROP_IE = 'ISENTO', "
+                         u"EMI_N_PROP_UF = 'MG', EMI_N_PROP_TIPO = 2 WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s,
+                         {CNPJOutra, FSegundo});
+        }
+        FBanco->Dtm().Banco().commit();
+        FBanco->Dtm().Desconectar();
+    }
+
+    TResultado Rodar(const QStringList& aArgumentos)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_CONFIG_HOME"_s, FXdg.path());
+        p.setProcessEnvironment(env);
+        p.start(QString::fromUtf8(KARVO_CLI),
+                QStringList{u"--home"_s, FBanco->Pasta(), u"--ca"_s, Sim().Pki + u"/ca.pem"_s} + aArgumentos);
+        EXPECT_TRUE(p.waitForStarted(10000));
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(180000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // One value of the database, which is then left to the program run next.
+    QVariant Valor(const QString& aSQL, const QVariantList& aValores = {})
+    {
+        QVariant v;
+        {
+            QSqlQuery q(FBanco->Dtm().Banco());
+            q.prepare(aSQL);
+            for (const QVariant& a : aValores)
+                q.addBindValue(a);
+            EXPECT_TRUE(q.exec() && q.next()) << aSQL.toStdString();
+            v = q.value(0);
+        }
+        FBanco->Dtm().Banco().commit();
+        FBanco->Dtm().Desconectar();
+        return v;
+    }
+
+    QString Eventos(int aID)
+    {
+        return Valor(u"SELECT LIST(TRIM(TIPO) || ' ' || SEQUENCIA, ', ') FROM (SELECT TIPO, SEQUENCIA FROM "
+                     u"MDFE_EVENTO WHERE ID_EMPRESA = 1 AND ID_MDFE = ? ORDER BY ID_MDFE_EVENTO)"_s,
+                     {aID})
+            .toString();
+    }
+
+    QTemporaryDir FXdg;
+    std::unique_ptr<TBancoTeste> FBanco;
+    int FNumero = 0;
+    int FSegundo = 0;
+};
+
+} // namespace
+
+// The README's event lines, as written there (plus --home and --ca): NUMERO
+// is the manifest with carregamento posterior and a TAC Agregado; the third
+// party's lines run for the other company (--empresa 2), on that manifest
+// (confirmation) and on the one whose vehicle it owns (closing).
+TEST_F(CliEventos, ReadmeEventLinesRun)
+{
+    for (int id : {FNumero, FSegundo})
+        ASSERT_EQ(Rodar({u"enviar"_s, QString::number(id), u"1"_s, u"--empresa"_s, u"1"_s}).Codigo, 0);
+    const auto chave = [&](int aID) {
+        return Valor(u"SELECT XML_CHAVE FROM MDFE WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s, {aID})
+            .toString()
+            .trimmed();
+    };
+    const auto protocolo = [&](int aID) {
+        return Valor(u"SELECT XML_PROTOCOLO FROM MDFE WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s, {aID})
+            .toString()
+            .trimmed();
+    };
+    QTemporaryDir pasta;
+    const QByteArray pagamento = readme::ExemploJsonPagamento();
+    ASSERT_FALSE(pagamento.isEmpty());
+    QFile f(QDir(pasta.path()).filePath(u"pagamento.json"_s));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(pagamento);
+    f.close();
+
+    QStringList rodados;
+    for (const readme::TLinha& linha : readme::LinhasDeComando()) {
+        if (!readme::ComandosDeEvento().contains(linha.Nome()))
+            continue;
+        SCOPED_TRACE(linha.Texto.toStdString());
+        const bool terceiro =
+            linha.Nome() == u"evento confirmar-servico"_s || linha.Nome() == u"evento encerrar-terceiro"_s;
+        const int alvo = linha.Nome() == u"evento encerrar-terceiro"_s ? FSegundo : FNumero;
+        QStringList argumentos;
+        for (int i = 0; i < linha.Argumentos.size(); ++i) {
+            const QString& a = linha.Argumentos.at(i);
+            const bool empresa = i > 0 && linha.Argumentos.at(i - 1) == u"--empresa"_s;
+            argumentos << (a == u"NUMERO"_s           ? QString::number(alvo)
+                           : a == u"SERIE"_s          ? u"1"_s
+                           : a == u"CHAVE"_s          ? chave(alvo)
+                           : a == u"PROTOCOLO"_s      ? protocolo(alvo)
+                           : a == u"AAAA-MM-DD"_s     ? QDate::currentDate().toString(Qt::ISODate)
+                           : a == u"pagamento.json"_s ? f.fileName()
+                           : empresa && terceiro
+                               ? u"2"_s
+                               : QString(a).replace(u"CHAVE_NFE"_s, ChaveDocumento(u"55"_s, 901)));
+        }
+        const TResultado r = Rodar(argumentos + QStringList{u"--json"_s});
+        EXPECT_EQ(r.Codigo, 0) << r.Erro.toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(r.Saida).object();
+        EXPECT_TRUE(o[u"ok"_s].toBool()) << r.Saida.constData();
+        EXPECT_EQ(o[u"nProt"_s].toString().size(), 15) << r.Saida.constData();
+        rodados << linha.Nome();
+    }
+    for (const QString& comando : readme::ComandosDeEvento())
+        EXPECT_TRUE(rodados.contains(comando)) << comando.toStdString();
+    EXPECT_EQ(Eventos(FNumero), u"INCCOND 1, INCDFE 1, PAGTO 1, ALTPAGTO 1"_s);
+    EXPECT_EQ(
+        Valor(u"SELECT LIST(TRIM(TIPO) || ' ' || SEQUENCIA || ' ' || STATUS, ', ') FROM MDFE_EVENTO_TERCEIRO "
+              u"WHERE ID_EMPRESA = 2"_s)
+            .toString(),
+        u"CONFSERV 1 135, ENCTERC 1 135"_s);
+    EXPECT_EQ(Valor(u"SELECT ID_SITUACAO FROM MDFE WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s, {FNumero})
+                  .toString()
+                  .trimmed(),
+              u"E"_s);
+}
+
+TEST_F(CliEventos, DataFromAJsonFileRefusalsAndUsage)
+{
+    const QString numero = QString::number(FNumero);
+    ASSERT_EQ(Rodar({u"enviar"_s, numero, u"1"_s, u"--empresa"_s, u"1"_s}).Codigo, 0);
+    QTemporaryDir pasta;
+    const QString nfe1 = ChaveDocumento(u"55"_s, 11);
+    const QString nfe2 = ChaveDocumento(u"55"_s, 12);
+    QFile f(QDir(pasta.path()).filePath(u"inclusao.json"_s));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(
+                QJsonObject{
+                    {u"cMunCarrega"_s, 3106200},
+                    {u"infDoc"_s, QJsonArray{QJsonObject{{u"chNFe"_s, nfe1}, {u"cMunDescarga"_s, 4106902}},
+                                             QJsonObject{{u"chNFe"_s, nfe2}, {u"cMunDescarga"_s, 4113700}}}}})
+                .toJson());
+    f.close();
+    const TResultado incluido = Rodar({u"evento"_s, u"incluir-dfe"_s, numero, u"1"_s, u"--arquivo"_s,
+                                       f.fileName(), u"--empresa"_s, u"1"_s});
+    ASSERT_EQ(incluido.Codigo, 0) << incluido.Erro.toStdString();
+    EXPECT_TRUE(incluido.Saida.startsWith("Evento registrado: sequência 1, protocolo "))
+        << incluido.Saida.constData();
+    EXPECT_EQ(Valor(u"SELECT COUNT(*) FROM MDFE_EVENTO_DFE WHERE ID_MDFE = ?"_s, {FNumero}).toInt(), 2);
+
+    // Refused locally: exit 1, nothing stored.
+    const TResultado repetido =
+        Rodar({u"evento"_s, u"incluir-dfe"_s, numero, u"1"_s, u"--municipio-carregamento"_s, u"3106200"_s,
+               u"--nfe"_s, nfe1 + u":4106902"_s, u"--empresa"_s, u"1"_s});
+    EXPECT_EQ(repetido.Codigo, 1);
+    EXPECT_TRUE(repetido.Erro.contains(u"A NF-e já foi incluída neste MDF-e por outro evento."_s))
+        << repetido.Erro.toStdString();
+    // Refused by the SEFAZ: exit 1 with its code, nothing stored.
+    const TResultado outraUF =
+        Rodar({u"evento"_s, u"incluir-dfe"_s, numero, u"1"_s, u"--municipio-carregamento"_s, u"3550308"_s,
+               u"--nfe"_s, ChaveDocumento(u"55"_s, 13) + u":4106902"_s, u"--empresa"_s, u"1"_s, u"--json"_s});
+    EXPECT_EQ(outraUF.Codigo, 1);
+    const QJsonObject o = QJsonDocument::fromJson(outraUF.Saida).object();
+    EXPECT_FALSE(o[u"ok"_s].toBool());
+    EXPECT_TRUE(o[u"mensagem"_s].toString().contains(u"Código:456"_s)) << outraUF.Saida.constData();
+    EXPECT_EQ(Eventos(FNumero), u"INCDFE 1"_s);
+
+    // Wrong usage: exit 2.
+    EXPECT_EQ(Rodar({u"evento"_s, u"--empresa"_s, u"1"_s}).Codigo, 2);
+    EXPECT_EQ(Rodar({u"evento"_s, u"desconhecido"_s, numero, u"1"_s, u"--empresa"_s, u"1"_s}).Codigo, 2);
+    EXPECT_EQ(Rodar({u"evento"_s, u"pagamento"_s, numero, u"--empresa"_s, u"1"_s}).Codigo, 2);
+    // A manifest not approved has nothing to register events on.
+    EXPECT_EQ(Rodar({u"evento"_s, u"incluir-condutor"_s, QString::number(FSegundo), u"1"_s, u"--nome"_s,
+                     u"JOSE"_s, u"--cpf"_s, u"52998224725"_s, u"--empresa"_s, u"1"_s})
+                  .Codigo,
+              1);
+}
