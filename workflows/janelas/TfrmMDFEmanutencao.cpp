@@ -11,8 +11,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -25,6 +28,7 @@
 #include "data/RecordSetModel.h"
 #include "data/TdtmDefault.h"
 #include "fiscal/EKarvoMDFeException.h"
+#include "fiscal/TEventoMDFe.h"
 #include "fiscal/TKarvoMDFe.h"
 #include "fiscal/TMDFeWebService.h"
 #include "printing/TKarvoMDFeDAMDFeRL.h"
@@ -38,6 +42,7 @@
 #include "workflows/janelas/TfrmMDFEcadastro.h"
 #include "workflows/janelas/TfrmMDFEcancela.h"
 #include "workflows/janelas/TfrmMDFEencerramento.h"
+#include "workflows/janelas/TfrmMDFEeventos.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -299,6 +304,20 @@ void TfrmMDFEmanutencao::CriarComandos()
         BotaoTexto(u"btnMDFEencerrar"_s, u"Encerrar MDF-e"_s, u"Encerrar MDF-e"_s, u"finish"_s, this);
     btnMDFEcancelar =
         BotaoTexto(u"btnMDFEcancelar"_s, u"Cancelar MDF-e"_s, u"Cancelar"_s, u"process-stop"_s, this);
+    btnMDFEeventos = BotaoTexto(u"btnMDFEeventos"_s, u"Outros eventos do MDF-e"_s, u"Eventos"_s,
+                                u"view-list-details"_s, this);
+    {
+        auto* menu = new QMenu(btnMDFEeventos);
+        menu->setObjectName(u"mnuEventos"_s);
+        actIncluirCondutor = menu->addAction(u"Inclusão de Condutor..."_s);
+        actIncluirDFe = menu->addAction(u"Inclusão de DF-e..."_s);
+        actImprimirEventos = menu->addAction(u"Imprimir Eventos do MDF-e"_s);
+        menu->addSeparator();
+        actConfirmarServico = menu->addAction(u"Confirmação de Serviço em MDF-e de Terceiro..."_s);
+        actEncerrarTerceiro =
+            menu->addAction(u"Encerramento de MDF-e de Terceiro (Proprietário do Veículo)..."_s);
+        btnMDFEeventos->setMenu(menu);
+    }
     btnSTATUSconsultar = BotaoIcone(u"btnSTATUSconsultar"_s, u"Consultar status do WebService"_s,
                                     u"Consultar status do WebService"_s, u"network-transmit-receive"_s, this);
     btnMDFEconsultar = BotaoIcone(u"btnMDFEconsultar"_s, u"Consultar situação do MDF-e na SEFAZ"_s,
@@ -321,8 +340,8 @@ void TfrmMDFEmanutencao::CriarComandos()
                 comandos = l;
     Q_ASSERT_X(comandos, "TfrmMDFEmanutencao", "the base window's command line is missing");
     int posicao = comandos->indexOf(btnExcluir) + 1;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{btnMDFEduplicar, btnMDFEenviar, btnMDFEencerrar, btnMDFEcancelar})
+    for (QWidget* w : std::initializer_list<QWidget*>{btnMDFEduplicar, btnMDFEenviar, btnMDFEencerrar,
+                                                      btnMDFEcancelar, btnMDFEeventos})
         comandos->insertWidget(posicao++, w);
     posicao = comandos->indexOf(btnAtualizar) + 1;
     comandos->insertSpacing(posicao++, 6);
@@ -337,6 +356,16 @@ void TfrmMDFEmanutencao::CriarComandos()
     connect(btnMDFEencerrar, &QPushButton::clicked, this, protegido([this] { EncerrarMDFe(); }));
     connect(btnMDFEcancelar, &QPushButton::clicked, this, protegido([this] { CancelarMDFe(); }));
     connect(btnMDFEduplicar, &QPushButton::clicked, this, protegido([this] { DuplicarMDFe(); }));
+    connect(actIncluirCondutor, &QAction::triggered, this, protegido([this] {
+                EventoDoMDFe(u"inclusão de condutor"_s, &TfrmMDFEinclusaoCondutor::Incluir);
+            }));
+    connect(actIncluirDFe, &QAction::triggered, this,
+            protegido([this] { EventoDoMDFe(u"inclusão de DF-e"_s, &TfrmMDFEinclusaoDFe::Incluir); }));
+    connect(actImprimirEventos, &QAction::triggered, this, protegido([this] { ImprimirEventos(); }));
+    connect(actConfirmarServico, &QAction::triggered, this,
+            protegido([this] { TfrmMDFEconfirmacaoServico::ConfirmarServico(FDtm, this); }));
+    connect(actEncerrarTerceiro, &QAction::triggered, this,
+            protegido([this] { TfrmMDFEencerramentoTerceiro::Encerrar(FDtm, this); }));
     connect(btnSTATUSconsultar, &QToolButton::clicked, this, protegido([this] { ConsultarStatusServico(); }));
     connect(btnMDFEconsultar, &QToolButton::clicked, this, protegido([this] { ConsultarMDFe(); }));
     connect(btnMDFEimprimir, &QToolButton::clicked, this, protegido([this] { ImprimirMDFe(false); }));
@@ -418,6 +447,9 @@ void TfrmMDFEmanutencao::AtualizarAcoes()
     btnMDFEenviar->setEnabled(aberto);
     btnMDFEencerrar->setEnabled(autorizado);
     btnMDFEcancelar->setEnabled(autorizado);
+    actIncluirCondutor->setEnabled(autorizado);
+    actIncluirDFe->setEnabled(autorizado);
+    actImprimirEventos->setEnabled(autorizado || s == u"F"_s || s == u"C"_s);
     btnMDFEconsultar->setEnabled(autorizado || s == u"F"_s || s == u"C"_s);
     btnMDFEpdfEXPORT->setEnabled(autorizado || s == u"F"_s);
     btnMDFExmlEXPORT->setEnabled(autorizado || s == u"F"_s);
@@ -523,6 +555,64 @@ void TfrmMDFEmanutencao::CancelarMDFe()
         return;
     Reler(id);
     RelendoApos(id, [&] { FDtm->ConsultarMDFe(id, serie); });
+}
+
+void TfrmMDFEmanutencao::EventoDoMDFe(const QString& aOperacao,
+                                      int (*aJanela)(TdtmMDFE*, const QByteArray&, QWidget*))
+{
+    if (Situacao() != u"E"_s)
+        return;
+    const int id = Numero();
+    const int serie = Serie();
+    const QByteArray xml = XmlProcessado();
+    bool feito = false;
+    {
+        const auto reserva = FDtm->Reservar(id, serie, aOperacao);
+        feito = aJanela(FDtm, xml, this) == QDialog::Accepted;
+    }
+    if (feito)
+        Reler(id);
+}
+
+void TfrmMDFEmanutencao::ImprimirEventos()
+{
+    const QString s = Situacao();
+    if (s != u"E"_s && s != u"F"_s && s != u"C"_s)
+        return;
+    const int id = Numero();
+    const int serie = Serie();
+    FDtm->Configurar();
+    TManifestos& lista = FDtm->KarvoMDFe().Manifestos();
+    lista.Clear();
+    lista.LoadFromString(XmlProcessado(), false);
+    TEventoMDFe& eventos = FDtm->KarvoMDFe().EventoMDFe();
+    eventos.Evento.Clear();
+    QSqlQuery q(FDtm->DtmDefault()->Banco());
+    q.prepare(u"SELECT XML FROM MDFE_EVENTO WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ? "
+              u"ORDER BY ID_MDFE_EVENTO"_s);
+    q.addBindValue(FDtm->Emitente()->ID());
+    q.addBindValue(id);
+    q.addBindValue(serie);
+    if (!q.exec())
+        throw EKarvoDataException(q.lastError().text());
+    while (q.next())
+        if (!q.value(0).toString().trimmed().isEmpty())
+            eventos.LerXMLFromString(q.value(0).toString());
+    if (eventos.Evento.Count() == 0) {
+        Informar(u"Eventos"_s, u"Nenhum evento registrado para este MDF-e."_s, false);
+        return;
+    }
+    TKarvoMDFeDAMDFeRL& damdfe = FDtm->DAMDFE();
+    damdfe.MostrarPreview = true;
+    const bool dialogo = damdfe.PrintDialog;
+    damdfe.PrintDialog = false;
+    try {
+        damdfe.ImprimirEVENTO(&lista.Items(0).MDFe());
+    } catch (...) {
+        damdfe.PrintDialog = dialogo;
+        throw;
+    }
+    damdfe.PrintDialog = dialogo;
 }
 
 void TfrmMDFEmanutencao::EncerrarMDFe()

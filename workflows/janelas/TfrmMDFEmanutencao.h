@@ -6,6 +6,7 @@
 
 #include "ui/TfrmDefaultConsulta.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -60,6 +61,13 @@ public:
     QPushButton* btnMDFEenviar = nullptr;
     QPushButton* btnMDFEencerrar = nullptr;
     QPushButton* btnMDFEcancelar = nullptr;
+    // "Eventos": the other events of the manifest and those on other companies' manifests.
+    QPushButton* btnMDFEeventos = nullptr;
+    QAction* actIncluirCondutor = nullptr;
+    QAction* actIncluirDFe = nullptr;
+    QAction* actImprimirEventos = nullptr;
+    QAction* actConfirmarServico = nullptr;
+    QAction* actEncerrarTerceiro = nullptr;
     QPushButton* btnMDFEduplicar = nullptr;
     QPushButton* btnMDFEnaoEncerrados = nullptr;
     QToolButton* btnSTATUSconsultar = nullptr;
@@ -74,6 +82,11 @@ public:
     void ConsultarMDFe();
     void CancelarMDFe();
     void EncerrarMDFe();
+    // An event window on the selected approved manifest (aJanela opens it
+    // modally); the list is read again after it returns OK.
+    void EventoDoMDFe(const QString& aOperacao, int (*aJanela)(TdtmMDFE*, const QByteArray&, QWidget*));
+    // Prints every stored event of the selected manifest (preview).
+    void ImprimirEventos();
     // aVisualizar: preview (true) or print (false).
     void ImprimirMDFe(bool aVisualizar);
     void ExportarPDF();

@@ -1,0 +1,252 @@
+// The event windows driven offscreen against the local simulator, on a real
+// embedded database with an approved manifest with carregamento posterior:
+// driver and DF-e inclusion, confirmation of the service and closing by the
+// vehicle's owner. KARVO_SCREENSHOT_DIR receives a picture of each window.
+#include <memory>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "MDFeTeste.h"
+#include "Simulador.h"
+#include "companies/TEmitenteClass.h"
+#include "fiscal/TConfiguracoesMDFe.h"
+#include "fiscal/TKarvoMDFe.h"
+#include "fiscal/TWebServicesConf.h"
+#include "security/TDFeSSL.h"
+#include "tests/data/BancoTeste.h"
+#include "ui/TErroGeral.h"
+#include "workflows/IInteracaoMDFe.h"
+#include "workflows/TdtmMDFE.h"
+#include "workflows/janelas/TfrmMDFEeventos.h"
+
+using namespace Qt::Literals::StringLiterals;
+using simulador::Sim;
+
+namespace {
+
+class TInteracaoTeste : public IInteracaoMDFe
+{
+public:
+    void Mensagem(const QString& aTitulo, const QString& aTexto, TTipoMensagem) override
+    {
+        Mensagens << aTitulo + u": "_s + aTexto;
+    }
+    bool Perguntar(const QString& aTitulo, const QString& aTexto) override
+    {
+        Perguntas << aTitulo + u": "_s + aTexto;
+        return true;
+    }
+    void MostrarEspera(const QString&) override {}
+    void FecharEspera() override {}
+
+    QStringList Mensagens;
+    QStringList Perguntas;
+};
+
+void Foto(QWidget& aJanela, const QString& aNome)
+{
+    if (const QString pasta = qEnvironmentVariable("KARVO_SCREENSHOT_DIR"); !pasta.isEmpty())
+        aJanela.grab().save(pasta + u"/"_s + aNome + u".png"_s);
+}
+
+} // namespace
+
+class TstJanelasEventos : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void inclusaoDFe();
+    void inclusaoCondutor();
+    void confirmacaoServico();
+    void encerramentoTerceiro();
+
+private:
+    int Eventos(const QString& aTipo)
+    {
+        return FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_EVENTO WHERE ID_MDFE = ? AND TIPO = ?"_s,
+                              {FID, aTipo});
+    }
+    QByteArray Processado()
+    {
+        QSqlQuery q(FBanco->Dtm().Banco());
+        q.prepare(u"SELECT XML_STRING_PROTOCOLO FROM MDFE WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s);
+        q.addBindValue(FID);
+        if (!q.exec() || !q.next())
+            return {};
+        return q.value(0).toString().toUtf8();
+    }
+
+    std::unique_ptr<TBancoTeste> FBanco;
+    QTemporaryDir FPasta;
+    TEmitenteClass FEmitente;
+    TInteracaoTeste FInteracao;
+    std::unique_ptr<TdtmMDFE> FDtm;
+    QStringList FErros;
+    int FID = 0;
+};
+
+void TstJanelasEventos::initTestCase()
+{
+    Sim();
+    simulador::Controle(u"/reset"_s);
+    TErroGeral::DefinirApresentador([this](const QString& aMensagem) { FErros << aMensagem; });
+    FBanco = std::make_unique<TBancoTeste>(TMotor::Embarcado);
+    InserirEmpresa(*FBanco, 1, 1);
+    FEmitente.SetConexao(&FBanco->Dtm());
+    FEmitente.IniciarEmitente(1);
+    const QString serie = simulador::PrepararPastaEmissao(FPasta.path()).first();
+    FBanco->Exec(
+        u"INSERT INTO CERTIFICADO_CONFIG (ID_EMPRESA, ID_MODELO, ID_CERTIFICADOCONFIG, CERTIFICADO_NUMERO, "
+        u"CERTIFICADO_SENHA, WS_UF_DESTINO, ID_TIPO_AMBIENTE) VALUES (1, 58, 1, ?, ?, 'MG', 1)"_s,
+        {serie, FBanco->Protecao().Proteger(QString::fromUtf8(Sim().Senha))});
+    FDtm = std::make_unique<TdtmMDFE>(&FBanco->Dtm(), &FEmitente, &FBanco->Protecao(), FPasta.path());
+    FDtm->SetInteracao(&FInteracao);
+    FDtm->KarvoMDFe().SSL().SetArquivoCA(Sim().Pki + u"/ca.pem"_s);
+    FDtm->KarvoMDFe().Configuracoes().Arquivos().SetIniServicos(simulador::ArquivoServicos(FPasta.path()));
+    FID = ComporManifesto(*FDtm);
+    FBanco->Exec(u"UPDATE MDFE SET IND_CARREGA_POSTERIOR = 'S' WHERE ID_MDFE = ?"_s, {FID});
+    FDtm->Configurar();
+    FDtm->KarvoMDFe().Manifestos().Clear();
+    FDtm->GerarMDFE(FID, 1);
+    FDtm->Enviar();
+    QVERIFY2(!Processado().isEmpty(), qPrintable(FInteracao.Mensagens.join(u'\n')));
+}
+
+void TstJanelasEventos::cleanupTestCase()
+{
+    FDtm.reset();
+    FBanco.reset();
+    TErroGeral::DefinirApresentador({});
+}
+
+void TstJanelasEventos::inclusaoDFe()
+{
+    FErros.clear();
+    TfrmMDFEinclusaoDFe janela(FDtm.get(), Processado());
+    QCOMPARE(janela.windowTitle(), u"Inclusão de DF-e no MDF-e"_s);
+    QCOMPARE(janela.edtUF->text(), u"MG"_s);
+    QVERIFY(janela.edtUF->isReadOnly());
+    // The manifest's first loading and unloading municipalities are proposed.
+    QCOMPARE(janela.cbxMunicipioCarrega->currentData().toInt(), 3106200);
+    QCOMPARE(janela.cbxMunicipioDescarga->currentData().toInt(), 4106902);
+    janela.show();
+
+    janela.edtChave->setText(ChaveDocumento(u"57"_s, 5)); // a CT-e
+    janela.btnIncluir->click();
+    QCOMPARE(FInteracao.Mensagens.last(), u"Inclusão de DF-e no MDF-e: Chave de acesso de NF-e inválida."_s);
+    QCOMPARE(janela.grdDFE->rowCount(), 0);
+    const QString nfe1 = ChaveDocumento(u"55"_s, 501);
+    const QString nfe2 = ChaveDocumento(u"55"_s, 502);
+    janela.edtChave->clear(); // a refused key stays in the box
+    QTest::keyClicks(janela.edtChave, nfe1);
+    janela.btnIncluir->click();
+    QCOMPARE(janela.grdDFE->rowCount(), 1);
+    QVERIFY(janela.edtChave->text().isEmpty());
+    janela.edtChave->setText(nfe1);
+    janela.btnIncluir->click();
+    QCOMPARE(FInteracao.Mensagens.last(), u"Inclusão de DF-e no MDF-e: NF-e já informada nesta inclusão."_s);
+    janela.cbxMunicipioDescarga->setCurrentIndex(janela.cbxMunicipioDescarga->findData(4113700));
+    janela.edtChave->setText(nfe2);
+    janela.btnIncluir->click();
+    QCOMPARE(janela.grdDFE->rowCount(), 2);
+    QCOMPARE(janela.grdDFE->item(1, 1)->text(), u"PR"_s);
+    Foto(janela, u"inclusao-dfe"_s);
+
+    janela.btnConfirmar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(janela.result(), int(QDialog::Accepted));
+    QCOMPARE(FInteracao.Perguntas.last(),
+             u"Inclusão de DF-e no MDF-e: Deseja realmente incluir as NF-e no MDF-e ?"_s);
+    QCOMPARE(FInteracao.Mensagens.last(), u"Inclusão de DF-e no MDF-e: Inclusão de DF-e efetuada!"_s);
+    QCOMPARE(Eventos(u"INCDFE"_s), 1);
+    QCOMPARE(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_EVENTO_DFE WHERE ID_MDFE = ?"_s, {FID}), 2);
+
+    // Including one of them again is refused by "Incluir".
+    TfrmMDFEinclusaoDFe outra(FDtm.get(), Processado());
+    outra.show();
+    outra.edtChave->setText(nfe2);
+    outra.btnIncluir->click();
+    QCOMPARE(FInteracao.Mensagens.last(),
+             u"Inclusão de DF-e no MDF-e: A NF-e já foi incluída neste MDF-e por outro evento."_s);
+    // Confirming with no NF-e is refused, the window stays open.
+    outra.btnConfirmar->click();
+    QCOMPARE(FErros.size(), 1);
+    QVERIFY2(FErros.first().contains(u"Favor informar ao menos uma NF-e."_s), qPrintable(FErros.first()));
+    QVERIFY(outra.isVisible());
+}
+
+void TstJanelasEventos::inclusaoCondutor()
+{
+    FErros.clear();
+    TfrmMDFEinclusaoCondutor janela(FDtm.get(), Processado());
+    QCOMPARE(janela.windowTitle(), u"Inclusão de Condutor no MDF-e"_s);
+    janela.show();
+    QTest::keyClicks(janela.edtNome, u"JOSE DA SILVA"_s);
+    QTest::keyClicks(janela.edtCPF, u"529.982.247-25"_s);
+    Foto(janela, u"inclusao-condutor"_s);
+    janela.btnConfirmar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(janela.result(), int(QDialog::Accepted));
+    QCOMPARE(Eventos(u"INCCOND"_s), 1);
+}
+
+void TstJanelasEventos::confirmacaoServico()
+{
+    FErros.clear();
+    TfrmMDFEconfirmacaoServico janela(FDtm.get());
+    QCOMPARE(janela.windowTitle(), u"Confirmação do Serviço de Transporte"_s);
+    janela.show();
+    QTest::keyClicks(janela.edtChave, u"3519abc"_s);
+    QCOMPARE(janela.edtChave->text(), u"3519ABC"_s); // upper case, letters and digits
+    QTest::keyClicks(janela.edtProtocolo, u"12a3"_s);
+    QCOMPARE(janela.edtProtocolo->text(), u"123"_s); // digits only
+    Foto(janela, u"confirmacao-servico"_s);
+    janela.btnConfirmar->click();
+    QCOMPARE(FErros.size(), 1);
+    QVERIFY2(FErros.first().contains(u"Chave de acesso do MDF-e inválida."_s), qPrintable(FErros.first()));
+    QVERIFY(janela.isVisible());
+    QCOMPARE(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_EVENTO_TERCEIRO"_s), 0);
+}
+
+void TstJanelasEventos::encerramentoTerceiro()
+{
+    FErros.clear();
+    TfrmMDFEencerramentoTerceiro janela(FDtm.get());
+    QCOMPARE(janela.windowTitle(), u"Encerramento do MDF-e pelo Proprietário do Veículo"_s);
+    QCOMPARE(janela.edtData->date(), QDate::currentDate());
+    QCOMPARE(janela.cbxUF->currentData().toString(), u"MG"_s); // the company's state
+    QVERIFY(janela.cbxMunicipio->count() > 100);
+    janela.cbxUF->setCurrentIndex(janela.cbxUF->findData(u"EX"_s));
+    QVERIFY(!janela.cbxMunicipio->isEnabled());
+    QCOMPARE(janela.cbxMunicipio->currentText(), u"EXTERIOR"_s);
+    janela.show();
+    // The company's own manifest is closed with its own button.
+    QSqlQuery q(FBanco->Dtm().Banco());
+    q.prepare(u"SELECT XML_CHAVE, XML_PROTOCOLO FROM MDFE WHERE ID_MDFE = ?"_s);
+    q.addBindValue(FID);
+    QVERIFY(q.exec() && q.next());
+    const QString chave = q.value(0).toString().trimmed();
+    const QString protocolo = q.value(1).toString().trimmed();
+    janela.edtChave->setText(chave);
+    janela.edtProtocolo->setText(protocolo);
+    Foto(janela, u"encerramento-terceiro"_s);
+    janela.btnConfirmar->click();
+    QCOMPARE(FErros.size(), 1);
+    QVERIFY2(FErros.first().contains(
+                 u"Este MDF-e foi emitido pela própria empresa: use o botão Encerrar MDF-e."_s),
+             qPrintable(FErros.first()));
+    QVERIFY(janela.isVisible());
+}
+
+QTEST_MAIN(TstJanelasEventos)
+#include "tst_janelas_eventos.moc"

@@ -1,0 +1,370 @@
+#include "workflows/janelas/TfrmMDFEeventos.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "companies/TEmitenteClass.h"
+#include "data/EKarvoDataException.h"
+#include "data/TdtmDefault.h"
+#include "fiscal/TKarvoMDFe.h"
+#include "mdfe/model/TMDFe.h"
+#include "mdfe/xml/ChaveAcesso.h"
+#include "mdfe/xml/Estados.h"
+#include "workflows/IInteracaoMDFe.h"
+#include "workflows/TEventosMDFe.h"
+#include "workflows/TdtmMDFE.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+[[noreturn]] void Recusar(const QString& aTexto)
+{
+    throw EKarvoOperacaoRecusada(aTexto);
+}
+
+// The municipalities of a state, name shown and IBGE code as data.
+void PreencherMunicipios(TdtmMDFE* aDtm, QComboBox* aLista, const QString& aUF)
+{
+    aLista->clear();
+    QSqlQuery q(aDtm->DtmDefault()->Banco());
+    q.prepare(u"SELECT ID_CIDADES_IBGE, DESCRICAO FROM CIDADES WHERE ID_CIDADES_UF = ? ORDER BY DESCRICAO"_s);
+    q.addBindValue(aUF);
+    if (q.exec())
+        while (q.next())
+            aLista->addItem(q.value(1).toString().trimmed(), q.value(0).toInt());
+}
+
+// The group "Dados Principais" of the closing window, filled from the manifest.
+QGroupBox* DadosPrincipais(QWidget* aPai, const TMDFe* aMDFe)
+{
+    auto* grupo = new QGroupBox(u"Dados Principais"_s, aPai);
+    grupo->setMinimumWidth(480);
+    auto* f = new QFormLayout(grupo);
+    const auto campo = [&](const QString& aRotulo, const QString& aNome, const QString& aValor) {
+        auto* e = new QLineEdit(aValor, grupo);
+        e->setObjectName(aNome);
+        e->setReadOnly(true);
+        f->addRow(aRotulo, e);
+    };
+    campo(u"Modelo*"_s, u"edtModelo"_s, u"58"_s);
+    campo(u"Série*"_s, u"edtSerie"_s, aMDFe ? u"%1"_s.arg(aMDFe->Ide.serie, 3, 10, QChar(u'0')) : QString());
+    campo(u"Número*"_s, u"edtNumero"_s, aMDFe ? u"%1"_s.arg(aMDFe->Ide.nMDF, 6, 10, QChar(u'0')) : QString());
+    campo(u"Data e Hora de emissão *"_s, u"edtEmissao"_s,
+          aMDFe ? aMDFe->Ide.dhEmi.toString(u"dd/MM/yyyy hh:mm:ss"_s) : QString());
+    return grupo;
+}
+
+QLineEdit* CampoChave(QWidget* aPai, const QString& aNome)
+{
+    auto* e = new QLineEdit(aPai);
+    e->setObjectName(aNome);
+    e->setMaxLength(44);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[A-Za-z0-9]{0,44}"_s), e));
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(44, u'0')) + 24);
+    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+        if (t != t.toUpper())
+            e->setText(t.toUpper());
+    });
+    return e;
+}
+
+void Informar(TdtmMDFE* aDtm, const QString& aTitulo, const QString& aTexto)
+{
+    if (IInteracaoMDFe* i = aDtm->Interacao())
+        i->Mensagem(aTitulo, aTexto, IInteracaoMDFe::TTipoMensagem::Informacao);
+}
+
+} // namespace
+
+// --- driver inclusion ---------------------------------------------------------
+
+TfrmMDFEinclusaoCondutor::TfrmMDFEinclusaoCondutor(TdtmMDFE* aDtm, const QByteArray& aXmlMDFe,
+                                                   QWidget* aParent)
+    : TfrmDefaultClean(aParent), FDtm(aDtm), FXml(aXmlMDFe)
+{
+    setWindowTitle(u"Inclusão de Condutor no MDF-e"_s);
+    TManifestos& lista = FDtm->KarvoMDFe().Manifestos();
+    lista.Clear();
+    lista.LoadFromString(FXml, false);
+    auto* lc = new QVBoxLayout(Conteudo());
+    lc->addWidget(DadosPrincipais(Conteudo(), lista.Count() > 0 ? &lista.Items(0).MDFe() : nullptr));
+    auto* grupo = new QGroupBox(u"Condutor"_s, Conteudo());
+    auto* f = new QFormLayout(grupo);
+    edtNome = new QLineEdit(grupo);
+    edtNome->setObjectName(u"edtNome"_s);
+    edtNome->setMaxLength(60);
+    edtCPF = new QLineEdit(grupo);
+    edtCPF->setObjectName(u"edtCPF"_s);
+    edtCPF->setMaxLength(14);
+    f->addRow(u"Nome do Condutor*"_s, edtNome);
+    f->addRow(u"CPF do Condutor*"_s, edtCPF);
+    lc->addWidget(grupo);
+}
+
+int TfrmMDFEinclusaoCondutor::Incluir(TdtmMDFE* aDtm, const QByteArray& axml_mdfe, QWidget* aParent)
+{
+    TfrmMDFEinclusaoCondutor janela(aDtm, axml_mdfe, aParent);
+    return janela.exec();
+}
+
+void TfrmMDFEinclusaoCondutor::Confirmar()
+{
+    TEventosMDFe eventos(*FDtm);
+    if (!eventos.IncluirCondutor(FXml, edtNome->text(), edtCPF->text()))
+        return;
+    Informar(FDtm, windowTitle(), u"Inclusão de condutor registrada!"_s);
+    TfrmDefaultClean::Confirmar();
+}
+
+// --- DF-e inclusion -----------------------------------------------------------
+
+TfrmMDFEinclusaoDFe::TfrmMDFEinclusaoDFe(TdtmMDFE* aDtm, const QByteArray& aXmlMDFe, QWidget* aParent)
+    : TfrmDefaultClean(aParent), FDtm(aDtm), FXml(aXmlMDFe)
+{
+    setWindowTitle(u"Inclusão de DF-e no MDF-e"_s);
+    TManifestos& lista = FDtm->KarvoMDFe().Manifestos();
+    lista.Clear();
+    lista.LoadFromString(FXml, false);
+    const TMDFe* m = lista.Count() > 0 ? &lista.Items(0).MDFe() : nullptr;
+    if (m) {
+        FID = m->Ide.nMDF;
+        FSerie = m->Ide.serie;
+    }
+    auto* lc = new QVBoxLayout(Conteudo());
+    lc->addWidget(DadosPrincipais(Conteudo(), m));
+
+    auto* carrega = new QGroupBox(u"Carregamento"_s, Conteudo());
+    auto* fc = new QFormLayout(carrega);
+    edtUF = new QLineEdit(m ? m->Ide.UFIni : QString(), carrega);
+    edtUF->setObjectName(u"edtUF"_s);
+    edtUF->setReadOnly(true);
+    cbxMunicipioCarrega = new QComboBox(carrega);
+    cbxMunicipioCarrega->setObjectName(u"cbxMunicipioCarrega"_s);
+    PreencherMunicipios(FDtm, cbxMunicipioCarrega, edtUF->text());
+    if (m && m->Ide.infMunCarrega.Count() > 0)
+        cbxMunicipioCarrega->setCurrentIndex(
+            cbxMunicipioCarrega->findData(m->Ide.infMunCarrega[0].cMunCarrega));
+    fc->addRow(u"UF"_s, edtUF);
+    fc->addRow(u"Município de Carregamento*"_s, cbxMunicipioCarrega);
+    lc->addWidget(carrega);
+
+    auto* nfe = new QGroupBox(u"NF-e a incluir"_s, Conteudo());
+    auto* vn = new QVBoxLayout(nfe);
+    auto* fn = new QFormLayout;
+    edtChave = CampoChave(nfe, u"edtChave"_s);
+    cbxMunicipioDescarga = new QComboBox(nfe);
+    cbxMunicipioDescarga->setObjectName(u"cbxMunicipioDescarga"_s);
+    PreencherMunicipios(FDtm, cbxMunicipioDescarga, m ? m->Ide.UFFim : QString());
+    if (m && m->infDoc.infMunDescarga.Count() > 0)
+        cbxMunicipioDescarga->setCurrentIndex(
+            cbxMunicipioDescarga->findData(m->infDoc.infMunDescarga[0].cMunDescarga));
+    fn->addRow(u"Chave de Acesso da NF-e*"_s, edtChave);
+    fn->addRow(u"Município de Descarregamento*"_s, cbxMunicipioDescarga);
+    vn->addLayout(fn);
+    auto* botoes = new QHBoxLayout;
+    btnIncluir = new QPushButton(u"Incluir"_s, nfe);
+    btnIncluir->setObjectName(u"btnIncluir"_s);
+    btnExcluir = new QPushButton(u"Excluir"_s, nfe);
+    btnExcluir->setObjectName(u"btnExcluir"_s);
+    botoes->addWidget(btnIncluir);
+    botoes->addWidget(btnExcluir);
+    botoes->addStretch();
+    vn->addLayout(botoes);
+    grdDFE = new QTableWidget(0, 3, nfe);
+    grdDFE->setObjectName(u"grdDFE"_s);
+    grdDFE->setHorizontalHeaderLabels({u"Chave de Acesso"_s, u"UF"_s, u"Município de Descarregamento"_s});
+    grdDFE->setColumnWidth(0, grdDFE->fontMetrics().horizontalAdvance(QString(44, u'0')) + 16);
+    grdDFE->setColumnWidth(1, 40);
+    grdDFE->horizontalHeader()->setStretchLastSection(true);
+    grdDFE->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdDFE->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdDFE->setMinimumSize(grdDFE->columnWidth(0) + 260, 140);
+    vn->addWidget(grdDFE);
+    lc->addWidget(nfe);
+
+    connect(btnIncluir, &QPushButton::clicked, this, [this] {
+        try {
+            IncluirNFe();
+        } catch (const EKarvoDataException& e) {
+            if (IInteracaoMDFe* i = FDtm->Interacao())
+                i->Mensagem(windowTitle(), e.Mensagem(), IInteracaoMDFe::TTipoMensagem::Aviso);
+        }
+    });
+    connect(btnExcluir, &QPushButton::clicked, this, [this] {
+        if (grdDFE->currentRow() >= 0)
+            grdDFE->removeRow(grdDFE->currentRow());
+    });
+}
+
+void TfrmMDFEinclusaoDFe::IncluirNFe()
+{
+    const QString chave = ChaveDoTexto(edtChave->text());
+    if (chave.size() != 44 || !ChaveAcessoValida(chave) || chave.mid(20, 2) != u"55"_s)
+        Recusar(u"Chave de acesso de NF-e inválida."_s);
+    for (int r = 0; r < grdDFE->rowCount(); ++r)
+        if (grdDFE->item(r, 0)->text() == chave)
+            Recusar(u"NF-e já informada nesta inclusão."_s);
+    QSqlQuery q(FDtm->DtmDefault()->Banco());
+    q.prepare(
+        u"SELECT COUNT(*) FROM MDFE_EVENTO_DFE WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ? AND "
+        u"CH_NFE = ?"_s);
+    q.addBindValue(FDtm->Emitente()->ID());
+    q.addBindValue(FID);
+    q.addBindValue(FSerie);
+    q.addBindValue(chave);
+    if (q.exec() && q.next() && q.value(0).toInt() > 0)
+        Recusar(u"A NF-e já foi incluída neste MDF-e por outro evento."_s);
+    if (cbxMunicipioDescarga->currentIndex() < 0)
+        Recusar(u"Favor informar o município de descarregamento."_s);
+    const int mun = cbxMunicipioDescarga->currentData().toInt();
+    const int linha = grdDFE->rowCount();
+    grdDFE->insertRow(linha);
+    auto* itemChave = new QTableWidgetItem(chave);
+    itemChave->setData(Qt::UserRole, mun);
+    grdDFE->setItem(linha, 0, itemChave);
+    grdDFE->setItem(linha, 1, new QTableWidgetItem(SiglaDaUF(mun / 100000)));
+    grdDFE->setItem(linha, 2, new QTableWidgetItem(cbxMunicipioDescarga->currentText()));
+    edtChave->clear();
+}
+
+int TfrmMDFEinclusaoDFe::Incluir(TdtmMDFE* aDtm, const QByteArray& axml_mdfe, QWidget* aParent)
+{
+    TfrmMDFEinclusaoDFe janela(aDtm, axml_mdfe, aParent);
+    return janela.exec();
+}
+
+void TfrmMDFEinclusaoDFe::Confirmar()
+{
+    QList<TNFeInclusao> notas;
+    for (int r = 0; r < grdDFE->rowCount(); ++r)
+        notas.append({grdDFE->item(r, 0)->text(), grdDFE->item(r, 0)->data(Qt::UserRole).toInt(),
+                      grdDFE->item(r, 2)->text()});
+    const int carrega =
+        cbxMunicipioCarrega->currentIndex() >= 0 ? cbxMunicipioCarrega->currentData().toInt() : 0;
+    TEventosMDFe eventos(*FDtm);
+    if (!eventos.IncluirDFe(FXml, carrega, cbxMunicipioCarrega->currentText(), notas))
+        return;
+    Informar(FDtm, windowTitle(), u"Inclusão de DF-e efetuada!"_s);
+    TfrmDefaultClean::Confirmar();
+}
+
+// --- confirmation of the service ---------------------------------------------
+
+TfrmMDFEconfirmacaoServico::TfrmMDFEconfirmacaoServico(TdtmMDFE* aDtm, QWidget* aParent)
+    : TfrmDefaultClean(aParent), FDtm(aDtm)
+{
+    setWindowTitle(u"Confirmação do Serviço de Transporte"_s);
+    auto* lc = new QVBoxLayout(Conteudo());
+    auto* grupo = new QGroupBox(u"MDF-e do Transportador"_s, Conteudo());
+    auto* f = new QFormLayout(grupo);
+    edtChave = CampoChave(grupo, u"edtChave"_s);
+    edtProtocolo = new QLineEdit(grupo);
+    edtProtocolo->setObjectName(u"edtProtocolo"_s);
+    edtProtocolo->setMaxLength(15);
+    edtProtocolo->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,15}"_s), edtProtocolo));
+    f->addRow(u"Chave de Acesso do MDF-e*"_s, edtChave);
+    f->addRow(u"Protocolo de Autorização do MDF-e*"_s, edtProtocolo);
+    lc->addWidget(grupo);
+}
+
+int TfrmMDFEconfirmacaoServico::ConfirmarServico(TdtmMDFE* aDtm, QWidget* aParent)
+{
+    TfrmMDFEconfirmacaoServico janela(aDtm, aParent);
+    return janela.exec();
+}
+
+void TfrmMDFEconfirmacaoServico::Confirmar()
+{
+    TEventosMDFe eventos(*FDtm);
+    if (!eventos.ConfirmarServico(edtChave->text(), edtProtocolo->text()))
+        return;
+    Informar(FDtm, windowTitle(), u"Confirmação do serviço registrada!"_s);
+    TfrmDefaultClean::Confirmar();
+}
+
+// --- closing by the vehicle's owner -------------------------------------------
+
+TfrmMDFEencerramentoTerceiro::TfrmMDFEencerramentoTerceiro(TdtmMDFE* aDtm, QWidget* aParent)
+    : TfrmDefaultClean(aParent), FDtm(aDtm)
+{
+    setWindowTitle(u"Encerramento do MDF-e pelo Proprietário do Veículo"_s);
+    auto* lc = new QVBoxLayout(Conteudo());
+    auto* mdfe = new QGroupBox(u"MDF-e a encerrar"_s, Conteudo());
+    auto* fm = new QFormLayout(mdfe);
+    edtChave = CampoChave(mdfe, u"edtChave"_s);
+    edtProtocolo = new QLineEdit(mdfe);
+    edtProtocolo->setObjectName(u"edtProtocolo"_s);
+    edtProtocolo->setMaxLength(15);
+    edtProtocolo->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,15}"_s), edtProtocolo));
+    fm->addRow(u"Chave de Acesso do MDF-e*"_s, edtChave);
+    fm->addRow(u"Protocolo de Autorização do MDF-e*"_s, edtProtocolo);
+    lc->addWidget(mdfe);
+
+    auto* enc = new QGroupBox(u"Encerramento"_s, Conteudo());
+    auto* fe = new QFormLayout(enc);
+    edtData = new QDateEdit(QDate::currentDate(), enc);
+    edtData->setObjectName(u"edtData"_s);
+    edtData->setCalendarPopup(true);
+    edtData->setDisplayFormat(u"dd/MM/yyyy"_s);
+    cbxUF = new QComboBox(enc);
+    cbxUF->setObjectName(u"cbxUF"_s);
+    QSqlQuery q(FDtm->DtmDefault()->Banco());
+    if (q.exec(u"SELECT ID_CIDADES_UF, DESCRICAO FROM CIDADES_UF ORDER BY ID_CIDADES_UF"_s))
+        while (q.next())
+            cbxUF->addItem(q.value(0).toString().trimmed() + u" - "_s + q.value(1).toString().trimmed(),
+                           q.value(0).toString().trimmed());
+    cbxUF->addItem(u"EX - Exterior"_s, u"EX"_s);
+    cbxMunicipio = new QComboBox(enc);
+    cbxMunicipio->setObjectName(u"cbxMunicipio"_s);
+    fe->addRow(u"Data do Encerramento*"_s, edtData);
+    fe->addRow(u"UF de Encerramento*"_s, cbxUF);
+    fe->addRow(u"Município de Encerramento*"_s, cbxMunicipio);
+    lc->addWidget(enc);
+    const auto trocarUF = [this] {
+        const QString uf = cbxUF->currentData().toString();
+        if (uf == u"EX"_s) {
+            cbxMunicipio->clear();
+            cbxMunicipio->addItem(u"EXTERIOR"_s, 9999999);
+            cbxMunicipio->setEnabled(false);
+        } else {
+            PreencherMunicipios(FDtm, cbxMunicipio, uf);
+            cbxMunicipio->setEnabled(true);
+        }
+    };
+    connect(cbxUF, &QComboBox::currentIndexChanged, this, trocarUF);
+    const int propria = cbxUF->findData(FDtm->Emitente() ? FDtm->UFFusoHorario() : QString());
+    cbxUF->setCurrentIndex(propria >= 0 ? propria : 0);
+    trocarUF();
+}
+
+int TfrmMDFEencerramentoTerceiro::Encerrar(TdtmMDFE* aDtm, QWidget* aParent)
+{
+    TfrmMDFEencerramentoTerceiro janela(aDtm, aParent);
+    return janela.exec();
+}
+
+void TfrmMDFEencerramentoTerceiro::Confirmar()
+{
+    const QString uf = cbxUF->currentData().toString();
+    const int mun =
+        uf != u"EX"_s && cbxMunicipio->currentIndex() >= 0 ? cbxMunicipio->currentData().toInt() : 0;
+    TEventosMDFe eventos(*FDtm);
+    if (!eventos.EncerrarComoProprietario(edtChave->text(), edtProtocolo->text(), edtData->date(), uf, mun,
+                                          cbxMunicipio->currentText()))
+        return;
+    Informar(FDtm, windowTitle(), u"Encerramento efetuado!"_s);
+    TfrmDefaultClean::Confirmar();
+}

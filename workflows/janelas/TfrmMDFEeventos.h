@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+
+#include "ui/TfrmDefaultClean.h"
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class TdtmMDFE;
+
+// The windows of the events registered after a manifest's approval. Each one
+// is opened modally through its class operation, which returns
+// QDialog::Accepted when the event was registered and stored; an error while
+// confirming is shown and leaves the window open with what was typed.
+
+// Inclusion of a driver (110114) in the approved manifest aXmlMDFe.
+class TfrmMDFEinclusaoCondutor : public TfrmDefaultClean
+{
+    Q_OBJECT
+public:
+    TfrmMDFEinclusaoCondutor(TdtmMDFE* aDtm, const QByteArray& aXmlMDFe, QWidget* aParent = nullptr);
+    static int Incluir(TdtmMDFE* aDtm, const QByteArray& axml_mdfe, QWidget* aParent = nullptr);
+
+    QLineEdit* edtNome = nullptr;
+    QLineEdit* edtCPF = nullptr;
+
+protected:
+    void Confirmar() override;
+
+private:
+    TdtmMDFE* FDtm;
+    QByteArray FXml;
+};
+
+// Inclusion of NF-e (110115) in an approved manifest with carregamento posterior.
+class TfrmMDFEinclusaoDFe : public TfrmDefaultClean
+{
+    Q_OBJECT
+public:
+    TfrmMDFEinclusaoDFe(TdtmMDFE* aDtm, const QByteArray& aXmlMDFe, QWidget* aParent = nullptr);
+    static int Incluir(TdtmMDFE* aDtm, const QByteArray& axml_mdfe, QWidget* aParent = nullptr);
+
+    QLineEdit* edtUF = nullptr;
+    QComboBox* cbxMunicipioCarrega = nullptr;
+    QLineEdit* edtChave = nullptr;
+    QComboBox* cbxMunicipioDescarga = nullptr;
+    QPushButton* btnIncluir = nullptr;
+    QPushButton* btnExcluir = nullptr;
+    QTableWidget* grdDFE = nullptr;
+
+    // "Incluir": the typed key with the chosen unloading municipality.
+    void IncluirNFe();
+
+protected:
+    void Confirmar() override;
+
+private:
+    TdtmMDFE* FDtm;
+    QByteArray FXml;
+    int FID = 0;
+    int FSerie = 0;
+};
+
+// Confirmation of the service (110117) as a contracting party of another company's manifest.
+class TfrmMDFEconfirmacaoServico : public TfrmDefaultClean
+{
+    Q_OBJECT
+public:
+    explicit TfrmMDFEconfirmacaoServico(TdtmMDFE* aDtm, QWidget* aParent = nullptr);
+    static int ConfirmarServico(TdtmMDFE* aDtm, QWidget* aParent = nullptr);
+
+    QLineEdit* edtChave = nullptr;
+    QLineEdit* edtProtocolo = nullptr;
+
+protected:
+    void Confirmar() override;
+
+private:
+    TdtmMDFE* FDtm;
+};
+
+// Closing (110112 with indEncPorTerceiro) of another company's manifest by the owner of its vehicle.
+class TfrmMDFEencerramentoTerceiro : public TfrmDefaultClean
+{
+    Q_OBJECT
+public:
+    explicit TfrmMDFEencerramentoTerceiro(TdtmMDFE* aDtm, QWidget* aParent = nullptr);
+    static int Encerrar(TdtmMDFE* aDtm, QWidget* aParent = nullptr);
+
+    QLineEdit* edtChave = nullptr;
+    QLineEdit* edtProtocolo = nullptr;
+    QDateEdit* edtData = nullptr;
+    QComboBox* cbxUF = nullptr;
+    QComboBox* cbxMunicipio = nullptr;
+
+protected:
+    void Confirmar() override;
+
+private:
+    TdtmMDFE* FDtm;
+};
