@@ -120,6 +120,7 @@ private slots:
     void ocupadoEmOutraEstacao();
     void statusServico();
     void filtros();
+    void imprimirEventos();
     void capturaDeTela();
 
 private:
@@ -296,6 +297,14 @@ void TstManutencaoMDFe::habilitacao()
     QCOMPARE(FJanela->btnMDFExmlEXPORT->isEnabled(), habilitados[3]);
     QCOMPARE(FJanela->btnMDFEimprimir->isEnabled(), habilitados[4]);
     QCOMPARE(FJanela->btnMDFEvisualizar->isEnabled(), habilitados[4]);
+    // The events of the manifest need it approved; its events print once it was;
+    // the events on other companies' manifests are always offered.
+    QCOMPARE(FJanela->actIncluirCondutor->isEnabled(), habilitados[1]);
+    QCOMPARE(FJanela->actIncluirDFe->isEnabled(), habilitados[1]);
+    QCOMPARE(FJanela->actImprimirEventos->isEnabled(), habilitados[2]);
+    QVERIFY(FJanela->btnMDFEeventos->isEnabled());
+    QVERIFY(FJanela->actConfirmarServico->isEnabled());
+    QVERIFY(FJanela->actEncerrarTerceiro->isEnabled());
     FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = ?"_s, {id});
     FJanela->btnAtualizar->click();
 
@@ -694,6 +703,29 @@ void TstManutencaoMDFe::filtros()
     FJanela->chkPeriodo->setChecked(false);
     FJanela->btnFiltrar->click();
     QCOMPARE(lista->RecordCount(), 5);
+}
+
+void TstManutencaoMDFe::imprimirEventos()
+{
+    // Every manifest that went through the tax administration: its stored
+    // events are previewed, or the user is told there are none.
+    for (int id : FManifestos) {
+        Selecionar(id);
+        if (!FJanela->actImprimirEventos->isEnabled())
+            continue;
+        const int eventos =
+            FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_EVENTO WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s, {id});
+        FPaginasPreview = -1;
+        FInteracao.Mensagens.clear();
+        FJanela->actImprimirEventos->trigger();
+        QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+        if (eventos == 0) {
+            QCOMPARE(FInteracao.Mensagens.value(0), u"Eventos: Nenhum evento registrado para este MDF-e."_s);
+            QCOMPARE(FPaginasPreview, -1);
+        } else {
+            QCOMPARE(FPaginasPreview, eventos); // one page per event
+        }
+    }
 }
 
 void TstManutencaoMDFe::capturaDeTela()

@@ -304,7 +304,7 @@ void TfrmMDFEmanutencao::CriarComandos()
         BotaoTexto(u"btnMDFEencerrar"_s, u"Encerrar MDF-e"_s, u"Encerrar MDF-e"_s, u"finish"_s, this);
     btnMDFEcancelar =
         BotaoTexto(u"btnMDFEcancelar"_s, u"Cancelar MDF-e"_s, u"Cancelar"_s, u"process-stop"_s, this);
-    btnMDFEeventos = BotaoTexto(u"btnMDFEeventos"_s, u"Outros eventos do MDF-e"_s, u"Eventos"_s,
+    btnMDFEeventos = BotaoTexto(u"btnMDFEeventos"_s, u"Eventos"_s, u"Outros eventos do MDF-e"_s,
                                 u"view-list-details"_s, this);
     {
         auto* menu = new QMenu(btnMDFEeventos);
