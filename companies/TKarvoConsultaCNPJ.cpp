@@ -6,6 +6,7 @@
 
 #include "companies/TKarvoIBGE.h"
 #include "mdfe/xml/TKarvoValidador.h"
+#include "mdfe/xml/TextoXML.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -41,10 +42,11 @@ QDate Data(const QString& aTexto)
     return d;
 }
 
-QString FormatarCNPJ(const QString& aDigitos)
+QString FormatarCNPJ(const QString& aTexto)
 {
+    const QString aDigitos = ManterAlfanumericos(aTexto);
     if (aDigitos.size() != 14)
-        return aDigitos;
+        return aTexto;
     return u"%1.%2.%3/%4-%5"_s.arg(aDigitos.mid(0, 2), aDigitos.mid(2, 3), aDigitos.mid(5, 3),
                                    aDigitos.mid(8, 4), aDigitos.mid(12, 2));
 }
@@ -164,7 +166,8 @@ void TKarvoConsultaCNPJ::Clear()
 
 bool TKarvoConsultaCNPJ::Consulta(const QString& aCNPJ, bool aRemoverEspacosDuplos)
 {
-    const QString lDigitos = Digitos(aCNPJ);
+    // A CNPJ may hold letters: the services are asked with them (in capitals).
+    const QString lDigitos = ManterAlfanumericos(aCNPJ);
     if (const QString lErro = ConferirCNPJ(lDigitos); !lErro.isEmpty())
         throw EKarvoConsultaCNPJException(lErro);
     Clear();

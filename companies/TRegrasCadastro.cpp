@@ -10,6 +10,7 @@
 #include "data/TProtecaoDados.h"
 #include "data/TdtmDefault.h"
 #include "mdfe/xml/TKarvoValidador.h"
+#include "mdfe/xml/TextoXML.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -67,7 +68,7 @@ void Instalar(TdtmDefault& aDtm, TEmitenteClass& aEmitente, const TProtecaoDados
         r.SetValor(u"MDFE_ID_SERIE"_s, 0);
     };
     lEmpresa->AntesDeGravar = [&aEmitente](RecordSet& r) {
-        const QString lCNPJ = Digitos(r.Valor(u"CNPJ"_s).toString());
+        const QString lCNPJ = ManterAlfanumericos(r.Valor(u"CNPJ"_s).toString());
         if (!lCNPJ.isEmpty())
             if (const QString lErro = ConferirCNPJ(lCNPJ); !lErro.isEmpty())
                 throw EKarvoDataException(lErro);
@@ -76,7 +77,15 @@ void Instalar(TdtmDefault& aDtm, TEmitenteClass& aEmitente, const TProtecaoDados
             r.SetValor(u"CADASTRO_DATA"_s, QDateTime::currentDateTime());
         }
     };
-    for (const QString& c : {u"CNPJ"_s, u"IE_ESTADUAL"_s, u"TELEFONE"_s, u"CELULAR"_s})
+    // The CNPJ is stored as its letters (in capitals) and digits: a CNPJ may
+    // hold letters, and texts are compared with their letter case.
+    lEmpresa->SetTransformacao(u"CNPJ"_s, [](const QVariant& v) -> QVariant {
+        if (v.isNull())
+            return v;
+        const QString d = ManterAlfanumericos(v.toString());
+        return d.isEmpty() ? QVariant() : QVariant(d);
+    });
+    for (const QString& c : {u"IE_ESTADUAL"_s, u"TELEFONE"_s, u"CELULAR"_s})
         lEmpresa->SetTransformacao(c, [](const QVariant& v) -> QVariant {
             if (v.isNull())
                 return v;

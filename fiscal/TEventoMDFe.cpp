@@ -431,8 +431,8 @@ bool TEventoMDFe::GerarXML()
     g.wCampo(TpcnTipoCampo::tcStr, u"EP06"_s, u"tpAmb"_s, 1, 1, 1, ParaCodigo(ev.tpAmb),
              u"Identificação do Ambiente"_s);
 
-    const QString doc = ManterAlfanumericos(ev.CNPJCPF);
-    if (doc.size() == 11) {
+    const QString doc = ManterAlfanumericos(ev.CNPJCPF); // an author's CNPJ may hold letters
+    if (doc.size() == 11 && EhNumerico(doc)) {
         g.wCampo(TpcnTipoCampo::tcStr, u"EP07"_s, u"CPF"_s, 11, 11, 1, doc, u"CPF"_s);
         if (!CPFValido(doc))
             g.wAlerta(u"HP11"_s, u"CPF"_s, u"CPF"_s, u"Conteúdo inválido"_s);

@@ -1,9 +1,12 @@
 #include "fiscal/TKarvoMDFe.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QRegularExpression>
 
 #include "fiscal/EKarvoMDFeException.h"
 #include "fiscal/TArquivosConf.h"
@@ -24,6 +27,52 @@
 #include "security/TDFeSSL.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString PastaSchemas(TConfiguracoesMDFe& cfg)
+{
+    QString p = cfg.Arquivos().PathSchemas();
+    if (!p.endsWith(u'/'))
+        p += u'/';
+    return p;
+}
+
+// The pattern of the attribute Id of infMDFe in the installed package's basic
+// types; empty when the file or the attribute is not found.
+QString PadraoDoIdDoManifesto(const QString& pastaSchemas)
+{
+    QFile f(pastaSchemas + u"mdfeTiposBasico_v3.00.xsd"_s);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString xsd = QString::fromUtf8(f.readAll());
+    const qsizetype infMDFe = xsd.indexOf(u"name=\"infMDFe\""_s);
+    if (infMDFe < 0)
+        return {};
+    const qsizetype id = xsd.indexOf(u"<xs:attribute name=\"Id\""_s, infMDFe);
+    if (id < 0)
+        return {};
+    const qsizetype fim = xsd.indexOf(u"</xs:attribute>"_s, id);
+    static const QRegularExpression padrao(u"<xs:pattern\\s+value=\"([^\"]*)\""_s);
+    const QRegularExpressionMatch m = padrao.match(xsd.mid(id, fim < 0 ? -1 : fim - id));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+} // namespace
+
+bool EmitenteAceitoPeloPacoteDeSchemas(const QString& pastaSchemas, const QString& cnpjEmitente)
+{
+    const QString cnpj = ManterAlfanumericos(cnpjEmitente);
+    if (std::none_of(cnpj.cbegin(), cnpj.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+        return true;
+    // The package admits such an emitter when its pattern takes an
+    // identifier whose key carries letters in the issuer's positions.
+    const QString padrao = PadraoDoIdDoManifesto(pastaSchemas);
+    if (padrao.isEmpty())
+        return false;
+    const QRegularExpression re(QRegularExpression::anchoredPattern(padrao));
+    return re.isValid() && re.match(u"MDFe35261212ABC34501DE35580010000001231000000012"_s).hasMatch();
+}
 
 namespace {
 const QString CRLF = u"\r\n"_s;
@@ -102,7 +151,7 @@ QByteArray Manifesto::XMLAssinado()
 
 QString Manifesto::NumID() const
 {
-    return ManterDigitos(FMDFe->infMDFe.Id).trimmed();
+    return ChaveDoTexto(FMDFe->infMDFe.Id);
 }
 
 int Manifesto::cStat() const
@@ -155,6 +204,9 @@ QByteArray Manifesto::GerarXML()
 
 void Manifesto::Assinar()
 {
+    if (!EmitenteAceitoPeloPacoteDeSchemas(PastaSchemas(FOwner.Configuracoes()), FMDFe->emit.CNPJCPF))
+        throw EKarvoMDFeException(
+            u"O pacote de schemas do MDF-e instalado ainda não aceita emitente com CNPJ alfanumérico (atributo Id do infMDFe). Atualize os schemas do MDF-e."_s);
     TDFeSSL& ssl = FOwner.SSL();
     if (!ssl.AntesDeAssinar()) {
         // Refused before anything is generated: the authorizer would refuse it.
@@ -263,8 +315,8 @@ bool Manifesto::ValidarRegrasdeNegocios()
         rejeitar(u"666-Rejeição: Ano da chave de acesso é inferior a 2012"_s);
     if (m.infMDFe.versao >= 3.0 && m.Ide.tpEmit == TTpEmitenteMDFe::teTranspCargaPropria &&
         m.Ide.modal == TModalMDFe::moRodoviario && m.Ide.tpTransp != TTransportadorMDFe::ttNenhum) {
-        const QString prop = ManterDigitos(m.rodo.veicTracao.prop.CNPJCPF);
-        if (prop.isEmpty() || prop == ManterDigitos(m.emit.CNPJCPF))
+        const QString prop = ManterAlfanumericos(m.rodo.veicTracao.prop.CNPJCPF);
+        if (prop.isEmpty() || prop == ManterAlfanumericos(m.emit.CNPJCPF))
             rejeitar(u"458-Rejeição: Tipo de transportador (tpTransp) não deve ser preenchido"_s);
     }
 
@@ -509,14 +561,6 @@ TSchemaMDFe TKarvoMDFe::IdentificaSchema(const QString& AXML)
     }
 }
 
-static QString PastaSchemas(TConfiguracoesMDFe& cfg)
-{
-    QString p = cfg.Arquivos().PathSchemas();
-    if (!p.endsWith(u'/'))
-        p += u'/';
-    return p;
-}
-
 QString TKarvoMDFe::GerarNomeArqSchema(TLayOutMDFe ALayOut, double VersaoServico)
 {
     const QString nome = NomeServicoToNomeSchema(LayOutToServico(ALayOut));
@@ -645,7 +689,7 @@ bool TKarvoMDFe::EnviarEvento(int idLote)
         ev.nSeqEvento = 1;
     ev.tpAmb = Configuracoes().WebServices().Ambiente();
     if (FManifestos->Count() > 0) {
-        const QString chave = ManterDigitos(ev.chMDFe);
+        const QString chave = ChaveDoTexto(ev.chMDFe);
         Manifesto* item = nullptr;
         if (!chave.isEmpty()) {
             for (int i = 0; i < FManifestos->Count() && !item; ++i)

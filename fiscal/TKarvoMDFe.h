@@ -31,6 +31,13 @@ public:
     virtual void ImprimirDAMDFePDF(const TMDFe* AMDFe = nullptr) = 0;
 };
 
+// True when the schema package in `pastaSchemas` lets the emitter of CNPJ
+// `cnpjEmitente` issue: always for a CNPJ without letters (or a CPF); for one
+// with letters, only when the pattern of the manifest's Id attribute in
+// mdfeTiposBasico_v3.00.xsd takes letters in the issuer's positions of the
+// key. False when that file or pattern cannot be read.
+bool EmitenteAceitoPeloPacoteDeSchemas(const QString& pastaSchemas, const QString& cnpjEmitente);
+
 // One manifest of the component's list, with its own model, writer and reader.
 class Manifesto
 {
@@ -64,6 +71,9 @@ public:
     bool Cancelado() const;
 
     QByteArray GerarXML();
+    // Refuses (EKarvoMDFeException) an emitter whose CNPJ holds letters while
+    // the installed schema package's manifest identifier admits digits only,
+    // before anything is generated or signed.
     void Assinar();
     // Raises EKarvoMDFeException with the modal or manifest failure.
     void Validar();

@@ -108,7 +108,7 @@ bool TConsSitMDFe::GerarXML()
                      u"Identificação do Ambiente"_s);
     FGerador->wCampo(TpcnTipoCampo::tcStr, u"CP04"_s, u"xServ"_s, 9, 9, 1, u"CONSULTAR"_s,
                      u"Descrição do serviço"_s);
-    FGerador->wCampo(TpcnTipoCampo::tcEsp, u"CP05"_s, u"chMDFe"_s, 44, 44, 1, ManterDigitos(chMDFe),
+    FGerador->wCampo(TpcnTipoCampo::tcStr, u"CP05"_s, u"chMDFe"_s, 44, 44, 1, ChaveDoTexto(chMDFe),
                      u"Chave do MDFe"_s);
     if (!ChaveAcessoValida(chMDFe))
         FGerador->wAlerta(u"CP05"_s, u"chMDFe"_s, u"Chave do MDFe"_s, u"Chave do MDFe inválida"_s);
@@ -126,7 +126,7 @@ bool TConsMDFeNaoEnc::GerarXML()
                      u"Identificação do Ambiente"_s);
     FGerador->wCampo(TpcnTipoCampo::tcStr, u"CP04"_s, u"xServ"_s, 24, 24, 1, u"CONSULTAR NÃO ENCERRADOS"_s,
                      u"Descrição do serviço"_s);
-    FGerador->wCampoCNPJCPF(u"CP05"_s, u"CP05a"_s, ManterDigitos(CNPJCPF));
+    FGerador->wCampoCNPJCPF(u"CP05"_s, u"CP05a"_s, ManterAlfanumericos(CNPJCPF));
     FGerador->Opcoes.RetirarAcentos = acentos;
     FGerador->wGrupo(u"/consMDFeNaoEnc"_s);
     return FGerador->ListaDeAlertas.isEmpty();
@@ -137,7 +137,7 @@ bool TDistDFeInt::GerarXML()
     AbrirRaiz(u"distDFeInt"_s);
     FGerador->wCampo(TpcnTipoCampo::tcStr, u"A03"_s, u"tpAmb"_s, 1, 1, 1, ParaCodigo(tpAmb),
                      u"Identificação do Ambiente"_s);
-    FGerador->wCampoCNPJCPF(u"A04"_s, u"A05"_s, ManterDigitos(CNPJCPF));
+    FGerador->wCampoCNPJCPF(u"A04"_s, u"A05"_s, ManterAlfanumericos(CNPJCPF));
     if (NSU.isEmpty()) {
         FGerador->wGrupo(u"distNSU"_s);
         FGerador->wCampo(TpcnTipoCampo::tcStr, u"A07"_s, u"ultNSU"_s, 15, 15, 1,

@@ -93,7 +93,7 @@ QString SemDeclaracao(const QString& AXML)
 
 Manifesto* ManifestoDaChave(TManifestos& AManifestos, const QString& AChave)
 {
-    const QString chave = ManterDigitos(AChave);
+    const QString chave = ChaveDoTexto(AChave);
     for (int i = 0; i < AManifestos.Count(); ++i)
         if (AManifestos[i].NumID() == chave)
             return &AManifestos[i];
@@ -750,7 +750,7 @@ TMDFeConsulta::~TMDFeConsulta() = default;
 
 void TMDFeConsulta::SetMDFeChave(const QString& AValue)
 {
-    const QString chave = ManterDigitos(AValue);
+    const QString chave = ChaveDoTexto(AValue);
     if (!ChaveAcessoValida(chave))
         throw EKarvoMDFeException(u"Chave \"%1\" inválida."_s.arg(AValue));
     FMDFeChave = chave;
@@ -1027,7 +1027,7 @@ void TMDFeEnvEvento::DefinirServicoEAction()
 QString TMDFeEnvEvento::GerarPrefixoArquivo() const
 {
     const QString chave =
-        FEvento.Evento.Count() > 0 ? ManterDigitos(FEvento.Evento[0].InfEvento.chMDFe) : QString();
+        FEvento.Evento.Count() > 0 ? ChaveDoTexto(FEvento.Evento[0].InfEvento.chMDFe) : QString();
     return chave.isEmpty() ? QString::number(idLote) : chave;
 }
 
@@ -1211,7 +1211,11 @@ bool TMDFeEnvEvento::TratarResposta()
             const QString pasta = FPMDFe.Configuracoes().Arquivos().GetPathEvento(
                 TpEventoToDescPasta(ev.InfEvento.tpEvento), ev.InfEvento.CNPJCPF,
                 QDateTime::currentDateTime());
-            const QString nome = ManterDigitos(ev.InfEvento.Id) + u"-procEventoMDFe.xml"_s;
+            // The identifier without "ID", letters of the key kept.
+            QString id = ev.InfEvento.Id.trimmed();
+            if (id.startsWith(u"ID"_s))
+                id.remove(0, 2);
+            const QString nome = ManterAlfanumericos(id) + u"-procEventoMDFe.xml"_s;
             FPMDFe.Gravar(nome, proc, pasta, true);
             ret.NomeArquivo = QDir(pasta).filePath(nome);
             ev.RetInfEvento.NomeArquivo = ret.NomeArquivo;

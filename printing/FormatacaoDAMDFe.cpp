@@ -3,6 +3,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include "mdfe/xml/ChaveAcesso.h"
+#include "mdfe/xml/TextoXML.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace FormatacaoDAMDFe
@@ -53,16 +56,21 @@ QString SomenteDigitos(const QString &texto)
 
 QString CNPJCPF(const QString &valor)
 {
-  const QString d = SomenteDigitos(valor);
+  // A CNPJ may hold letters; a CPF never does.
+  const QString d = ManterAlfanumericos(valor);
   if (d.size() == 14)
     return AplicarMascara(d, u"**.***.***/****-**"_s);
-  if (d.size() == 11)
+  if (d.size() == 11 && EhNumerico(d))
     return AplicarMascara(d, u"***.***.***-**"_s);
   return valor.trimmed();
 }
 
 QString CNPJ(const QString &valor)
 {
+  // Only a numeric value is padded: the letters of a CNPJ are never dropped.
+  const QString d = ManterAlfanumericos(valor);
+  if (!d.isEmpty() && !EhNumerico(d))
+    return AplicarMascara(d.left(14), u"**.***.***/****-**"_s);
   return AplicarMascara(PreencherZeros(SomenteDigitos(valor), 14).left(14), u"**.***.***/****-**"_s);
 }
 
@@ -133,7 +141,7 @@ QString ChaveEmGrupos(const QString &chave)
 
 QString ChaveDoId(const QString &id)
 {
-  return SomenteDigitos(id);
+  return ChaveDoTexto(id);
 }
 
 QString Decimal(double valor, int casas)

@@ -11,10 +11,12 @@ namespace FormatacaoDAMDFe
 
 QString SomenteDigitos(const QString &texto);
 
-// 14 digits: 99.999.999/9999-99; 11 digits: 999.999.999-99; any other count
-// is printed as given.
+// Of the digits and capital letters: 14 characters (a CNPJ, letters allowed):
+// 99.999.999/9999-99; 11 digits: 999.999.999-99; anything else is printed as
+// given.
 QString CNPJCPF(const QString &valor);
-// Padded with zeros to 14 digits, then masked as a CNPJ.
+// A numeric value padded with zeros to 14 digits, then masked as a CNPJ; one
+// with letters is masked as it is.
 QString CNPJ(const QString &valor);
 // Padded with zeros to 11 digits, then masked as a CPF.
 QString CPF(const QString &valor);
@@ -30,10 +32,10 @@ QString Telefone(const QString &fone);
 // First three characters, "-", the next four (ABC-1D23).
 QString Placa(const QString &placa);
 
-// Digits in groups of four separated by one space.
+// Characters in groups of four separated by one space.
 QString ChaveEmGrupos(const QString &chave);
 
-// The 44 digits of a document identifier such as "MDFe3519...".
+// The key of a document identifier such as "MDFe3519..." (letters kept).
 QString ChaveDoId(const QString &id);
 
 // Number with a fixed count of decimals, "," as decimal separator and "." as

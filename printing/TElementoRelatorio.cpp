@@ -10,6 +10,7 @@
 #include <QTextLayout>
 
 #include "mdfe/xml/EKarvoDFeException.h"
+#include "printing/Code128ChaveAcesso.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -262,13 +263,30 @@ TCodigoBarras::TCodigoBarras(const QRectF &area, TTipoCodigoBarras tipo, const Q
   {
     void operator()(zint_symbol *s) const { ZBarcode_Delete(s); }
   };
+  if (tipo == TTipoCodigoBarras::Code128) {
+    // An access key is drawn from the symbol sequence its rule prescribes,
+    // with quiet zones of ten modules on both sides.
+    const QList<int> larguras =
+        Code128ChaveAcesso::Larguras(Code128ChaveAcesso::Simbolos(QString::fromLatin1(dados)));
+    if (!larguras.isEmpty()) {
+      constexpr double kSilencio = 10;
+      constexpr double kAltura = 50;
+      double x = kSilencio;
+      for (qsizetype i = 0; i < larguras.size(); ++i) {
+        if (i % 2 == 0)
+          Modulos.append(QRectF(x, 0, larguras[i], kAltura));
+        x += larguras[i];
+      }
+      Tamanho = QSizeF(x + kSilencio, kAltura);
+      return;
+    }
+  }
   std::unique_ptr<zint_symbol, Liberar> simbolo(ZBarcode_Create());
   if (!simbolo)
     throw std::bad_alloc();
   simbolo->show_hrt = 0;
   if (tipo == TTipoCodigoBarras::Code128) {
-    // Zint picks subset C for runs of digit pairs by itself, so an access key
-    // is encoded as 22 number pairs.
+    // Other data: zint picks the subsets by itself.
     simbolo->symbology = BARCODE_CODE128;
     simbolo->height = 50;
   } else {

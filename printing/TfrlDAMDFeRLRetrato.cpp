@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mdfe/model/TMDFe.h"
+#include "mdfe/xml/TextoXML.h"
 #include "printing/FormatacaoDAMDFe.h"
 #include "printing/TRelatorio.h"
 
@@ -170,7 +171,9 @@ void TfrlDAMDFeRLRetrato::BandaDadosMDFe(TRelatorio &r) const
   const double larguraChave = qr.isEmpty() ? RW - 2 : RW - ladoQR - 4;
   b.Adicionar<TRotulo>(QRectF(L + 1, 10.4, larguraChave, kLegenda), u"Controle do Fisco"_s, Fonte(6), kCentro);
   if (!chave.isEmpty()) {
-    const double larguraBarras = std::min(94.5, larguraChave - 4);
+    // The whole width of its block: a key with letters takes up to 354
+    // modules, and they must stay wide enough to be read.
+    const double larguraBarras = larguraChave - 2;
     b.Adicionar<TCodigoBarras>(QRectF(L + 1 + (larguraChave - larguraBarras) / 2, 13.8, larguraBarras, 12.5),
                                TTipoCodigoBarras::Code128, chave.toLatin1());
   }
@@ -238,7 +241,8 @@ void TfrlDAMDFeRLRetrato::BandaRodoviario(TRelatorio &r) const
   for (const auto &vale : vales) {
     // The payer may be a person: a CPF printed in a CNPJ mask would be a
     // wrong number, so it keeps its own mask.
-    const bool pagadorCPF = F::SomenteDigitos(vale.CNPJPg).size() == 11;
+    const QString pagador = ManterAlfanumericos(vale.CNPJPg); // a CNPJ may hold letters
+    const bool pagadorCPF = pagador.size() == 11 && EhNumerico(pagador);
     valor(1, y, c1, pagadorCPF ? F::CPF(vale.CNPJPg) : F::CNPJ(vale.CNPJPg));
     valor(1 + c1, y, c2, F::CNPJ(vale.CNPJForn));
     valor(1 + c1 + c2, y, c3, vale.nCompra);

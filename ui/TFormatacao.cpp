@@ -47,6 +47,32 @@ QString RegraCNPJ(const QString& d)
     return d;
 }
 
+// The characters a CNPJ box keeps of what was typed: letters (in capitals)
+// and digits in the first twelve positions, digits only in the two check
+// positions (a letter typed there is dropped), fourteen at most.
+QString CaracteresCNPJ(const QString& aTexto)
+{
+    QString lKept;
+    for (QChar c : aTexto) {
+        if (lKept.size() == 14)
+            break;
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
+        const bool lDigito = c >= u'0' && c <= u'9';
+        if (lDigito || (c >= u'A' && c <= u'Z' && lKept.size() < 12))
+            lKept += c;
+    }
+    return lKept;
+}
+
+bool TemLetra(const QString& aTexto)
+{
+    for (QChar c : aTexto)
+        if (c >= u'A' && c <= u'Z')
+            return true;
+    return false;
+}
+
 QString RegraCPF(const QString& d)
 {
     const int n = d.size();
@@ -98,6 +124,18 @@ QString TFormatacao::SomenteDigitos(const QString& aTexto)
     return lDigitos;
 }
 
+QString TFormatacao::SomenteAlfanumericos(const QString& aTexto)
+{
+    QString lTexto;
+    for (QChar c : aTexto) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))
+            lTexto += c;
+    }
+    return lTexto;
+}
+
 QString TFormatacao::AjustarTamanho(const QString& aValor, int aTamanho)
 {
     if (aValor.size() >= aTamanho)
@@ -140,7 +178,7 @@ QString TFormatacao::RegraTelefone(const QString& d)
 
 TTextoMascara TFormatacao::MascaraCNPJ(const QString& aTexto)
 {
-    return ComCursor(RegraCNPJ(SomenteDigitos(aTexto)), {3, 7, 11, 16});
+    return ComCursor(RegraCNPJ(CaracteresCNPJ(aTexto)), {3, 7, 11, 16});
 }
 
 TTextoMascara TFormatacao::MascaraCPF(const QString& aTexto)
@@ -155,10 +193,23 @@ TTextoMascara TFormatacao::MascaraCEP(const QString& aTexto)
 
 TTextoMascara TFormatacao::MascaraCPFCNPJ(const QString& aTexto)
 {
-    const QString lDigitos = SomenteDigitos(aTexto);
-    if (lDigitos.size() > 11)
-        return MascaraCNPJ(lDigitos);
-    return MascaraCPF(lDigitos);
+    // A CPF never holds letters: a letter, or more than 11 characters, is a CNPJ.
+    const QString lKept = CaracteresCNPJ(aTexto);
+    if (lKept.size() > 11 || TemLetra(lKept))
+        return MascaraCNPJ(lKept);
+    return MascaraCPF(lKept);
+}
+
+TTextoMascara TFormatacao::MascaraChave(const QString& aTexto)
+{
+    QString lTexto = aTexto.trimmed();
+    for (const QString& lPrefixo : {u"MDFe"_s, u"CTe"_s, u"NFe"_s})
+        if (lTexto.startsWith(lPrefixo)) {
+            lTexto.remove(0, lPrefixo.size());
+            break;
+        }
+    lTexto = SomenteAlfanumericos(lTexto).left(44);
+    return {lTexto, int(lTexto.size())};
 }
 
 TTextoMascara TFormatacao::MascaraTELEFONE(const QString& aTexto)
@@ -180,11 +231,11 @@ TTextoMascara TFormatacao::MascaraIBPT(const QString& aTexto)
 
 QString TFormatacao::FormatoCPFCNPJ(const QString& aValor)
 {
-    const QString lDigitos = SomenteDigitos(aValor);
+    const QString lDigitos = SomenteAlfanumericos(aValor);
     QString lTemplate;
     switch (lDigitos.size()) {
     case 11:
-        lTemplate = u"***.***.***-**"_s;
+        lTemplate = TemLetra(lDigitos) ? u"**************"_s : u"***.***.***-**"_s;
         break;
     case 14:
         lTemplate = u"**.***.***/****-**"_s;

@@ -19,8 +19,13 @@ class TFormatacao
 public:
     // Only the characters "0" to "9" of aTexto.
     static QString SomenteDigitos(const QString& aTexto);
+    // Digits and letters "A" to "Z" of aTexto, "a" to "z" taken as capitals
+    // (a CNPJ may hold letters in its first twelve positions).
+    static QString SomenteAlfanumericos(const QString& aTexto);
 
     // Live formatters: aTexto is the box's text as typed (separators and all).
+    // The CNPJ boxes keep letters (upper-cased) in the first twelve positions
+    // and digits in the last two, fourteen characters at most.
     static TTextoMascara MascaraCNPJ(const QString& aTexto);
     static TTextoMascara MascaraCPF(const QString& aTexto);
     static TTextoMascara MascaraCEP(const QString& aTexto);
@@ -28,6 +33,10 @@ public:
     static TTextoMascara MascaraTELEFONE(const QString& aTexto);
     static TTextoMascara MascaraCEST(const QString& aTexto);
     static TTextoMascara MascaraIBPT(const QString& aTexto);
+    // An access key: a leading "MDFe", "CTe" or "NFe" (so written) dropped,
+    // then letters in capitals and digits only, 44 at most (a key typed, read
+    // by a barcode reader or pasted with its spaces).
+    static TTextoMascara MascaraChave(const QString& aTexto);
 
     // Display formatters of stored values.
     static QString FormatoCPFCNPJ(const QString& aValor);

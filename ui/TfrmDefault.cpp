@@ -167,6 +167,11 @@ void TfrmDefault::TEditMascaraCPFCNPJ(QLineEdit* aEdit)
     AplicarMascara(aEdit, TFormatacao::MascaraCPFCNPJ(aEdit->text()));
 }
 
+void TfrmDefault::TEditMascaraCHAVE(QLineEdit* aEdit)
+{
+    AplicarMascara(aEdit, TFormatacao::MascaraChave(aEdit->text()));
+}
+
 void TfrmDefault::TEditMascaraTELEFONE(QLineEdit* aEdit)
 {
     AplicarMascara(aEdit, TFormatacao::MascaraTELEFONE(aEdit->text()));
@@ -206,6 +211,9 @@ void TfrmDefault::VincularMascara(QLineEdit* aEdit, TMascara aMascara)
         break;
     case TMascara::IBPT:
         lHandler = &TfrmDefault::TEditMascaraIBPT;
+        break;
+    case TMascara::CHAVE:
+        lHandler = &TfrmDefault::TEditMascaraCHAVE;
         break;
     }
     connect(aEdit, &QLineEdit::textChanged, this, [this, aEdit, lHandler] { (this->*lHandler)(aEdit); });

@@ -34,7 +34,8 @@ public:
         CPFCNPJ,
         TELEFONE,
         CEST,
-        IBPT
+        IBPT,
+        CHAVE // access key: letters in capitals and digits, 44 at most
     };
 
     explicit TfrmDefault(QWidget* aParent = nullptr);
@@ -70,6 +71,7 @@ public:
     void TEditMascaraCPF(QLineEdit* aEdit);
     void TEditMascaraCEP(QLineEdit* aEdit);
     void TEditMascaraCPFCNPJ(QLineEdit* aEdit);
+    void TEditMascaraCHAVE(QLineEdit* aEdit);
     void TEditMascaraTELEFONE(QLineEdit* aEdit);
     void TEditMascaraCEST(QLineEdit* aEdit);
     void TEditMascaraIBPT(QLineEdit* aEdit);

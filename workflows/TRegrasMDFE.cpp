@@ -36,6 +36,15 @@ bool SoDigitos(const QString& aTexto)
     throw EKarvoDataException(aMensagem);
 }
 
+// A CNPJ with letters is stored in capitals (punctuation kept): texts are
+// compared with their letter case, and documents are looked up by equality.
+void EmMaiusculas(RecordSet& aRs, const QString& aColuna)
+{
+    const QVariant valor = aRs.Valor(aColuna);
+    if (!valor.isNull() && valor.toString() != valor.toString().toUpper())
+        aRs.SetValor(aColuna, valor.toString().toUpper());
+}
+
 void ExigirDocumento(const QString& aDocumento)
 {
     const QString erro = ConferirCPFouCNPJ(aDocumento);
@@ -45,7 +54,7 @@ void ExigirDocumento(const QString& aDocumento)
 
 // A document that is a CPF or CNPJ, or, for a foreign party, an identifier
 // of aMinimo to 20 characters without blanks.
-void ConferirDocumentoParte(const RecordSet& aRs, const QString& aColuna, const QString& aVazio,
+void ConferirDocumentoParte(RecordSet& aRs, const QString& aColuna, const QString& aVazio,
                             int aMinimoEstrangeiro, const QString& aMensagemEstrangeiro)
 {
     const QString documento = Texto(aRs, aColuna);
@@ -57,6 +66,7 @@ void ConferirDocumentoParte(const RecordSet& aRs, const QString& aColuna, const 
         return;
     }
     ExigirDocumento(documento);
+    EmMaiusculas(aRs, aColuna);
 }
 
 void Esvaziar(RecordSet& aRs, const QStringList& aColunas)
@@ -99,6 +109,7 @@ void ConferirCIOT(RecordSet& aRs)
     if (documento.isEmpty())
         Recusar(u"Documento do Responsável inválido"_s);
     ExigirDocumento(documento);
+    EmMaiusculas(aRs, u"CNPJ"_s);
 }
 
 void ConferirContratante(RecordSet& aRs)
@@ -123,9 +134,11 @@ void ConferirValePedagio(RecordSet& aRs)
     const QString erro = ConferirCNPJ(Alfanumericos(Texto(aRs, u"CNPJFORN"_s)));
     if (!erro.isEmpty())
         Recusar(erro);
+    EmMaiusculas(aRs, u"CNPJFORN"_s);
     const QString pagador = Texto(aRs, u"CNPJPG"_s);
     if (!pagador.isEmpty())
         ExigirDocumento(pagador);
+    EmMaiusculas(aRs, u"CNPJPG"_s);
     const QString compra = Texto(aRs, u"NCOMPRA"_s);
     if (compra.isEmpty() || compra.size() > 20 || !SoDigitos(compra))
         Recusar(u"O IDVPO (número do comprovante de compra) deve ter de 1 a 20 dígitos."_s);
@@ -153,6 +166,7 @@ void ConferirPagamento(RecordSet& aRs)
         const QString erro = ConferirCNPJ(Alfanumericos(Texto(aRs, u"CNPJ_IPEF"_s)));
         if (!erro.isEmpty())
             Recusar(erro);
+        EmMaiusculas(aRs, u"CNPJ_IPEF"_s);
         Esvaziar(aRs, {u"COD_BANCO"_s, u"COD_AGENCIA"_s, u"PIX"_s});
         break;
     }
@@ -191,7 +205,7 @@ void ConferirParcela(RecordSet& aRs)
 
 void ConferirChaveDocumento(RecordSet& aRs, const QString& aModelo, const QDate& aHoje)
 {
-    const QString chave = Alfanumericos(aRs.Valor(u"ID_CHAVE"_s).toString());
+    const QString chave = ChaveDoTexto(aRs.Valor(u"ID_CHAVE"_s).toString());
     if (aRs.Valor(u"ID_CHAVE"_s).toString() != chave)
         aRs.SetValor(u"ID_CHAVE"_s, chave);
     if (chave.size() != 44 || !ChaveAcessoValida(chave) || chave.mid(20, 2) != aModelo)

@@ -830,7 +830,7 @@ void TdtmMDFE::PreencherMDFe(TMDFe& aMDFe)
     // --- emitter ---
     const RecordSet* e = FqryEMPRESA;
     Temit& emit = aMDFe.emit;
-    emit.CNPJCPF = Digitos(Texto(e, u"CNPJ"_s));
+    emit.CNPJCPF = ManterAlfanumericos(Texto(e, u"CNPJ"_s));
     emit.IE = Digitos(Texto(e, u"IE_ESTADUAL"_s));
     emit.xNome = Texto(e, u"RAZAOSOCIAL"_s);
     emit.xFant = Texto(e, u"NOMEFANTASIA"_s);
@@ -1026,9 +1026,9 @@ void TdtmMDFE::PreencherMDFe(TMDFe& aMDFe)
         const RecordSet* s = FqryMDFE_SEGUROS;
         auto& seg = aMDFe.seg.Add();
         Enumerar(seg.respSeg, Codigo(s, u"ID_RESPONSAVEL"_s, -1), 1);
-        seg.CNPJCPF = Digitos(s->Valor(u"ID_CNPJCPF"_s).toString());
+        seg.CNPJCPF = ManterAlfanumericos(s->Valor(u"ID_CNPJCPF"_s).toString());
         seg.xSeg = Texto(s, u"NOME"_s);
-        seg.CNPJ = Digitos(s->Valor(u"CNPJ"_s).toString());
+        seg.CNPJ = ManterAlfanumericos(s->Valor(u"CNPJ"_s).toString());
         seg.nApol = Texto(s, u"APOLICE"_s);
         for (FqryMDFE_SEGUROS_AVERBACAO->First(); !FqryMDFE_SEGUROS_AVERBACAO->Eof();
              FqryMDFE_SEGUROS_AVERBACAO->Next())
@@ -1872,7 +1872,10 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
                       std::max({r.nSeqEvento, inf.nSeqEvento, 1}));
         TArquivosConfMDFe& arquivos = FKarvoMDFe->Configuracoes().Arquivos();
         if (!r.XML.isEmpty() && arquivos.Salvar()) {
-            QString id = ManterDigitos(inf.Id);
+            QString id = inf.Id.trimmed(); // without "ID", letters of the key kept
+            if (id.startsWith(u"ID"_s))
+                id.remove(0, 2);
+            id = ManterAlfanumericos(id);
             if (id.isEmpty()) {
                 TInfEvento tipo;
                 tipo.tpEvento = aTpEvento;

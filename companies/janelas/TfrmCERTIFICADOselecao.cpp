@@ -25,7 +25,7 @@ namespace {
 
 QString Documento(const TDadosCertificado& d)
 {
-    const QString lCNPJ = TFormatacao::SomenteDigitos(d.CNPJ());
+    const QString lCNPJ = TFormatacao::SomenteAlfanumericos(d.CNPJ());
     return lCNPJ.isEmpty() ? QString() : TFormatacao::FormatoCPFCNPJ(lCNPJ);
 }
 
@@ -33,7 +33,7 @@ QString Documento(const TDadosCertificado& d)
 
 TfrmCERTIFICADOselecao::TfrmCERTIFICADOselecao(const QString& aPasta, const QString& aCNPJEmpresa,
                                                QWidget* aParent)
-    : TfrmDefaultClean(aParent), FPasta(aPasta), FCNPJEmpresa(TFormatacao::SomenteDigitos(aCNPJEmpresa))
+    : TfrmDefaultClean(aParent), FPasta(aPasta), FCNPJEmpresa(TFormatacao::SomenteAlfanumericos(aCNPJEmpresa))
 {
     setObjectName(u"frmCERTIFICADOselecao"_s);
     setWindowTitle(u"Certificados Digitais"_s);
@@ -76,9 +76,9 @@ QString TfrmCERTIFICADOselecao::Impedimento(const TDadosCertificado& aDados, con
     if (aDados.DataVenc().isValid() && aDados.DataVenc() < QDateTime::currentDateTime())
         return u"O certificado %1 venceu em %2 e não pode ser usado."_s.arg(
             aDados.NumeroSerie(), aDados.DataVenc().toString(u"dd/MM/yyyy"_s));
-    const QString lEmpresa = TFormatacao::SomenteDigitos(aCNPJEmpresa);
-    const QString lCertificado = TFormatacao::SomenteDigitos(aDados.CNPJ());
-    // Branches share the first eight digits of the company's CNPJ.
+    const QString lEmpresa = TFormatacao::SomenteAlfanumericos(aCNPJEmpresa);
+    const QString lCertificado = TFormatacao::SomenteAlfanumericos(aDados.CNPJ());
+    // Branches share the first eight characters of the company's CNPJ.
     if (lEmpresa.size() == 14 && lCertificado.size() == 14 && lEmpresa.left(8) != lCertificado.left(8))
         return u"O certificado %1 pertence a outro CNPJ (%2); a empresa tem o CNPJ %3."_s.arg(
             aDados.NumeroSerie(), TFormatacao::FormatoCPFCNPJ(lCertificado),

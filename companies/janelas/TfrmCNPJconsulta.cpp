@@ -78,7 +78,7 @@ TfrmCNPJconsulta::TfrmCNPJconsulta(QWidget* aParent)
     tmrInicio->setInterval(33);
     connect(tmrInicio, &QTimer::timeout, this, [this] {
         tmrInicio->stop();
-        if (TFormatacao::SomenteDigitos(edtCNPJ->text()).size() == 14)
+        if (TFormatacao::SomenteAlfanumericos(edtCNPJ->text()).size() == 14)
             btnConsultar->click();
         else
             edtCNPJ->setFocus();
@@ -136,7 +136,7 @@ void TfrmCNPJconsulta::Consultar()
     }
     const auto& c = *FConsulta;
     FCNPJConsulta.TIPO = c.EmpresaTipo();
-    FCNPJConsulta.CNPJ = TFormatacao::SomenteDigitos(c.CNPJ());
+    FCNPJConsulta.CNPJ = TFormatacao::SomenteAlfanumericos(c.CNPJ());
     FCNPJConsulta.RAZAOSOCIAL = c.RazaoSocial();
     FCNPJConsulta.ABERTURA = c.Abertura().isValid() ? c.Abertura().toString(u"dd/MM/yyyy"_s) : QString();
     FCNPJConsulta.NOMEFANTASIA = c.Fantasia();

@@ -341,7 +341,7 @@ void TfrmEMPRESAScadastro::ConsultarCEP()
 
 void TfrmEMPRESAScadastro::ConsultarCNPJ()
 {
-    const QString lCNPJ = TFormatacao::SomenteDigitos(edtCNPJ->text());
+    const QString lCNPJ = TFormatacao::SomenteAlfanumericos(edtCNPJ->text());
     if (const QString lErro = ConferirCNPJ(lCNPJ); !lErro.isEmpty()) {
         edtCNPJ->setFocus();
         QMessageBox::warning(this, u"Aviso!"_s, lErro);

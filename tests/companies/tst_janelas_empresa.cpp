@@ -160,6 +160,7 @@ private slots:
     void consultaCEPErros();
     void consultaCNPJInvalidaNaoAbreDialogo();
     void editorRecusaCNPJInvalido();
+    void editorAceitaCNPJAlfanumerico();
     void importacaoDeCertificado_data();
     void importacaoDeCertificado();
     void configuracaoRecusaSenhaErrada();
@@ -270,6 +271,14 @@ void tst_janelas_empresa::regrasEmpresa_data()
     QTest::newRow("wrong check digit")
         << u"11.222.333/0001-82"_s << QString() << ConferirCNPJ(u"11222333000182"_s);
     QTest::newRow("too short") << u"1122233300018"_s << QString() << ConferirCNPJ(u"1122233300018"_s);
+    // A CNPJ with letters: stored as its capitals and digits.
+    QTest::newRow("letters typed in lower case")
+        << u"12.abc.345/01de-35"_s << u"12ABC34501DE35"_s << QString();
+    QTest::newRow("letters, wrong check digit")
+        << u"12.ABC.345/01DE-36"_s << QString() << u"CNPJ inválido."_s;
+    QTest::newRow("letter in a check position")
+        << u"12ABC34501DEX5"_s << QString()
+        << u"CNPJ deve ter 14 posições: 12 letras ou números e 2 dígitos verificadores."_s;
 }
 
 void tst_janelas_empresa::regrasEmpresa()
@@ -580,6 +589,47 @@ void tst_janelas_empresa::consultaCNPJInvalidaNaoAbreDialogo()
     QVERIFY(!dialogo);
     QVERIFY(FServidor->Registro().isEmpty());
     QCOMPARE(Contar(u"SELECT COUNT(*) FROM EMPRESA"_s), 0);
+}
+
+// A CNPJ with letters typed in lower case: shown in capitals with its
+// separators, looked up with its letters, stored as its capitals and digits
+// and listed in its printed form.
+void tst_janelas_empresa::editorAceitaCNPJAlfanumerico()
+{
+    InserirEmpresa(1, u"11222333000181"_s);
+    bool consultou = false;
+    auto editor = Quando<TfrmEMPRESAScadastro>([&](TfrmEMPRESAScadastro* f) {
+        QTest::keyClicks(f->edtRazaoSocial, u"TRANSPORTES ALFA"_s);
+        f->edtCNPJ->setFocus();
+        QTest::keyClicks(f->edtCNPJ, u"12abc34501de35"_s);
+        QCOMPARE(f->edtCNPJ->text(), u"12.ABC.345/01DE-35"_s);
+        auto dialogo = Quando<TfrmCNPJconsulta>([&](TfrmCNPJconsulta* c) {
+            QTRY_VERIFY_WITH_TIMEOUT(c->btnConfirmar->isEnabled(), 10000);
+            consultou = true;
+            c->btnCancelar->click();
+        });
+        // Whatever the dialog kept, the company's data are not replaced.
+        TCaixa pergunta;
+        auto resposta = Responder(pergunta, QMessageBox::No);
+        f->btnConsultarCNPJ->click();
+        QVERIFY(consultou);
+        QCOMPARE(f->edtRazaoSocial->text(), u"TRANSPORTES ALFA"_s);
+        QTest::keyClicks(f->edtCEP, u"01001000"_s);
+        f->btnConsultarCEP->click();
+        QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+        f->edtNumero->setFocus();
+        QTest::keyClicks(f->edtNumero, u"123"_s);
+        Captura(f, u"empresa-editor-cnpj-alfanumerico"_s);
+        f->btnConfirmar->click();
+    });
+    const TRetornoCadastro retorno = TfrmDefaultCadastro::incluir<TfrmEMPRESAScadastro>(u"ID_EMPRESA"_s);
+    QVERIFY(editor->Executou());
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(Texto(u"SELECT CNPJ FROM EMPRESA WHERE ID_EMPRESA = %1"_s.arg(retorno.Identificador.toInt())),
+             u"12ABC34501DE35"_s);
+    QVERIFY2(FServidor->Registro().contains(u"/brasilapi/12ABC34501DE35"_s),
+             qPrintable(FServidor->Registro().join(u' ')));
+    QCOMPARE(TfrmDefault::TFieldGetCPFCNPJFormat(u"12ABC34501DE35"_s), u"12.ABC.345/01DE-35"_s);
 }
 
 void tst_janelas_empresa::editorRecusaCNPJInvalido()

@@ -893,6 +893,45 @@ TEST(KarvoMDFe, ListaETextos)
               u"ERRO: Conjunto de Eventos transmitidos (máximo de 1) excedido. Quantidade atual: 2"_s);
 }
 
+// An emitter whose own CNPJ holds letters cannot issue while the installed
+// package's manifest identifier admits digits only: refused before anything
+// is written or signed. A package whose pattern takes letters lets it through.
+TEST(KarvoMDFe, EmitenteAlfanumericoRecusadoPeloPacoteDeSchemasNumerico)
+{
+    const QString oficial = QStringLiteral(KARVO_SOURCE_DIR) + u"/schemas/MDFe/3.00/"_s;
+    const QString recusa = u"O pacote de schemas do MDF-e instalado ainda não aceita emitente com CNPJ "
+                           u"alfanumérico (atributo Id do infMDFe). Atualize os schemas do MDF-e."_s;
+    EXPECT_TRUE(EmitenteAceitoPeloPacoteDeSchemas(oficial, u"11.222.333/0001-81"_s));
+    EXPECT_TRUE(EmitenteAceitoPeloPacoteDeSchemas(oficial, u"123.456.789-09"_s));
+    EXPECT_FALSE(EmitenteAceitoPeloPacoteDeSchemas(oficial, u"12.ABC.345/01DE-35"_s));
+    EXPECT_FALSE(EmitenteAceitoPeloPacoteDeSchemas(oficial, u"12abc34501de35"_s));
+
+    // The same package with the identifier's pattern of the alphanumeric keys.
+    QTemporaryDir novo;
+    QFile original(oficial + u"mdfeTiposBasico_v3.00.xsd"_s);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray xsd = original.readAll();
+    ASSERT_TRUE(xsd.contains("<xs:pattern value=\"MDFe[0-9]{44}\"/>"));
+    xsd.replace("<xs:pattern value=\"MDFe[0-9]{44}\"/>",
+                "<xs:pattern value=\"MDFe[0-9]{6}[A-Z0-9]{12}[0-9]{26}\"/>");
+    QFile copia(novo.filePath(u"mdfeTiposBasico_v3.00.xsd"_s));
+    ASSERT_TRUE(copia.open(QIODevice::WriteOnly));
+    copia.write(xsd);
+    copia.close();
+    EXPECT_TRUE(EmitenteAceitoPeloPacoteDeSchemas(novo.path() + u'/', u"12.ABC.345/01DE-35"_s));
+    // No package at all: nothing proves the emitter is admitted.
+    EXPECT_FALSE(EmitenteAceitoPeloPacoteDeSchemas(novo.filePath(u"nada/"_s), u"12ABC34501DE35"_s));
+
+    TKarvoMDFe mdfe;
+    mdfe.Configuracoes().Arquivos().SetPathSchemas(oficial);
+    Manifesto& m = mdfe.Manifestos().Add();
+    m.MDFe().emit.CNPJCPF = u"12.ABC.345/01DE-35"_s;
+    EXPECT_EQ(Mensagem([&] { mdfe.Enviar(1); }), recusa);
+    EXPECT_TRUE(m.XMLOriginal().isEmpty()) << "nothing generated";
+    EXPECT_TRUE(m.MDFe().signature.SignatureValue.isEmpty());
+    EXPECT_EQ(Mensagem([&] { m.Assinar(); }), recusa);
+}
+
 TEST(KarvoMDFe, CarregarDoisManifestosEUmProcessado)
 {
     TKarvoMDFe mdfe;

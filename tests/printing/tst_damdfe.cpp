@@ -3,6 +3,8 @@
 // pdftotext, pdfinfo, pdfimages and zbarimg.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
@@ -15,9 +17,11 @@
 #include "fiscal/TKarvoMDFe.h"
 #include "ManifestosExemplo.h"
 #include "mdfe/xml/EKarvoDFeException.h"
+#include "printing/Code128ChaveAcesso.h"
 #include "printing/FormatacaoDAMDFe.h"
 #include "printing/IVisualizadorImpressao.h"
 #include "printing/TKarvoMDFeDAMDFeRL.h"
+#include "printing/TElementoRelatorio.h"
 #include "printing/TRelatorio.h"
 #include "printing/TfrlDAMDFeRLRetrato.h"
 
@@ -54,6 +58,19 @@ INSTANTIATE_TEST_SUITE_P(
         CasoFormato{"Cpf", [] { return F::CNPJCPF(u"12345678909"_s); }, "123.456.789-09"},
         CasoFormato{"OtherLengthAsGiven", [] { return F::CNPJCPF(u"12345"_s); }, "12345"},
         CasoFormato{"CnpjPadded", [] { return F::CNPJ(u"4932216000146"_s); }, "04.932.216/0001-46"},
+        // A CNPJ with letters: capitals, the same separators, never padded
+        // nor stripped of its letters.
+        CasoFormato{"CnpjAlphanumeric", [] { return F::CNPJCPF(u"12ABC34501DE35"_s); }, "12.ABC.345/01DE-35"},
+        CasoFormato{"CnpjAlphanumericLowerCase", [] { return F::CNPJCPF(u"12.abc.345/01de-35"_s); },
+                    "12.ABC.345/01DE-35"},
+        CasoFormato{"CnpjMaskAlphanumeric", [] { return F::CNPJ(u"vl1j4zdw000163"_s); }, "VL.1J4.ZDW/0001-63"},
+        CasoFormato{"ElevenWithALetterIsNoCpf", [] { return F::CNPJCPF(u"1234567890A"_s); }, "1234567890A"},
+        CasoFormato{"KeyWithLettersInGroups",
+                    [] { return F::ChaveEmGrupos(u"35261212ABC34501DE35580010000001231000000012"_s); },
+                    "3526 1212 ABC3 4501 DE35 5800 1000 0001 2310 0000 0012"},
+        CasoFormato{"KeyWithLettersOfId",
+                    [] { return F::ChaveDoId(u"MDFe35261212ABC34501DE35580010000001231000000012"_s); },
+                    "35261212ABC34501DE35580010000001231000000012"},
         CasoFormato{"CpfPadded", [] { return F::CPF(u"1234567890"_s); }, "012.345.678-90"},
         CasoFormato{"CepEightDigits", [] { return F::CEP(88010001); }, "88010-001"},
         CasoFormato{"CepSevenDigitsLeadingZero", [] { return F::CEP(1310100); }, "01310-100"},
@@ -587,6 +604,94 @@ TEST_F(DAMDFeTest, PrinterGoesThroughDialogAndPreviewWithItsSettings)
   damdfe.ImprimirDAMDFe(&m);
   EXPECT_EQ(visualizador.Dialogos, 2);
   EXPECT_EQ(visualizador.Previews, 2);
+}
+
+// --- barcode of the access key ----------------------------------------------
+
+struct CasoCodigoChave
+{
+  const char *chave;
+  std::vector<int> simbolos; // start to check
+  int modulos;               // start to stop, without quiet zones
+};
+
+class CodigoChaveTest : public ::testing::TestWithParam<CasoCodigoChave>
+{
+};
+
+// The symbol sequence the tax administration prescribes: subset C for digit
+// pairs, subset A for letters and short digit runs.
+TEST_P(CodigoChaveTest, SymbolSequenceAndBars)
+{
+  const CasoCodigoChave &c = GetParam();
+  const QList<int> simbolos = Code128ChaveAcesso::Simbolos(QString::fromLatin1(c.chave));
+  EXPECT_EQ(std::vector<int>(simbolos.cbegin(), simbolos.cend()), c.simbolos);
+  const QList<int> larguras = Code128ChaveAcesso::Larguras(simbolos);
+  int total = 0;
+  for (int l : larguras)
+    total += l;
+  EXPECT_EQ(total, c.modulos);
+  EXPECT_EQ(larguras.size(), 6 * simbolos.size() + 7);
+
+  // The element draws exactly those bars, with ten quiet modules each side.
+  const TCodigoBarras codigo(QRectF(0, 0, 100, 12), TTipoCodigoBarras::Code128, QByteArray(c.chave));
+  EXPECT_EQ(codigo.Tamanho.width(), c.modulos + 20);
+  ASSERT_EQ(codigo.Modulos.size(), (larguras.size() + 1) / 2);
+  EXPECT_EQ(codigo.Modulos.first().x(), 10);
+  EXPECT_EQ(codigo.Modulos.first().width(), larguras.first());
+  EXPECT_EQ(codigo.Modulos.last().x() + codigo.Modulos.last().width(), c.modulos + 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chaves, CodigoChaveTest,
+    ::testing::Values(CasoCodigoChave{"35261212ABC34501DE35580010000001231000000012",
+                                      {105, 35, 26, 12, 12, 101, 33, 34, 35, 19, 99, 45, 1,  101, 36, 37,
+                                       99,  35, 58, 0,  10, 0,   0,  1,  23, 10, 0,  0,  0,  12,  39},
+                                      354},
+                      CasoCodigoChave{"520604VL1J4ZDW000163580120000007801267301616",
+                                      {105, 52, 6, 4, 101, 54, 44, 17, 42, 20, 58, 36, 55, 99, 0,
+                                       1,   63, 58, 1, 20,  0,  0,  7,  80, 12, 67, 30, 16, 16, 32},
+                                      343},
+                      CasoCodigoChave{"35190312345678000195580010000001231000000010",
+                                      {105, 35, 19, 3, 12, 34, 56, 78, 0, 1, 95, 58,
+                                       0,   10, 0,  0, 1,  23, 10, 0,  0, 0, 10, 10},
+                                      277}));
+
+TEST(CodigoChave, NotAKeyHasNoSequence)
+{
+  EXPECT_TRUE(Code128ChaveAcesso::Simbolos(u"3526121ABC34501DE35580010000001231000000012"_s).isEmpty());
+  EXPECT_TRUE(Code128ChaveAcesso::Simbolos(u"35261212abc34501de35580010000001231000000012"_s).isEmpty());
+  EXPECT_TRUE(Code128ChaveAcesso::Simbolos(u"3526A212ABC34501DE35580010000001231000000012"_s).isEmpty());
+  EXPECT_TRUE(Code128ChaveAcesso::Larguras({105, 106}).isEmpty());
+  EXPECT_TRUE(Code128ChaveAcesso::Larguras({}).isEmpty());
+}
+
+// The DAMDFE of an emitter whose CNPJ holds letters: the key with its letters
+// in groups of four, the CNPJs in their printed form, and a barcode that an
+// independent reader decodes as the key.
+TEST_F(DAMDFeTest, KeyWithLettersIsPrintedAndItsBarcodeReads)
+{
+  TMDFe m;
+  Ex::PreencherRodoviario(m, 1, 4);
+  const QString chave = u"35261212ABC34501DE35580010000001231000000012"_s;
+  m.infMDFe.Id = u"MDFe"_s + chave;
+  m.emit.CNPJCPF = u"12ABC34501DE35"_s;
+  m.infMDFeSupl.qrCodMDFe = u"https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe="_s + chave + u"&tpAmb=1"_s;
+  m.infDoc.infMunDescarga[0].infCTe.Add().chCTe = u"520604VL1J4ZDW000163570120000007801267301616"_s;
+  auto &vale = m.rodo.infANTT.valePed.disp.Add();
+  vale.CNPJForn = u"00000000E08G12"_s;
+  vale.CNPJPg = u"VL1J4ZDW000163"_s;
+  vale.nCompra = u"888"_s;
+  const QString pdf = Exportar(m);
+  EXPECT_EQ(QFileInfo(pdf).fileName(), chave + u"-mdfe.pdf"_s);
+  const QString t = Simples(FerramentasPDF::Texto(pdf));
+  EXPECT_TRUE(t.contains(u"3526 1212 ABC3 4501 DE35 5800 1000 0001 2310 0000 0012"_s)) << t.toStdString();
+  EXPECT_TRUE(t.contains(u"CNPJ: 12.ABC.345/01DE-35"_s));
+  EXPECT_TRUE(t.contains(u"CT-e 5206 04VL 1J4Z DW00 0163 5701 2000 0007 8012 6730 1616"_s));
+  EXPECT_TRUE(t.contains(u"VL.1J4.ZDW/0001-63 00.000.000/E08G-12 888"_s));
+  const QStringList codigos = Codigos(pdf, 1);
+  EXPECT_TRUE(codigos.contains(u"CODE-128:"_s + chave)) << codigos.join(u"|"_s).toStdString();
+  EXPECT_TRUE(codigos.contains(u"QR-Code:"_s + m.infMDFeSupl.qrCodMDFe)) << codigos.join(u"|"_s).toStdString();
 }
 
 TEST_F(DAMDFeTest, TollVoucherPayerKeepsTheMaskOfItsNumber)

@@ -66,7 +66,7 @@ def now_brt():
 def key_dv(base):
     total, weight = 0, 2
     for c in reversed(base):
-        total += int(c) * weight
+        total += (ord(c) - 48) * weight  # a letter of an alphanumeric CNPJ counts as its code minus 48
         weight = 2 if weight == 9 else weight + 1
     rest = 11 - total % 11
     return "0" if rest >= 10 else str(rest)

@@ -15,6 +15,7 @@ class tst_formatacao : public QObject
 private slots:
     void digitoADigito_data();
     void digitoADigito();
+    void chaveColada();
     void telefoneEsvaziado();
     void exibicao_data();
     void exibicao();
@@ -44,7 +45,7 @@ void tst_formatacao::digitoADigito_data()
                                                     u"12.345.678/9012|-"_s,
                                                     u"12.345.678/9012-3|"_s,
                                                     u"12.345.678/9012-34|"_s,
-                                                    u"123456789012345|"_s};
+                                                    u"12.345.678/9012-34|"_s}; // 14 at most
     QTest::newRow("CPF") << TfrmDefault::TMascara::CPF << u"123456789012"_s
                          << QStringList{u"1|"_s,
                                         u"12|"_s,
@@ -73,6 +74,44 @@ void tst_formatacao::digitoADigito_data()
                                                   u"12.345.678/9012|-"_s,
                                                   u"12.345.678/9012-3|"_s,
                                                   u"12.345.678/9012-34|"_s};
+    // A CNPJ with letters: upper-cased while typing, separators where the
+    // numeric one has them.
+    QTest::newRow("CNPJ with letters in lower case") << TfrmDefault::TMascara::CNPJ << u"12abc34501de35"_s
+                                                     << QStringList{u"1|"_s,
+                                                                    u"12|"_s,
+                                                                    u"12.A|"_s,
+                                                                    u"12.AB|"_s,
+                                                                    u"12.ABC|"_s,
+                                                                    u"12.ABC.3|"_s,
+                                                                    u"12.ABC.34|"_s,
+                                                                    u"12.ABC.345|"_s,
+                                                                    u"12.ABC.345/0|"_s,
+                                                                    u"12.ABC.345/01|"_s,
+                                                                    u"12.ABC.345/01D|"_s,
+                                                                    u"12.ABC.345/01DE|-"_s,
+                                                                    u"12.ABC.345/01DE-3|"_s,
+                                                                    u"12.ABC.345/01DE-35|"_s};
+    QTest::newRow("CNPJ, letter in a check position dropped")
+        << TfrmDefault::TMascara::CNPJ << u"12ABC34501DEX5"_s
+        << QStringList{u"1|"_s,
+                       u"12|"_s,
+                       u"12.A|"_s,
+                       u"12.AB|"_s,
+                       u"12.ABC|"_s,
+                       u"12.ABC.3|"_s,
+                       u"12.ABC.34|"_s,
+                       u"12.ABC.345|"_s,
+                       u"12.ABC.345/0|"_s,
+                       u"12.ABC.345/01|"_s,
+                       u"12.ABC.345/01D|"_s,
+                       u"12.ABC.345/01DE|-"_s,
+                       u"12.ABC.345/01DE|-"_s,
+                       u"12.ABC.345/01DE-5|"_s};
+    QTest::newRow("CPF or CNPJ, a letter makes a CNPJ")
+        << TfrmDefault::TMascara::CPFCNPJ << u"12a"_s << QStringList{u"1|"_s, u"12|"_s, u"12.A|"_s};
+    QTest::newRow("access key, letters in capitals")
+        << TfrmDefault::TMascara::CHAVE << u"35a1 b"_s
+        << QStringList{u"3|"_s, u"35|"_s, u"35A|"_s, u"35A1|"_s, u"35A1|"_s, u"35A1B|"_s};
     QTest::newRow("CEP") << TfrmDefault::TMascara::CEP << u"123456789"_s
                          << QStringList{u"1|"_s,        u"12|"_s,        u"123|"_s,
                                         u"1234|"_s,     u"12345|"_s,     u"12345-6|"_s,
@@ -106,6 +145,16 @@ void tst_formatacao::digitoADigito()
     }
 }
 
+void tst_formatacao::chaveColada()
+{
+    // A key pasted with its prefix and in groups: the 44 characters stay.
+    TfrmDefault lForm;
+    auto* lEdit = new QLineEdit(&lForm);
+    lForm.VincularMascara(lEdit, TfrmDefault::TMascara::CHAVE);
+    lEdit->setText(u"NFe3526 1212ab c345 01de 3555 0010 0000 0123 1000 0000 12 99"_s);
+    QCOMPARE(lEdit->text(), u"35261212ABC34501DE35550010000001231000000012"_s);
+}
+
 void tst_formatacao::telefoneEsvaziado()
 {
     TfrmDefault lForm;
@@ -137,6 +186,12 @@ void tst_formatacao::exibicao_data()
         << f(&TfrmDefault::TFieldGetCPFCNPJFormat) << u"12345678901234567"_s << u"12345678901234"_s;
     QTest::newRow("stored with separators")
         << f(&TfrmDefault::TFieldGetCPFCNPJFormat) << u"123.456.789-01"_s << u"123.456.789-01"_s;
+    QTest::newRow("CNPJ with letters")
+        << f(&TfrmDefault::TFieldGetCPFCNPJFormat) << u"12ABC34501DE35"_s << u"12.ABC.345/01DE-35"_s;
+    QTest::newRow("CNPJ with letters stored in lower case")
+        << f(&TfrmDefault::TFieldGetCPFCNPJFormat) << u"12.abc.345/01de-35"_s << u"12.ABC.345/01DE-35"_s;
+    QTest::newRow("eleven with a letter is no CPF")
+        << f(&TfrmDefault::TFieldGetCPFCNPJFormat) << u"1234567890A"_s << u"1234567890A   "_s;
     QTest::newRow("phone 7") << f(&TfrmDefault::TFieldGetFoneFormat) << u"1234567"_s << u"123-4567"_s;
     QTest::newRow("phone 8") << f(&TfrmDefault::TFieldGetFoneFormat) << u"12345678"_s << u"1234-5678"_s;
     QTest::newRow("phone 10") << f(&TfrmDefault::TFieldGetFoneFormat) << u"1234567890"_s

@@ -20,16 +20,16 @@ void InserirEmpresa(TBancoTeste& aBanco, int aID, int aSerie, const QString& aUF
         {aID, aCNPJ, aUF.isEmpty() ? QVariant() : QVariant(aUF), aSerie});
 }
 
-QString ChaveDocumento(const QString& aModelo, int aNumero, const QDate& aData)
+QString ChaveDocumento(const QString& aModelo, int aNumero, const QDate& aData, const QString& aCNPJ)
 {
     // A listed key older than six months is refused: the default is this month.
-    const QString base = u"31"_s + aData.toString(u"yyMM"_s) + u"11222333000181"_s + aModelo + u"001"_s +
+    const QString base = u"31"_s + aData.toString(u"yyMM"_s) + aCNPJ + aModelo + u"001"_s +
                          u"%1"_s.arg(aNumero, 9, 10, QChar(u'0')) + u"1"_s +
                          u"%1"_s.arg(aNumero, 8, 10, QChar(u'0'));
     int soma = 0;
     int peso = 2;
     for (int i = base.size() - 1; i >= 0; --i) {
-        soma += base.at(i).digitValue() * peso;
+        soma += (base.at(i).unicode() - u'0') * peso; // a letter counts as its code minus 48
         peso = peso == 9 ? 2 : peso + 1;
     }
     const int resto = soma % 11;
@@ -47,11 +47,17 @@ void Linha(RecordSet* aRs, const QVariantMap& aValores)
     aRs->Gravar();
 }
 
-void Documento(TdtmMDFE& aDtm, int aTipoEmitente, int aNumero, bool aComUnidades)
+void Documento(TdtmMDFE& aDtm, int aTipoEmitente, int aNumero, bool aComUnidades, bool aAlfanumerico)
 {
     const bool cte = aTipoEmitente == 0;
     RecordSet* doc = cte ? aDtm.tabMDFE_CTE() : aDtm.tabMDFE_NFE();
-    Linha(doc, {{u"ID_CHAVE"_s, ChaveDocumento(cte ? u"57"_s : u"55"_s, aNumero)}});
+    // Keys of emitters with letters are typed in lower case: stored in capitals.
+    const QString chave = aAlfanumerico
+                              ? ChaveDocumento(cte ? u"57"_s : u"55"_s, aNumero, QDate::currentDate(),
+                                               aNumero % 2 ? u"12ABC34501DE35"_s : u"VL1J4ZDW000163"_s)
+                                    .toLower()
+                              : ChaveDocumento(cte ? u"57"_s : u"55"_s, aNumero);
+    Linha(doc, {{u"ID_CHAVE"_s, chave}});
     if (!aComUnidades)
         return;
     Linha(cte ? aDtm.tabMDFE_CTE_UNIDTRANS() : aDtm.tabMDFE_NFE_UNIDTRANS(),
@@ -68,7 +74,7 @@ void Documento(TdtmMDFE& aDtm, int aTipoEmitente, int aNumero, bool aComUnidades
 
 } // namespace
 
-int ComporManifesto(TdtmMDFE& aDtm, int aTipoEmitente)
+int ComporManifesto(TdtmMDFE& aDtm, int aTipoEmitente, bool aAlfanumerico)
 {
     RecordSet* m = aDtm.tabMDFE();
     m->Fechar();
@@ -106,11 +112,11 @@ int ComporManifesto(TdtmMDFE& aDtm, int aTipoEmitente)
 
     Linha(aDtm.tabMDFE_LOCAL_DESCARREGAMENTO(),
           {{u"ID_CIDADES_UF"_s, u"PR"_s}, {u"ID_CIDADES_IBGE"_s, 4106902}});
-    Documento(aDtm, aTipoEmitente, 1, true);
-    Documento(aDtm, aTipoEmitente, 2, false);
+    Documento(aDtm, aTipoEmitente, 1, true, aAlfanumerico);
+    Documento(aDtm, aTipoEmitente, 2, false, aAlfanumerico);
     Linha(aDtm.tabMDFE_LOCAL_DESCARREGAMENTO(),
           {{u"ID_CIDADES_UF"_s, u"PR"_s}, {u"ID_CIDADES_IBGE"_s, 4113700}});
-    Documento(aDtm, aTipoEmitente, 3, true);
+    Documento(aDtm, aTipoEmitente, 3, true, aAlfanumerico);
 
     Linha(aDtm.tabMDFE_CONDUTORES(), {{u"ID_CPF"_s, u"123.456.789-09"_s}, {u"NOME"_s, u" ANA SILVA "_s}});
     Linha(aDtm.tabMDFE_CONDUTORES(), {{u"ID_CPF"_s, u"98765432100"_s}, {u"NOME"_s, u"RUI COSTA"_s}});
@@ -125,19 +131,24 @@ int ComporManifesto(TdtmMDFE& aDtm, int aTipoEmitente)
     Linha(aDtm.tabMDFE_SEGUROS(), {{u"ID_RESPONSAVEL"_s, 0},
                                    {u"ID_CNPJCPF"_s, u"11.222.333/0001-81"_s},
                                    {u"NOME"_s, u"SEGURADORA TESTE"_s},
-                                   {u"CNPJ"_s, u"11444777000161"_s},
+                                   {u"CNPJ"_s, aAlfanumerico ? u"00000000E08G12"_s : u"11444777000161"_s},
                                    {u"APOLICE"_s, u"AP123"_s}});
     Linha(aDtm.tabMDFE_SEGUROS_AVERBACAO(), {{u"NAVER"_s, u"AV001"_s}});
     Linha(aDtm.tabMDFE_SEGUROS_AVERBACAO(), {{u"NAVER"_s, u"AV002"_s}});
-    Linha(aDtm.tabMDFE_CIOT(), {{u"CIOT"_s, u"123456789012"_s}, {u"CNPJ"_s, u"11.444.777/0001-61"_s}});
-    Linha(aDtm.tabMDFE_CONTRATANTES(), {{u"CNPJ"_s, u"11444777000161"_s}});
-    Linha(aDtm.tabMDFE_VALEPEDAGIO(), {{u"CNPJFORN"_s, u"11444777000161"_s},
-                                       {u"CNPJPG"_s, u"11222333000181"_s},
-                                       {u"NCOMPRA"_s, u"000123"_s},
-                                       {u"VALOR"_s, 150.75}});
+    Linha(aDtm.tabMDFE_CIOT(),
+          {{u"CIOT"_s, u"123456789012"_s},
+           {u"CNPJ"_s, aAlfanumerico ? u"vl.1j4.zdw/0001-63"_s : u"11.444.777/0001-61"_s}});
+    Linha(aDtm.tabMDFE_CONTRATANTES(),
+          {{u"CNPJ"_s, aAlfanumerico ? u"12.abc.345/01de-35"_s : u"11444777000161"_s}});
+    Linha(aDtm.tabMDFE_VALEPEDAGIO(),
+          {{u"CNPJFORN"_s, aAlfanumerico ? u"00.000.000/e08g-12"_s : u"11444777000161"_s},
+           {u"CNPJPG"_s, u"11222333000181"_s},
+           {u"NCOMPRA"_s, u"000123"_s},
+           {u"VALOR"_s, 150.75}});
     Linha(aDtm.tabMDFE_LACRE(), {{u"LACRE"_s, u"L2"_s}});
     Linha(aDtm.tabMDFE_LACRE(), {{u"LACRE"_s, u"L1"_s}});
-    Linha(aDtm.tabMDFE_AUT_DOWNLOAD(), {{u"N_DOC"_s, u"11444777000161"_s}});
+    Linha(aDtm.tabMDFE_AUT_DOWNLOAD(),
+          {{u"N_DOC"_s, aAlfanumerico ? u"12ABC678000107"_s : u"11444777000161"_s}});
 
     if (aDtm.Salvar() != 0)
         return -1;

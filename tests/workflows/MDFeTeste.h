@@ -15,9 +15,11 @@ class TdtmMDFE;
 void InserirEmpresa(TBancoTeste& aBanco, int aID, int aSerie, const QString& aUF = QStringLiteral("MG"),
                     const QString& aCNPJ = QStringLiteral("11222333000181"));
 
-// A 44-digit key of model aModelo ("57" CT-e, "55" NF-e) with a correct check
-// digit, of the month of aData (this month by default).
-QString ChaveDocumento(const QString& aModelo, int aNumero, const QDate& aData = QDate::currentDate());
+// A 44-character key of model aModelo ("57" CT-e, "55" NF-e) of the emitter
+// aCNPJ (letters allowed) with a correct check digit, of the month of aData
+// (this month by default).
+QString ChaveDocumento(const QString& aModelo, int aNumero, const QDate& aData = QDate::currentDate(),
+                       const QString& aCNPJ = QStringLiteral("11222333000181"));
 
 // Composes and saves, through the editing family, a road manifest of the
 // current company with two loading municipalities, a route state, two
@@ -25,5 +27,8 @@ QString ChaveDocumento(const QString& aModelo, int aNumero, const QDate& aData =
 // more under the second when aTipoEmitente is 0; NF-e the same way when it is
 // 1), two drivers, a trailer, an insurance policy with two endorsements, a
 // CIOT, a toll voucher, a contracting party and two seals. Returns the number
-// drawn for it.
-int ComporManifesto(TdtmMDFE& aDtm, int aTipoEmitente = 0);
+// drawn for it. With aAlfanumerico the listed documents are of emitters whose
+// CNPJ holds letters, and so are the contracting party, the CIOT's holder,
+// the insurer, the toll-voucher supplier and the authorised downloader (typed
+// in lower case, some with punctuation).
+int ComporManifesto(TdtmMDFE& aDtm, int aTipoEmitente = 0, bool aAlfanumerico = false);

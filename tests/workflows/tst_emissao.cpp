@@ -23,6 +23,7 @@
 #include "fiscal/TConfiguracoesMDFe.h"
 #include "fiscal/TKarvoMDFe.h"
 #include "fiscal/TWebServicesConf.h"
+#include "mdfe/model/TMDFe.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "printing/IVisualizadorImpressao.h"
 #include "printing/TKarvoMDFeDAMDFeRL.h"
@@ -520,6 +521,103 @@ TEST_F(TEmissao, ApprovalIsStoredThenShownInTheInstalledPreview)
     EXPECT_FALSE(texto.contains(u"941000000000999"_s)) << "the new approval prints its own protocol";
     EXPECT_FALSE(Dtm->DAMDFE().MDFeCancelada);
     Dtm->DAMDFE().Visualizador = nullptr;
+}
+
+// A manifest listing CT-e of emitters whose CNPJ holds letters, with such a
+// contracting party, CIOT holder, insurer, toll-voucher supplier and vehicle
+// owner: typed in lower case, stored in capitals, sent as letters and digits,
+// approved, read back and printed with its barcode readable.
+TEST_F(TEmissao, AlphanumericCNPJsAndKeysAreApprovedReadBackAndPrinted)
+{
+    const int a = ComporManifesto(*Dtm, 0, true);
+    ASSERT_GT(a, 0);
+    QSqlQuery q(sBanco->Dtm().Banco());
+    ASSERT_TRUE(q.exec(u"SELECT CNPJ FROM MDFE_CONTRATANTES WHERE ID_MDFE = %1"_s.arg(a)));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), u"12.ABC.345/01DE-35"_s) << "stored in capitals, with its punctuation";
+    ASSERT_TRUE(q.exec(u"SELECT ID_CHAVE FROM MDFE_CTE WHERE ID_MDFE = %1 ORDER BY ID_CHAVE"_s.arg(a)));
+    QStringList chaves;
+    while (q.next())
+        chaves << q.value(0).toString().trimmed();
+    ASSERT_EQ(chaves.size(), 3);
+    for (const QString& chave : chaves) {
+        EXPECT_EQ(chave, chave.toUpper());
+        EXPECT_TRUE(chave.mid(6, 14) == u"12ABC34501DE35"_s || chave.mid(6, 14) == u"VL1J4ZDW000163"_s)
+            << qPrintable(chave);
+    }
+
+    TVisualizadorPDF visualizador(QDir(Pasta.path()).filePath(u"alfanumerico.pdf"_s));
+    Dtm->DAMDFE().Visualizador = &visualizador;
+    Emitir(a);
+    EsperarAutorizado(a);
+    Dtm->DAMDFE().Visualizador = nullptr;
+
+    const QString proc = Linha(a).value(u"XML_STRING_PROTOCOLO"_s).toString();
+    for (const QString& chave : chaves)
+        EXPECT_TRUE(proc.contains(u"<chCTe>"_s + chave + u"</chCTe>"_s)) << qPrintable(chave);
+    EXPECT_TRUE(proc.contains(u"<infContratante><CNPJ>12ABC34501DE35</CNPJ>"_s));
+    EXPECT_TRUE(proc.contains(u"<CNPJ>VL1J4ZDW000163</CNPJ>"_s)) << "CIOT holder";
+    EXPECT_TRUE(proc.contains(u"<CNPJ>00000000E08G12</CNPJ>"_s)) << "insurer";
+    EXPECT_TRUE(proc.contains(u"<CNPJForn>00000000E08G12</CNPJForn>"_s));
+
+    // Read back from the stored processed manifest.
+    Dtm->KarvoMDFe().Manifestos().Clear();
+    ASSERT_TRUE(Dtm->KarvoMDFe().Manifestos().LoadFromString(proc.toUtf8()));
+    const TMDFe& lido = Dtm->KarvoMDFe().Manifestos()[0].MDFe();
+    EXPECT_EQ(lido.rodo.infANTT.infContratante[0].CNPJCPF, u"12ABC34501DE35"_s);
+    QStringList lidas;
+    for (const auto& mun : lido.infDoc.infMunDescarga)
+        for (const auto& cte : mun.infCTe)
+            lidas << cte.chCTe;
+    lidas.sort();
+    EXPECT_EQ(lidas, chaves);
+
+    // Printed: the listed keys in groups of four and the manifest's barcode.
+    ASSERT_EQ(visualizador.Visualizacoes, 1);
+    const QString texto = FerramentasPDF::Texto(visualizador.Arquivo);
+    const QString chave = Linha(a).value(u"XML_CHAVE"_s).toString().trimmed();
+    QString grupos = chaves.first().left(8);
+    EXPECT_TRUE(texto.contains(grupos.insert(4, u' '))) << qPrintable(texto);
+    const QString png =
+        FerramentasPDF::PaginaPNG(visualizador.Arquivo, 1, 300, QDir(Pasta.path()).filePath(u"p"_s));
+    EXPECT_TRUE(FerramentasPDF::CodigosLidos(png).contains(u"CODE-128:"_s + chave));
+
+    // The owner of the traction vehicle with letters in its CNPJ (the
+    // contracting party is then the emitter, another vehicle).
+    const int b = ComporManifesto(*Dtm, 0, true);
+    sBanco->Exec(
+        u"UPDATE MDFE SET VEICULO_PLACA = 'DEF4G56', EMI_N_PROP = 'S', "
+        u"EMI_N_PROP_CPF_CNPJ = '12.ABC.345/0002-69', EMI_N_PROP_RNTRC = '87654321', "
+        u"EMI_N_PROP_RZSOCIAL = 'ALFA TRANSPORTES LTDA', EMI_N_PROP_IE = 'ISENTO', EMI_N_PROP_UF = 'PR', "
+        u"EMI_N_PROP_TIPO = 2, ID_TIPO_TRANSPORTADOR = 0 WHERE ID_MDFE = ?"_s,
+        {b});
+    sBanco->Exec(u"UPDATE MDFE_CONTRATANTES SET CNPJ = '11.222.333/0001-81' WHERE ID_MDFE = ?"_s, {b});
+    Emitir(b);
+    EsperarAutorizado(b);
+    const QString procB = Linha(b).value(u"XML_STRING_PROTOCOLO"_s).toString();
+    EXPECT_TRUE(procB.contains(u"<prop><CNPJ>12ABC345000269</CNPJ>"_s)) << qPrintable(procB);
+    Dtm->KarvoMDFe().Manifestos().Clear();
+    ASSERT_TRUE(Dtm->KarvoMDFe().Manifestos().LoadFromString(procB.toUtf8()));
+    EXPECT_EQ(Dtm->KarvoMDFe().Manifestos()[0].MDFe().rodo.veicTracao.prop.CNPJCPF, u"12ABC345000269"_s);
+}
+
+// The company's own CNPJ holds letters and the installed schema package's
+// manifest identifier is still digits only: nothing is signed, sent or stored.
+TEST_F(TEmissao, CompanyWithLettersInItsCNPJIsRefusedBeforeSigning)
+{
+    InserirEmpresa(*sBanco, 1, 1, u"MG"_s, u"12.ABC.345/01DE-35"_s);
+    Emitente.IniciarEmitente(1);
+    const int a = ComporManifesto(*Dtm);
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(Erro([&] { Emitir(a); }),
+              u"O pacote de schemas do MDF-e instalado ainda não aceita emitente com CNPJ alfanumérico "
+              u"(atributo Id do infMDFe). Atualize os schemas do MDF-e."_s);
+    const QSqlRecord r = Linha(a);
+    EXPECT_EQ(r.value(u"ID_SITUACAO"_s).toString().trimmed(), u"A"_s);
+    EXPECT_TRUE(r.value(u"XML_CHAVE"_s).isNull());
+    EXPECT_TRUE(r.value(u"XML_STRING"_s).isNull());
+    ASSERT_EQ(Dtm->KarvoMDFe().Manifestos().Count(), 1);
+    EXPECT_TRUE(Dtm->KarvoMDFe().Manifestos()[0].MDFe().signature.SignatureValue.isEmpty());
 }
 
 TEST_F(TEmissao, PrinterFailureAfterApprovalLosesNothing)

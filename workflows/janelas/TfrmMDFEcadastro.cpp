@@ -537,6 +537,7 @@ TfrmMDFEcadastro::TPaginaDocumento TfrmMDFEcadastro::CriarPaginaDocumento(QWidge
     // the XML files, or a pasted list of keys.
     p.edtChave = Edit(u"edtChave"_s + sufixo, aPagina, 60);
     p.edtChave->setPlaceholderText(u"Leia o código de barras ou digite a chave e tecle Enter"_s);
+    VincularMascara(p.edtChave, TMascara::CHAVE);
     p.btnImportarXML = Botao(u"Importar XML..."_s, u"btnImportarXML"_s + sufixo, aPagina);
     p.btnImportarXML->setToolTip(aCTe ? u"Inclui os CT-e dos arquivos XML escolhidos"_s
                                       : u"Inclui as NF-e dos arquivos XML escolhidos"_s);
@@ -738,7 +739,7 @@ void TfrmMDFEcadastro::Conectar()
         });
         acao(p.btnColarChaves, [this, cte] { AdicionarChaves(QApplication::clipboard()->text(), cte); });
         connect(p.edtChave, &QLineEdit::textChanged, this, [this, cte] {
-            if (TFormatacao::SomenteDigitos(Pagina(cte).edtChave->text()).size() >= 44)
+            if (TFormatacao::SomenteAlfanumericos(Pagina(cte).edtChave->text()).size() >= 44)
                 TErroGeral::ExecutarProtegido([this, cte] { ChaveDigitada(cte); });
         });
         connect(p.cmbMunicipio, &QComboBox::currentIndexChanged, this, [this, cte](int aIndice) {
@@ -1090,7 +1091,7 @@ void TfrmMDFEcadastro::IncluirCIOT()
     }
     AdicionarLinha(FDtm->tabMDFE_CIOT(), [this, &ciot](RecordSet& r) {
         r.SetValor(u"CIOT"_s, ciot);
-        r.SetValor(u"CNPJ"_s, TFormatacao::SomenteDigitos(edtCIOTDocumento->text()));
+        r.SetValor(u"CNPJ"_s, TFormatacao::SomenteAlfanumericos(edtCIOTDocumento->text()));
     });
 }
 
@@ -1271,7 +1272,7 @@ int TfrmMDFEcadastro::AdicionarChaves(const QString& aTexto, bool aCTe)
         const QString item = parte.trimmed();
         if (item.isEmpty())
             continue;
-        const QString chave = TFormatacao::SomenteDigitos(item);
+        const QString chave = ChaveDoTexto(item); // letters of an alphanumeric CNPJ kept
         if (chave.size() != 44 || !ChaveAcessoValida(chave)) {
             FRelatorio << u"Chave inválida: %1"_s.arg(item);
             continue;

@@ -31,6 +31,7 @@ TfrmMDFEdocumentoCADASTRO::TfrmMDFEdocumentoCADASTRO(TdtmMDFE* aDtm, bool aCTe, 
     edtChave = new QLineEdit(pagina);
     edtChave->setObjectName(u"edtChave"_s);
     edtChave->setMaxLength(60);
+    VincularMascara(edtChave, TMascara::CHAVE);
     edtChave->setMinimumWidth(360);
     edtMunicipio = new QLineEdit(pagina);
     edtMunicipio->setObjectName(u"edtMunicipio"_s);
@@ -101,9 +102,9 @@ void TfrmMDFEdocumentoCADASTRO::AtualizarEstado()
 
 void TfrmMDFEdocumentoCADASTRO::ValidarChave()
 {
-    // The key is kept as its 44 digits: a key read from a printed document
-    // comes in groups with spaces.
-    const QString chave = TFormatacao::SomenteDigitos(edtChave->text());
+    // The key is kept as its 44 characters (letters in capitals): a key read
+    // from a printed document comes in groups with spaces.
+    const QString chave = ChaveDoTexto(edtChave->text());
     if (chave.isEmpty())
         return; // the required-field check names the field
     if (chave.size() != 44 || !ChaveAcessoValida(chave))

@@ -31,6 +31,7 @@
 #include "fiscal/TEventoMDFe.h"
 #include "fiscal/TKarvoMDFe.h"
 #include "fiscal/TMDFeWebService.h"
+#include "mdfe/xml/TextoXML.h"
 #include "printing/TKarvoMDFeDAMDFeRL.h"
 #include "ui/AtualizarConsulta.h"
 #include "ui/TErroGeral.h"
@@ -769,10 +770,7 @@ void TfrmMDFEmanutencao::DuplicarMDFe()
 
 void TfrmMDFEmanutencao::ConsultarNaoEncerrados()
 {
-    QString cnpj;
-    for (const QChar c : FDtm->Emitente()->CNPJ())
-        if (c.isDigit())
-            cnpj += c;
+    const QString cnpj = ManterAlfanumericos(FDtm->Emitente()->CNPJ()); // a CNPJ may hold letters
     FDtm->Configurar();
     FDtm->KarvoMDFe().ConsultarMDFeNaoEnc(cnpj);
     const TMDFeConsultaMDFeNaoEnc& consulta = FDtm->KarvoMDFe().WebServices().ConsMDFeNaoEnc();

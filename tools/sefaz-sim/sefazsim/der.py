@@ -3,6 +3,9 @@ authorizer looks at: validity, subject CN, issuer and the ICP-Brasil
 otherName fields that carry the CNPJ or the CPF of the holder."""
 
 import datetime
+import re
+
+_CNPJ = re.compile(r"[A-Z0-9]{12}[0-9]{2}")
 
 OID_CN = "2.5.4.3"
 OID_SAN = "2.5.29.17"
@@ -122,17 +125,18 @@ class Certificate:
         return ""
 
     def cnpj_cpf(self):
-        """The CNPJ (14 digits) or CPF (11 digits) of the holder, or "".
+        """The CNPJ (14 characters, letters allowed in the first twelve) or
+        CPF (11 digits) of the holder, or "".
 
         ICP-Brasil certificates carry it after a colon in the CN
         ("NAME:CNPJ") and in an otherName of the subject alternative name."""
         cn = self.common_name
         if ":" in cn:
-            tail = cn.rsplit(":", 1)[1].strip()
-            if tail.isdigit() and len(tail) in (11, 14):
+            tail = cn.rsplit(":", 1)[1].strip().upper()
+            if (tail.isdigit() and len(tail) == 11) or _CNPJ.fullmatch(tail):
                 return tail
-        cnpj = self.other_names.get(OID_ICP_CNPJ, "").strip()
-        if cnpj.isdigit() and len(cnpj) == 14 and cnpj != "0" * 14:
+        cnpj = self.other_names.get(OID_ICP_CNPJ, "").strip().upper()[:14]
+        if _CNPJ.fullmatch(cnpj) and cnpj != "0" * 14:
             return cnpj
         pf = self.other_names.get(OID_ICP_PF, "").strip()
         if len(pf) >= 19 and pf[8:19].isdigit():

@@ -111,7 +111,7 @@ def check(tp, seq, author, detail, m, municipios, uf_codes, key_dv):
             if problem:
                 return (406, "") if problem == "unknown" else (612, "")
             key = child_text(doc, "chNFe")
-            if (not key.isdigit() or key[20:22] != "55" or key[:2] not in uf_codes
+            if (not rodoviario.CHAVE.fullmatch(key) or key[20:22] != "55" or key[:2] not in uf_codes
                     or key_dv(key[:43]) != int(key[43])):
                 return 709, " [Motivo: chave %s]" % key
             if key in seen:

@@ -16,6 +16,8 @@ from .store import BRT
 from .xmlutil import N, child_text
 
 PLACA = re.compile(r"[A-Z0-9]{7}")
+# An access key: its issuer's CNPJ (positions 7-20) may hold letters.
+CHAVE = re.compile(r"[0-9]{6}[A-Z0-9]{12}[0-9]{26}")
 # The authorizer's tolerance for the payment sums (R$ 0,01).
 TOLERANCIA = Decimal("0.01")
 
@@ -132,7 +134,7 @@ def check(inf, now):
     for tag, key_tag, code in (("infCTe", "chCTe", 518), ("infNFe", "chNFe", 519), ("infMDFeTransp", "chMDFe", 520)):
         for doc in inf.iter(N + tag):
             key = child_text(doc, key_tag)
-            if len(key) == 44 and key.isdigit() and _key_age(key, now) > 6:
+            if CHAVE.fullmatch(key) and _key_age(key, now) > 6:
                 return code, " [%s: %s]" % (key_tag, key)
 
     if not r:

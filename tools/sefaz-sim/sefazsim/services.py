@@ -66,9 +66,15 @@ def mod11(digits):
 
 key_dv = mod11
 
+# A CNPJ may hold capital letters in its first twelve positions, and so may
+# positions 7-20 of an access key (the issuer's CNPJ); the check digits count
+# each character as its code minus 48.
+CNPJ_RE = re.compile(r"[A-Z0-9]{12}[0-9]{2}")
+KEY_RE = re.compile(r"[0-9]{6}[A-Z0-9]{12}[0-9]{26}")
+
 
 def cnpj_ok(cnpj):
-    if len(cnpj) != 14 or cnpj == "0" * 14 or not cnpj[12:].isdigit():
+    if not CNPJ_RE.fullmatch(cnpj) or cnpj == "0" * 14:
         return False
     d1 = mod11(cnpj[:12])
     d2 = mod11(cnpj[:12] + str(d1))
@@ -90,7 +96,7 @@ def cpf_ok(cpf):
 
 def key_problem(key, now):
     """The reason an access key is not valid, or ""."""
-    if len(key) != 44 or not key.isdigit():
+    if not KEY_RE.fullmatch(key):
         return "DV inválido"
     if key_dv(key[:43]) != int(key[43]):
         return "DV inválido"
@@ -279,7 +285,7 @@ class Simulator:
         return '<retEventoMDFe xmlns="%s" versao="3.00">%s</infEvento></retEventoMDFe>' % (NS, body)
 
     def _prot_rejected(self, key, code, suffix=""):
-        if not re.fullmatch(r"[0-9]{44}", key):
+        if not KEY_RE.fullmatch(key):
             key = "0" * 44
         now = self.store.now().astimezone(BRT)
         ident = "MDFe" + now.strftime("%d%m%Y%H%M%S") + "%04d" % (now.microsecond // 100)
@@ -481,7 +487,7 @@ class Simulator:
         g = lambda path: child_text(inf, path) if inf is not None else ""  # noqa: E731
         key = g("chMDFe")
         f = ctx.fields
-        f.update(chMDFe=key if re.fullmatch(r"[0-9]{44}", key) else "",
+        f.update(chMDFe=key if KEY_RE.fullmatch(key) else "",
                  tpEvento=g("tpEvento") if re.fullmatch(r"[0-9]{6}", g("tpEvento")) else "",
                  nSeqEvento=g("nSeqEvento") if re.fullmatch(r"[0-9]{1,3}", g("nSeqEvento")) else "")
         if key[:2] in UF_CODES:
