@@ -121,6 +121,7 @@ private slots:
     void statusServico();
     void filtros();
     void imprimirEventos();
+    void carregamentoPosterior();
     void capturaDeTela();
 
 private:
@@ -248,8 +249,9 @@ void TstManutencaoMDFe::listaSemXml()
     QStringList colunas;
     for (const TColuna& c : FJanela->qryDefault()->Colunas())
         colunas << c.Nome;
-    QCOMPARE(colunas, (QStringList{u"ID_MDFE"_s, u"ID_SERIE"_s, u"SITUACAO"_s, u"DATAHORA_EMISSAO"_s,
-                                   u"XML_CHAVE"_s, u"ID_SITUACAO"_s}));
+    QCOMPARE(colunas,
+             (QStringList{u"ID_MDFE"_s, u"ID_SERIE"_s, u"SITUACAO"_s, u"DATAHORA_EMISSAO"_s, u"XML_CHAVE"_s,
+                          u"ID_SITUACAO"_s, u"IND_CARREGA_POSTERIOR"_s, u"QTD_INCDFE"_s}));
     QCOMPARE(FJanela->windowTitle(), u"MDFe Manutenção"_s);
     QVERIFY(!FJanela->grpPesquisa->isVisible());
     auto* modelo = FJanela->dbGrid->model();
@@ -258,6 +260,8 @@ void TstManutencaoMDFe::listaSemXml()
     QCOMPARE(modelo->headerData(3, Qt::Horizontal).toString(), u"Data/Hora Emissão"_s);
     QCOMPARE(modelo->headerData(4, Qt::Horizontal).toString(), u"Chave de Acesso"_s);
     QVERIFY(FJanela->dbGrid->isColumnHidden(5));
+    QVERIFY(FJanela->dbGrid->isColumnHidden(6));
+    QVERIFY(FJanela->dbGrid->isColumnHidden(7));
     QCOMPARE(FJanela->dbGrid->columnWidth(2), 110);
     QCOMPARE(FJanela->qryDefault()->RecordCount(), 4);
 }
@@ -300,7 +304,7 @@ void TstManutencaoMDFe::habilitacao()
     // The events of the manifest need it approved; its events print once it was;
     // the events on other companies' manifests are always offered.
     QCOMPARE(FJanela->actIncluirCondutor->isEnabled(), habilitados[1]);
-    QCOMPARE(FJanela->actIncluirDFe->isEnabled(), habilitados[1]);
+    QVERIFY(!FJanela->actIncluirDFe->isEnabled()); // no carregamento posterior
     QCOMPARE(FJanela->actImprimirEventos->isEnabled(), habilitados[2]);
     QVERIFY(FJanela->btnMDFEeventos->isEnabled());
     QVERIFY(FJanela->actConfirmarServico->isEnabled());
@@ -726,6 +730,40 @@ void TstManutencaoMDFe::imprimirEventos()
             QCOMPARE(FPaginasPreview, eventos); // one page per event
         }
     }
+}
+
+void TstManutencaoMDFe::carregamentoPosterior()
+{
+    // An approved manifest with carregamento posterior and no inclusion yet.
+    const int id = 960;
+    FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = ?"_s, {id});
+    FBanco->Exec(u"INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO, ID_SITUACAO, "
+                 u"IND_CARREGA_POSTERIOR) VALUES (1, ?, 1, CURRENT_TIMESTAMP, 'E', 'S')"_s,
+                 {id});
+    FJanela->btnAtualizar->click();
+    Selecionar(id);
+    QVERIFY(FJanela->actIncluirDFe->isEnabled());
+    QVERIFY(FJanela->btnMDFEcancelar->isEnabled());
+    // It cannot be closed before an inclusion: a warning, and nothing opens.
+    FInteracao.Mensagens.clear();
+    FJanela->btnMDFEencerrar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(
+        FInteracao.Mensagens.value(0),
+        u"Atenção: MDF-e com carregamento posterior só pode ser encerrado depois da inclusão de ao menos um "
+        u"DF-e (evento de inclusão de DF-e)."_s);
+    QCOMPARE(Situacao(id), u"E"_s);
+    // After an inclusion it can no longer be cancelled.
+    FBanco->Exec(
+        u"INSERT INTO MDFE_EVENTO (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_MDFE_EVENTO, TIPO, SEQUENCIA, STATUS) "
+        u"VALUES (1, ?, 1, 1, 'INCDFE', 1, 135)"_s,
+        {id});
+    FJanela->btnAtualizar->click();
+    Selecionar(id);
+    QVERIFY(!FJanela->btnMDFEcancelar->isEnabled());
+    QVERIFY(FJanela->btnMDFEencerrar->isEnabled());
+    FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = ?"_s, {id});
+    FJanela->btnAtualizar->click();
 }
 
 void TstManutencaoMDFe::capturaDeTela()

@@ -55,7 +55,10 @@ namespace {
 const QString SQLLista =
     u"SELECT ID_MDFE, ID_SERIE, CAST(CASE ID_SITUACAO WHEN 'E' THEN 'Autorizado' WHEN 'C' THEN 'Cancelado' "
     u"WHEN 'D' THEN 'Denegado' WHEN 'A' THEN 'Aberto' WHEN 'F' THEN 'Encerrado' ELSE '' END AS VARCHAR(10)) "
-    u"AS SITUACAO, DATAHORA_EMISSAO, XML_CHAVE, ID_SITUACAO FROM MDFE WHERE ID_EMPRESA = :ID_EMPRESA"_s;
+    u"AS SITUACAO, DATAHORA_EMISSAO, XML_CHAVE, ID_SITUACAO, IND_CARREGA_POSTERIOR, "
+    u"(SELECT COUNT(*) FROM MDFE_EVENTO E WHERE E.ID_EMPRESA = MDFE.ID_EMPRESA AND E.ID_MDFE = MDFE.ID_MDFE "
+    u"AND E.ID_SERIE = MDFE.ID_SERIE AND E.TIPO = 'INCDFE') AS QTD_INCDFE "
+    u"FROM MDFE WHERE ID_EMPRESA = :ID_EMPRESA"_s;
 
 // Newest first (the company's column leads so that the index of the same
 // columns serves the order).
@@ -392,7 +395,8 @@ void TfrmMDFEmanutencao::AjustarColunas()
     dbGrid->setColumnWidth(
         ColEmissao, std::max(130, dbGrid->fontMetrics().horizontalAdvance(u"00/00/0000 00:00:00"_s) + 16));
     dbGrid->setColumnWidth(ColChave, 280);
-    dbGrid->setColumnHidden(ColCodigoSituacao, true);
+    for (int c = ColCodigoSituacao; c < int(FqryLista->Colunas().size()); ++c)
+        dbGrid->setColumnHidden(c, true);
 }
 
 void TfrmMDFEmanutencao::Filtrar()
@@ -447,9 +451,14 @@ void TfrmMDFEmanutencao::AtualizarAcoes()
     btnExcluir->setEnabled(aberto && bool(FFormCadastro));
     btnMDFEenviar->setEnabled(aberto);
     btnMDFEencerrar->setEnabled(autorizado);
-    btnMDFEcancelar->setEnabled(autorizado);
+    // Carregamento posterior: the documents come by inclusion events, and a
+    // manifest that has one can no longer be cancelled (the authorizer's 710).
+    const bool posterior =
+        linha && FqryLista->Valor(u"IND_CARREGA_POSTERIOR"_s).toString().trimmed() == u"S"_s;
+    const bool incluiu = linha && FqryLista->Valor(u"QTD_INCDFE"_s).toInt() > 0;
+    btnMDFEcancelar->setEnabled(autorizado && !(posterior && incluiu));
     actIncluirCondutor->setEnabled(autorizado);
-    actIncluirDFe->setEnabled(autorizado);
+    actIncluirDFe->setEnabled(autorizado && posterior);
     actImprimirEventos->setEnabled(autorizado || s == u"F"_s || s == u"C"_s);
     btnMDFEconsultar->setEnabled(autorizado || s == u"F"_s || s == u"C"_s);
     btnMDFEpdfEXPORT->setEnabled(autorizado || s == u"F"_s);
@@ -620,6 +629,16 @@ void TfrmMDFEmanutencao::EncerrarMDFe()
 {
     if (Situacao() != u"E"_s)
         return;
+    if (FqryLista->Valor(u"IND_CARREGA_POSTERIOR"_s).toString().trimmed() == u"S"_s &&
+        FqryLista->Valor(u"QTD_INCDFE"_s).toInt() == 0) {
+        if (IInteracaoMDFe* i = FDtm->Interacao())
+            i->Mensagem(
+                u"Atenção"_s,
+                u"MDF-e com carregamento posterior só pode ser encerrado depois da inclusão de ao menos um "
+                u"DF-e (evento de inclusão de DF-e)."_s,
+                IInteracaoMDFe::TTipoMensagem::Aviso);
+        return;
+    }
     const int id = Numero();
     const int serie = Serie();
     const QByteArray xml = XmlProcessado();
