@@ -215,7 +215,14 @@ void Manifesto::Assinar()
     }
     // A signature left from an earlier signing must not travel inside the new one.
     FMDFe->signature = TSignature();
+    // The QR code of a contingency manifest carries the signature of its key,
+    // made with the key of the certificate that signs the manifest.
+    FWriter->AssinarQRCode = [&ssl](const QString& AChave) {
+        return QString::fromLatin1(
+            ssl.CalcHash(AChave.toLatin1(), TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64, true));
+    };
     GerarXML();
+    FWriter->AssinarQRCode = nullptr;
 
     const QByteArray assinado = ssl.AntesDeAssinar()
                                     ? ssl.Assinar(FXMLOriginal, u"MDFe"_s, u"infMDFe"_s)

@@ -704,3 +704,98 @@ TEST_F(Sefaz, CertificadoVencidoParaAntesDoEnvio)
     EXPECT_TRUE(msg.endsWith(u"/2021"_s)) << qPrintable(msg);
     EXPECT_EQ(trocas, 0);
 }
+
+// Issue form and age of a manifest sent to the authorizer.
+struct TCasoFormaEmissao
+{
+    const char* Nome;
+    TpcnTipoEmissao tpEmis;
+    int HorasAtras;
+    int cStat;
+};
+
+class FormaEmissao : public Sefaz, public testing::WithParamInterface<TCasoFormaEmissao>
+{
+};
+
+// A contingency manifest carries in its QR code the RSA-SHA1 signature of its
+// key, plain Base64 after "&sign=", that openssl verifies with the public key
+// of the signing certificate; the signed manifest passes the official schema
+// and the authorizer approves it even after the 24 hours a normal one has
+// (the 168 hours are not its business). A normal manifest has no "sign".
+TEST_P(FormaEmissao, QRCodeAssinadoEAprovacao)
+{
+    const TCasoFormaEmissao& caso = GetParam();
+    const int nMDF =
+        300 + static_cast<int>(caso.tpEmis == TpcnTipoEmissao::teContingencia) * 10 + caso.HorasAtras % 7;
+    FComponente->Manifestos().Clear();
+    Manifesto& m = NovoManifesto(nMDF);
+    m.MDFe().Ide.tpEmis = caso.tpEmis;
+    m.MDFe().Ide.dhEmi = QDateTime::currentDateTime().addSecs(-60 - 3600LL * caso.HorasAtras);
+    m.Assinar();
+
+    const QString chave = m.NumID();
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(chave.mid(34, 1), caso.tpEmis == TpcnTipoEmissao::teContingencia ? u"2"_s : u"1"_s);
+    const QString qr = m.MDFe().infMDFeSupl.qrCodMDFe;
+    const QString inicio = u"?chMDFe="_s + chave + u"&tpAmb=2"_s;
+    ASSERT_TRUE(qr.contains(inicio)) << qPrintable(qr);
+    const QString resto = qr.mid(qr.indexOf(inicio) + inicio.size());
+    // The text in the signed XML, with only the "&" escaped.
+    QString escapado = qr;
+    EXPECT_TRUE(QString::fromUtf8(m.XMLAssinado()).contains(escapado.replace(u"&"_s, u"&amp;"_s)));
+
+    QTemporaryDir dir;
+    const auto gravar = [&](const QString& ANome, const QByteArray& AConteudo) {
+        QFile f(dir.filePath(ANome));
+        f.open(QIODevice::WriteOnly);
+        f.write(AConteudo);
+        return f.fileName();
+    };
+    ValidarComXmllint(gravar(u"mdfe.xml"_s, m.XMLAssinado()), u"mdfe_v3.00.xsd"_s);
+
+    if (caso.tpEmis == TpcnTipoEmissao::teContingencia) {
+        ASSERT_TRUE(resto.startsWith(u"&sign="_s)) << qPrintable(qr);
+        const QString sign = resto.mid(6);
+        EXPECT_EQ(sign.size(), 344) << qPrintable(sign);
+        EXPECT_FALSE(sign.contains(u'%'));
+        const QByteArray assinatura =
+            QByteArray::fromBase64(sign.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        ASSERT_EQ(assinatura.size(), 256);
+        QString saida;
+        ASSERT_EQ(Executar(u"openssl"_s,
+                           {u"x509"_s, u"-in"_s, Sim->Pki + u"/empresa.pem"_s, u"-pubkey"_s, u"-noout"_s,
+                            u"-out"_s, dir.filePath(u"pub.pem"_s)},
+                           &saida),
+                  0)
+            << qPrintable(saida);
+        EXPECT_EQ(Executar(u"openssl"_s,
+                           {u"dgst"_s, u"-sha1"_s, u"-verify"_s, dir.filePath(u"pub.pem"_s), u"-signature"_s,
+                            gravar(u"sig.bin"_s, assinatura), gravar(u"chave.txt"_s, chave.toLatin1())},
+                           &saida),
+                  0)
+            << qPrintable(saida);
+        // Not the signature of anything else.
+        EXPECT_NE(Executar(u"openssl"_s, {u"dgst"_s, u"-sha1"_s, u"-verify"_s, dir.filePath(u"pub.pem"_s),
+                                          u"-signature"_s, dir.filePath(u"sig.bin"_s),
+                                          gravar(u"outra.txt"_s, chave.left(43).toLatin1() + "0")}),
+                  0);
+    } else {
+        EXPECT_TRUE(resto.isEmpty()) << qPrintable(qr);
+    }
+
+    const QString msg = Mensagem([&] { FComponente->Enviar(nMDF, false); });
+    EXPECT_EQ(FComponente->WebServices().EnviarSinc().cStat, caso.cStat) << qPrintable(msg);
+    if (caso.cStat == 100) {
+        EXPECT_EQ(m.cStat(), 100) << qPrintable(m.Msg());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FormaEmissao,
+    testing::Values(TCasoFormaEmissao{"Normal", TpcnTipoEmissao::teNormal, 0, 100},
+                    TCasoFormaEmissao{"NormalAtrasado", TpcnTipoEmissao::teNormal, 170, 228},
+                    TCasoFormaEmissao{"Contingencia", TpcnTipoEmissao::teContingencia, 0, 100},
+                    TCasoFormaEmissao{"ContingenciaDepoisDe170Horas", TpcnTipoEmissao::teContingencia, 170,
+                                      100}),
+    [](const testing::TestParamInfo<TCasoFormaEmissao>& i) { return std::string(i.param.Nome); });
