@@ -156,3 +156,16 @@ def test_failures_after_processing(sim, pki, kind):
             etree.fromstring(reply)
     # the manifest was registered before the failure
     assert sim.consulta(Manifest().key).cstat == "100"
+
+
+def test_unreachable_until_cleared(sim, pki):
+    """A drop without processing stands for the authorizer out of reach:
+    nothing is registered while it lasts; cleared, the same manifest goes."""
+    sim.control("/fault", kind="drop", process=0, count=0)
+    signed = Manifest().signed(pki)
+    for call in (lambda: sim.sinc(signed), lambda: status_call(sim), lambda: sim.consulta(Manifest().key)):
+        with pytest.raises((http.client.RemoteDisconnected, ConnectionError, ssl.SSLError)):
+            call()
+    sim.control("/faults/clear")
+    assert sim.consulta(Manifest().key).cstat == "217"
+    assert sim.sinc(signed).cstat == "100"

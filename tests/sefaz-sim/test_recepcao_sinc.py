@@ -228,7 +228,14 @@ def _qr_sign(pki, key):
     return urllib.parse.quote(base64.b64encode(run.stdout).decode(), safe="")
 
 
-@pytest.mark.parametrize("sign,code", [(None, "482"), ("wrong", "496"), ("right", "100")])
+def _qr_sign_plain(pki, key, signer="empresa"):
+    run = subprocess.run(["openssl", "dgst", "-sha1", "-sign", pki.key(signer)], input=key.encode(),
+                         capture_output=True, check=True)
+    return base64.b64encode(run.stdout).decode()
+
+
+@pytest.mark.parametrize("sign,code", [(None, "482"), ("wrong", "496"), ("right", "100"), ("plain", "100"),
+                                       ("other-key", "496"), ("not-base64", "496")])
 def test_contingency_qr_code_signature(sim, pki, sign, code):
     key = Manifest(tpEmis="2").key
     qr = "%s?chMDFe={key}&tpAmb=2" % QR
@@ -236,6 +243,13 @@ def test_contingency_qr_code_signature(sim, pki, sign, code):
         qr += "&sign=" + _qr_sign(pki, key)
     elif sign == "wrong":
         qr += "&sign=" + _qr_sign(pki, "outra coisa")
+    elif sign == "plain":
+        # as the application writes it: "+", "/" and "=" not encoded
+        qr += "&sign=" + _qr_sign_plain(pki, key)
+    elif sign == "other-key":
+        qr += "&sign=" + _qr_sign_plain(pki, key, "servidor")
+    elif sign == "not-base64":
+        qr += "&sign=@@@"
     reply = sim.sinc(Manifest(tpEmis="2", qr=qr).signed(pki))
     assert reply.cstat == code, reply.xmotivo
 

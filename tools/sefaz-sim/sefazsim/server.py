@@ -187,6 +187,10 @@ class ServiceHandler(BaseHTTPRequestHandler):
         if kind in ("http500", "malformed") and not fault.get("process"):
             self._fault_reply(kind, service)
             return
+        if kind == "drop" and not fault.get("process"):
+            # The authorizer out of reach: nothing is processed, no answer.
+            self._drop(service)
+            return
 
         if service == "MDFeRecepcaoSinc":
             payload = "".join(msg.itertext())
@@ -205,12 +209,7 @@ class ServiceHandler(BaseHTTPRequestHandler):
             self._fault_reply(kind, service, reply)
             return
         if kind == "drop":
-            app.log("falha simulada: conexão encerrada sem resposta (%s)" % service)
-            self.close_connection = True
-            try:
-                self.connection.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
+            self._drop(service)
             return
         if kind == "delay":
             seconds = float(fault.get("seconds") or 60)
@@ -221,6 +220,14 @@ class ServiceHandler(BaseHTTPRequestHandler):
             self._send(200, reply)
         except OSError:
             self.close_connection = True
+
+    def _drop(self, service):
+        self.server.app.log("falha simulada: conexão encerrada sem resposta (%s)" % service)
+        self.close_connection = True
+        try:
+            self.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
 
     def _fault_reply(self, kind, service, reply=None):
         if kind == "http500":
