@@ -924,6 +924,14 @@ void TstEditorMDFe::entradaRapidaDeDocumentos()
     QTest::keyClick(leitor, Qt::Key_Return);
     QCOMPARE(e->UltimoRelatorio(), QStringList{u"Chave inválida: 999"_s});
     QCOMPARE(QApplication::focusWidget(), leitor);
+    // The key of an emitter whose CNPJ holds letters, typed in lower case:
+    // the field shows capitals and the row keeps them.
+    const QString alfanumerica = ChaveDocumento(u"55"_s, 109, QDate::currentDate(), u"12ABC34501DE35"_s);
+    QTest::keyClicks(leitor, alfanumerica.left(10).toLower());
+    QCOMPARE(leitor->text(), alfanumerica.left(10));
+    QTest::keyClicks(leitor, alfanumerica.mid(10).toLower());
+    QCOMPARE(FDtm->tabMDFE_NFE()->RecordCount(), antesLeitura + 2);
+    QCOMPARE(leitor->text(), QString());
     Captura(e.get(), u"editor-nfe"_s);
 
     QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
@@ -931,7 +939,10 @@ void TstEditorMDFe::entradaRapidaDeDocumentos()
     QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
     QVERIFY(!e->isVisible());
     const QMap<QString, int> depois = Contagens();
-    QCOMPARE(depois[u"MDFE_NFE"_s] - antes[u"MDFE_NFE"_s], 5);
+    QCOMPARE(depois[u"MDFE_NFE"_s] - antes[u"MDFE_NFE"_s], 6);
+    QCOMPARE(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_NFE WHERE ID_EMPRESA = 1 AND ID_CHAVE = ?"_s,
+                            {alfanumerica}),
+             1);
     QCOMPARE(depois[u"MDFE_LOCAL_DESCARREGAMENTO"_s] - antes[u"MDFE_LOCAL_DESCARREGAMENTO"_s], 2);
     // The delivery place of an invoice wins over its recipient's address.
     QCOMPARE(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_NFE WHERE ID_EMPRESA = 1 AND ID_CHAVE = ? AND "
