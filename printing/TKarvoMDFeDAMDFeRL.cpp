@@ -10,6 +10,7 @@
 #include "mdfe/model/TMDFe.h"
 #include "mdfe/xml/ArquivoCompleto.h"
 #include "mdfe/xml/EKarvoDFeException.h"
+#include "mdfe/xml/TextoXML.h"
 #include "printing/FormatacaoDAMDFe.h"
 #include "printing/IVisualizadorImpressao.h"
 #include "printing/TRelatorio.h"
@@ -86,7 +87,11 @@ void TKarvoMDFeDAMDFeRL::ImprimirEVENTO(const TMDFe *MDFe)
 
 QString TKarvoMDFeDAMDFeRL::ArquivoPDFEvento(const TInfEventoCollectionItem &evento) const
 {
-  return GetPathPDF() + FormatacaoDAMDFe::SomenteDigitos(evento.InfEvento.Id) + u"-procEventoMDFe.pdf"_s;
+  // The identifier without "ID": the key keeps the letters of its issuer's CNPJ.
+  QString id = evento.InfEvento.Id.trimmed();
+  if (id.startsWith(u"ID"_s))
+    id.remove(0, 2);
+  return GetPathPDF() + ManterAlfanumericos(id) + u"-procEventoMDFe.pdf"_s;
 }
 
 QByteArray TKarvoMDFeDAMDFeRL::PDFEvento(const TInfEventoCollectionItem &evento, const TMDFe *manifesto)

@@ -128,6 +128,14 @@ TEST_F(EventoTest, ClosingWithItsManifest)
   EXPECT_FALSE(t.contains(u"SEM VALOR FISCAL"_s));
 }
 
+TEST_F(EventoTest, FileOfAnEventOnAKeyWithLettersKeepsThem)
+{
+  auto &e = NovoEvento(componente, TpcnTpEvento::teCancelamento, u"110111"_s, 1);
+  const QString chave = u"35261212ABC34501DE35580010000001231000000012"_s;
+  e.InfEvento.Id = u"ID110111"_s + chave + u"01"_s;
+  EXPECT_EQ(QFileInfo(damdfe.ArquivoPDFEvento(e)).fileName(), u"110111"_s + chave + u"01-procEventoMDFe.pdf"_s);
+}
+
 TEST_F(EventoTest, CancellationInTestEnvironmentWithoutManifest)
 {
   auto &e = NovoEvento(componente, TpcnTpEvento::teCancelamento, u"110111"_s, 1);
