@@ -34,6 +34,7 @@
 #include "workflows/IInteracaoMDFe.h"
 #include "workflows/TMDFEclass.h"
 #include "workflows/TRegrasMDFE.h"
+#include "workflows/TRegrasRodoviario.h"
 #include "workflows/TReservaMDFe.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -609,7 +610,7 @@ void TdtmMDFE::CriarLeitura()
             FqryMDFE_NFE_CARGTRANS, FqryMDFE_NFE_CARGTRANS_LACRE);
 }
 
-void TdtmMDFE::ConferirConfirmacao()
+void TdtmMDFE::ConferirConfirmacao(bool aExclusao)
 {
     RecordSet* m = FtabMDFE;
 
@@ -633,18 +634,37 @@ void TdtmMDFE::ConferirConfirmacao()
             throw EKarvoDataException(mensagem);
     if (FtabMDFE_CONDUTORES->RecordCount() == 0)
         throw EKarvoDataException(u"Favor informar ao menos 1 condutor."_s);
+    // The documents of every unloading municipality count. The CIOT is
+    // demanded where the authorizer demands it (of a TAC, below).
+    const RegrasRodoviario::TFontes fontes{FtabMDFE,
+                                           FtabMDFE_LOCAL_CARREGAMENTO,
+                                           FtabMDFE_LOCAL_DESCARREGAMENTO,
+                                           FtabMDFE_CTE,
+                                           FtabMDFE_NFE,
+                                           FtabMDFE_REBOQUE,
+                                           FtabMDFE_CIOT,
+                                           FtabMDFE_CONTRATANTES,
+                                           FtabMDFE_VALEPEDAGIO,
+                                           FtabMDFE_PAG,
+                                           FtabMDFE_PAG_COMP,
+                                           FtabMDFE_PAG_PRAZO};
+    const int documentos = RegrasRodoviario::ContarDocumentos(fontes);
     const QVariant tipo = m->Valor(u"ID_TIPO_EMITENTE"_s);
     if (!tipo.isNull() && tipo.toInt() == 0) {
-        if (FtabMDFE_CIOT->RecordCount() == 0)
-            throw EKarvoDataException(u"Favor informar ao menos 1 CIOT."_s);
-        if (FtabMDFE_CTE->RecordCount() == 0)
+        if (documentos == 0)
             throw EKarvoDataException(u"Favor informar ao menos um CT-e."_s);
         if (FtabMDFE_SEGUROS->RecordCount() == 0)
             throw EKarvoDataException(u"Favor informar os dados do Seguro."_s);
     } else if (!tipo.isNull() && tipo.toInt() == 1) {
-        if (FtabMDFE_NFE->RecordCount() == 0)
+        // Documents loaded later are included by event.
+        if (Texto(m, u"IND_CARREGA_POSTERIOR"_s) != u"S"_s && documentos == 0)
             throw EKarvoDataException(u"Favor informar ao menos uma NF-e."_s);
     }
+    if (aExclusao)
+        return;
+    RegrasRodoviario::ConferirManifesto(fontes, FEmitente->CNPJ());
+    // A payment changed and then cancelled in its window is checked too.
+    RegrasRodoviario::ConferirPagamentos(fontes);
 }
 
 int TdtmMDFE::Salvar()
@@ -1279,6 +1299,22 @@ bool TdtmMDFE::ConferirRegrasRodoviario(int vID, int vID_SERIE)
 {
     if (!AbrirLeitura(vID, vID_SERIE))
         throw EKarvoDataException(u"MDF-e não encontrado na base de dados, por favor tente novamente!"_s);
+    // The editor's checks of today's groups, again on what is stored (a
+    // manifest may have been composed before they existed).
+    const RegrasRodoviario::TFontes fontes{FqryMDFE,
+                                           FqryMDFE_LOCAL_CARREGAMENTO,
+                                           FqryMDFE_LOCAL_DESCARREGAMENTO,
+                                           FqryMDFE_CTE,
+                                           FqryMDFE_NFE,
+                                           FqryMDFE_REBOQUE,
+                                           FqryMDFE_CIOT,
+                                           FqryMDFE_CONTRATANTES,
+                                           FqryMDFE_VALEPEDAGIO,
+                                           FqryMDFE_PAG,
+                                           FqryMDFE_PAG_COMP,
+                                           FqryMDFE_PAG_PRAZO};
+    RegrasRodoviario::ConferirManifesto(fontes, Texto(FqryEMPRESA, u"CNPJ"_s));
+    RegrasRodoviario::ConferirPagamentos(fontes);
     // Keys listed too long before the sending are refused by the tax
     // administration; at the limit the user decides.
     const QDate hoje = QDate::currentDate();

@@ -669,6 +669,71 @@ TEST_P(TDtmMDFE, RoadRulesBeforeSendingCheckTheAgeOfTheStoredKeys)
     Dtm->SetInteracao(nullptr);
 }
 
+// The checks of today's groups run again on the stored manifest before a
+// sending: a manifest stored without them (or changed outside the editor) is
+// refused with the editor's message, and nothing is asked.
+TEST_P(TDtmMDFE, RoadRulesBeforeSendingCheckTheStoredGroups)
+{
+    const QString pagamento =
+        u"INSERT INTO MDFE_PAG (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_PAG, ESTRANGEIRO, CNPJCPF, V_CONTRATO, "
+        u"IND_ALTO_DESEMP, IND_PAG, V_ADIANT, IND_ANTECIPA_ADIANT, BANC_TIPO, PIX) VALUES "
+        u"(1, :ID, 1, 1, 'N', '11444777000161', 1000, 'N', %1, %2, 'N', 2, 'chave@pix.com')"_s;
+    const QString componente = u"INSERT INTO MDFE_PAG_COMP (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_PAG, ID_COMP, "
+                               u"TP_COMP, V_COMP) VALUES (1, :ID, 1, 1, 1, '04', %1)"_s;
+    const QString parcela = u"INSERT INTO MDFE_PAG_PRAZO (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_PAG, N_PARCELA, "
+                            u"D_VENC, V_PARCELA) VALUES (1, :ID, 1, 1, %1, CURRENT_DATE + %2, %3)"_s;
+    struct TCaso
+    {
+        const char* Nome;
+        QStringList Comandos; // :ID is the manifest's number
+        QString Mensagem;
+    };
+    const TCaso casos[] = {
+        {"stored before the predominant product existed",
+         {u"UPDATE MDFE SET PROD_PRED_TP_CARGA = NULL, PROD_PRED_XPROD = NULL WHERE ID_MDFE = :ID"_s},
+         u"Favor informar o produto predominante da carga (tipo de carga e descrição)."_s},
+        {"unit of the weight M3",
+         {u"UPDATE MDFE SET TOTF_COD_UNIDADE = 0 WHERE ID_MDFE = :ID"_s},
+         u"Favor informar a unidade de medida do peso bruto (KG ou TON)."_s},
+        {"owner of the vehicle is the emitter",
+         {u"UPDATE MDFE SET EMI_N_PROP = 'S', EMI_N_PROP_CPF_CNPJ = '11.222.333/0001-81', EMI_N_PROP_TIPO = "
+          u"2, "
+          u"ID_TIPO_TRANSPORTADOR = 0 WHERE ID_MDFE = :ID"_s},
+         u"O proprietário do veículo deve ser diferente do emitente do MDF-e."_s},
+        {"trailer plate with a hyphen",
+         {u"UPDATE MDFE_REBOQUE SET PLACA = 'ABC-1234' WHERE ID_MDFE = :ID"_s},
+         u"Placa ABC-1234 inválida: informe 7 letras e números, sem hífen."_s},
+        {"cash payment with an advance",
+         {pagamento.arg(0).arg(100), componente.arg(1000)},
+         u"Valor do adiantamento só pode ser informado para pagamento a prazo."_s},
+        {"components short of the contract",
+         {pagamento.arg(0).arg(u"NULL"_s), componente.arg(999.99)},
+         u"A soma dos componentes do pagamento (999,99) deve ser igual ao valor total do contrato (1.000,00)."_s},
+        {"instalments out of order",
+         {pagamento.arg(1).arg(u"NULL"_s), componente.arg(1000), parcela.arg(1).arg(30).arg(500),
+          parcela.arg(2).arg(10).arg(500)},
+         u"A parcela 2 vence antes da parcela anterior."_s},
+        {"instalments short of the contract",
+         {pagamento.arg(1).arg(100), componente.arg(1000), parcela.arg(1).arg(10).arg(400),
+          parcela.arg(2).arg(40).arg(400)},
+         u"A soma das parcelas mais o adiantamento (900,00) deve ser igual ao valor total do contrato "
+         u"(1.000,00)."_s},
+    };
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.Nome);
+        const int numero = ComporManifesto(*Dtm);
+        ASSERT_GT(numero, 0) << Erros.join(u"\n"_s).toStdString();
+        EXPECT_TRUE(Dtm->ConferirRegrasRodoviario(numero, 1)) << "the composed manifest meets every rule";
+        for (QString comando : c.Comandos)
+            B->Exec(comando.replace(u":ID"_s, QString::number(numero)));
+        TPerguntas perguntas;
+        Dtm->SetInteracao(&perguntas);
+        EXPECT_EQ(Mensagem([&] { Dtm->ConferirRegrasRodoviario(numero, 1); }), c.Mensagem);
+        EXPECT_TRUE(perguntas.Perguntas.isEmpty());
+        Dtm->SetInteracao(nullptr);
+    }
+}
+
 // Key age against the date of the sending, whole calendar months.
 TEST(IdadeChave, RefusesAboveSixMonthsAndAsksAtSix)
 {

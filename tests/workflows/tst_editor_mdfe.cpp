@@ -10,10 +10,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,6 +33,8 @@
 #include "fiscal/TConfiguracoesMDFe.h"
 #include "fiscal/TKarvoMDFe.h"
 #include "fiscal/TWebServicesConf.h"
+#include "mdfe/io/TMDFeR.h"
+#include "mdfe/model/TMDFe.h"
 #include "mdfe/xml/TKarvoValidador.h"
 #include "security/TArmazemCertificados.h"
 #include "security/TDFeSSL.h"
@@ -43,8 +48,10 @@
 #include "workflows/TdtmMDFE.h"
 #include "workflows/janelas/TGradeRecordSet.h"
 #include "workflows/janelas/TfrmMDFEcadastro.h"
+#include "workflows/janelas/TfrmMDFEcontratanteCADASTRO.h"
 #include "workflows/janelas/TfrmMDFEdocumentoCADASTRO.h"
 #include "workflows/janelas/TfrmMDFEmanutencao.h"
+#include "workflows/janelas/TfrmMDFEpagamentoCADASTRO.h"
 #include "workflows/janelas/TfrmMDFEreboqueCADASTRO.h"
 #include "workflows/janelas/TfrmMDFEsegurosCADASTRO.h"
 #include "workflows/janelas/TfrmMDFEunidCARGAcadastro.h"
@@ -76,6 +83,11 @@ public:
     bool Resposta = true;
 };
 
+// The editor's pages: "Principal", "Rodoviário", "Produto Predominante",
+// "Informações dos Documentos", seguro, totalizadores, adicionais.
+constexpr int PaginaProduto = 2;
+constexpr int PaginaDocumentos = 3;
+
 void Escolher(QComboBox* aCombo, const QVariant& aCodigo)
 {
     aCombo->setCurrentIndex(aCombo->findData(aCodigo));
@@ -103,6 +115,9 @@ const QStringList Tabelas = {u"MDFE"_s,
                              u"MDFE_CIOT"_s,
                              u"MDFE_CONTRATANTES"_s,
                              u"MDFE_VALEPEDAGIO"_s,
+                             u"MDFE_PAG"_s,
+                             u"MDFE_PAG_COMP"_s,
+                             u"MDFE_PAG_PRAZO"_s,
                              u"MDFE_SEGUROS"_s,
                              u"MDFE_SEGUROS_AVERBACAO"_s,
                              u"MDFE_LACRE"_s,
@@ -131,6 +146,13 @@ private slots:
     void subEditores();
     void alteracaoEExclusao();
     void teclado();
+    void regrasDosGrupos();
+    void verificacoesRodoviarias_data();
+    void verificacoesRodoviarias();
+    void pagamentoDoFrete_data();
+    void pagamentoDoFrete();
+    void parcelasEFormasDoPagamento();
+    void contratantes();
 
 private:
     // Opens the editor on a new manifest the way "Inserir" does, but shown
@@ -147,6 +169,17 @@ private:
     // vehicle, one driver), with emitter type aTipo.
     void Basico(TfrmMDFEcadastro* aEditor, int aTipo);
     void IncluirCTe(TfrmMDFEcadastro* aEditor, int aMunicipio, int aNumero, bool aComUnidades);
+    // A provider's manifest that meets every rule of today: one unloading
+    // municipality with aCTe CT-e, insurance, a contracting party, the
+    // predominant product.
+    void Rodoviario(TfrmMDFEcadastro* aEditor, int aCTe);
+    // The vehicle's owner (a TAC Agregado with a CPF unless aDocumento says
+    // otherwise).
+    void Proprietario(TfrmMDFEcadastro* aEditor, const QString& aDocumento, int aTipo);
+    // Opens the payment window from the editor, lets aAcao fill it and
+    // confirm, and returns what was shown as errors (the window is closed).
+    QStringList Pagamento(TfrmMDFEcadastro* aEditor,
+                          const std::function<void(TfrmMDFEpagamentoCADASTRO*)>& aAcao);
     QMap<QString, int> Contagens();
     QString Situacao(int aID);
     void Captura(QWidget* aJanela, const QString& aNome);
@@ -271,7 +304,7 @@ QString TstEditorMDFe::Situacao(int aID)
 
 void TstEditorMDFe::IncluirCTe(TfrmMDFEcadastro* aEditor, int aMunicipio, int aNumero, bool aComUnidades)
 {
-    aEditor->pageDefault->setCurrentIndex(2);
+    aEditor->pageDefault->setCurrentIndex(PaginaDocumentos);
     aEditor->pageDocumentos->setCurrentWidget(aEditor->tabCTe);
     aEditor->pagCTe.cmbMunicipio->setCurrentIndex(aMunicipio);
     NoModal(
@@ -338,9 +371,10 @@ void TstEditorMDFe::IncluirCTe(TfrmMDFEcadastro* aEditor, int aMunicipio, int aN
 
 void TstEditorMDFe::Compor(TfrmMDFEcadastro* e)
 {
-    // Main data, loading places, route, final state.
+    // Main data, loading places, route, final state. The vehicle is an
+    // autonomous carrier's (TAC).
     Escolher(e->cmbTipoEmitente, 0);
-    Escolher(e->cmbTipoTransportador, 0);
+    Escolher(e->cmbTipoTransportador, 1);
     Escolher(e->cmbUFFinal, u"PR"_s);
     Escolher(e->cmbCarregamentoUF, u"MG"_s);
     Escolher(e->cmbCarregamentoMunicipio, 3106200);
@@ -351,7 +385,7 @@ void TstEditorMDFe::Compor(TfrmMDFEcadastro* e)
     e->btnPercursoIncluir->click();
     Captura(e, u"editor-principal"_s);
 
-    // Vehicle, drivers.
+    // Vehicle, drivers, the owner (a TAC with a CPF).
     e->pageDefault->setCurrentIndex(1);
     e->edtRNTRC->setText(u"12345678"_s);
     e->edtCodigoInterno->setText(u"V01"_s);
@@ -369,6 +403,12 @@ void TstEditorMDFe::Compor(TfrmMDFEcadastro* e)
     Digitar(e->edtCondutorNome, u"RUI COSTA"_s);
     Digitar(e->edtCondutorCPF, u"98765432100"_s);
     e->btnCondutorIncluir->click();
+    e->chkProprietario->setChecked(true);
+    e->edtPropRNTRC->setText(u"87654321"_s);
+    Escolher(e->cmbPropUF, u"MG"_s);
+    e->edtPropCPFCNPJ->setText(u"52998224725"_s);
+    e->edtPropRazaoSocial->setText(u"JOSE DA SILVA"_s);
+    Escolher(e->cmbPropTipo, 0);
     Captura(e, u"editor-veiculo"_s);
 
     // Trailer.
@@ -394,15 +434,32 @@ void TstEditorMDFe::Compor(TfrmMDFEcadastro* e)
         },
         [&] { e->btnReboqueIncluir->click(); });
 
-    // CIOT, contracting party, toll voucher.
+    // CIOT; the contracting party (with the owner informed, the emitter
+    // itself) with its contract; a toll voucher and the vehicle category.
     e->pageRodoviario->setCurrentIndex(2);
     e->edtCIOT->setText(u"123456789012"_s);
     e->rbCIOTCNPJ->setChecked(true);
     Digitar(e->edtCIOTDocumento, u"11444777000161"_s);
     e->btnCIOTIncluir->click();
+    Captura(e, u"editor-ciot"_s);
     e->pageRodoviario->setCurrentIndex(3);
-    e->edtContratante->setText(u"11444777000161"_s);
-    e->btnContratanteIncluir->click();
+    NoModal(
+        e,
+        [&](QWidget* aJanela) {
+            auto* c = qobject_cast<TfrmMDFEcontratanteCADASTRO*>(aJanela);
+            if (!c) {
+                FFalhas << u"Contratante: outra janela"_s;
+                return;
+            }
+            Digitar(c->edtNome, u"transportes teste ltda"_s);
+            Digitar(c->edtDocumento, u"11222333000181"_s);
+            c->edtNumeroContrato->setText(u"CT-2026/01"_s);
+            c->edtValorGlobal->setText(u"250.000,00"_s);
+            Captura(c, u"contratante"_s);
+            c->btnConfirmar->click();
+        },
+        [&] { e->btnContratanteIncluir->click(); });
+    Captura(e, u"editor-contratantes"_s);
     e->pageRodoviario->setCurrentIndex(4);
     NoModal(
         e,
@@ -413,21 +470,82 @@ void TstEditorMDFe::Compor(TfrmMDFEcadastro* e)
                 return;
             }
             Digitar(v->edtCNPJFornecedor, u"11444777000161"_s);
-            v->edtNumeroCompra->setText(u"000123"_s);
+            Digitar(v->edtNumeroCompra, u"000123"_s);
             Digitar(v->edtResponsavel, u"11222333000181"_s);
             v->edtValor->setText(u"150,75"_s);
+            Escolher(v->cmbTipo, u"01"_s);
             Captura(v, u"vale-pedagio"_s);
             v->btnConfirmar->click();
         },
         [&] { e->btnValePedagioIncluir->click(); });
+    Escolher(e->cmbCategoriaVeicular, u"07"_s);
+    Captura(e, u"editor-vale-pedagio"_s);
+
+    // The payment of the freight to the TAC: in instalments with an
+    // advance, by PIX.
+    e->pageRodoviario->setCurrentIndex(5);
+    NoModal(
+        e,
+        [&](QWidget* aJanela) {
+            auto* p = qobject_cast<TfrmMDFEpagamentoCADASTRO*>(aJanela);
+            if (!p) {
+                FFalhas << u"Pagamento: outra janela"_s;
+                return;
+            }
+            Digitar(p->edtNome, u"jose da silva"_s);
+            Digitar(p->edtDocumento, u"52998224725"_s);
+            p->edtValorContrato->setText(u"3.000,00"_s);
+            Escolher(p->cmbFormaPagamento, 1);
+            p->edtAdiantamento->setText(u"1.000,00"_s);
+            p->chkAntecipaAdiantamento->setChecked(true);
+            Escolher(p->cmbAntecipacao, 1);
+            Escolher(p->cmbFormaRecebimento, 2);
+            p->edtPIX->setText(u"jose@example.com"_s);
+            Escolher(p->cmbTipoComponente, u"04"_s);
+            p->edtValorComponente->setText(u"2.500,00"_s);
+            p->btnComponenteIncluir->click();
+            Escolher(p->cmbTipoComponente, u"01"_s);
+            p->edtValorComponente->setText(u"500"_s);
+            p->btnComponenteIncluir->click();
+            p->edtVencimento->setDate(QDate::currentDate().addDays(10));
+            p->edtValorParcela->setText(u"1.000,00"_s);
+            p->btnParcelaIncluir->click();
+            p->edtVencimento->setDate(QDate::currentDate().addDays(40));
+            p->edtValorParcela->setText(u"1000"_s);
+            p->btnParcelaIncluir->click();
+            if (p->lblSomaComponentes->text() != u"Soma dos componentes: 3.000,00"_s ||
+                p->lblSomaParcelas->text() != u"Soma das parcelas + adiantamento: 3.000,00"_s)
+                FFalhas << u"Somas: "_s + p->lblSomaComponentes->text() + u" / "_s +
+                               p->lblSomaParcelas->text();
+            Captura(p, u"pagamento"_s);
+            p->btnConfirmar->click();
+        },
+        [&] { e->btnPagamentoIncluir->click(); });
+    Captura(e, u"editor-pagamento"_s);
+
+    // The predominant product, and the full load's points: loading by CEP,
+    // unloading by coordinates.
+    e->pageDefault->setCurrentIndex(PaginaProduto);
+    Escolher(e->cmbTipoCarga, u"05"_s);
+    Digitar(e->edtDescricaoProduto, u"pecas de automoveis"_s);
+    e->chkSemGTIN->click();
+    e->edtNCM->setText(u"87082999"_s);
+    e->chkLotacao->setChecked(true);
+    e->pontoCarrega.rbCEP->click();
+    Digitar(e->pontoCarrega.edtCEP, u"30130010"_s);
+    e->pontoDescarrega.rbCoordenadas->click();
+    e->pontoDescarrega.edtLatitude->setText(u"-25,428356"_s);
+    e->pontoDescarrega.edtLongitude->setText(u"-49,273251"_s);
+    Captura(e, u"editor-produto"_s);
 
     // Two unloading municipalities, each with CT-e carrying units.
-    e->pageDefault->setCurrentIndex(2);
+    e->pageDefault->setCurrentIndex(PaginaDocumentos);
     e->pageDocumentos->setCurrentIndex(0);
     Escolher(e->cmbDescarregamentoMunicipio, 4106902);
     e->btnDescarregamentoIncluir->click();
     Escolher(e->cmbDescarregamentoMunicipio, 4113700);
     e->btnDescarregamentoIncluir->click();
+    Captura(e, u"editor-descarregamento"_s);
     IncluirCTe(e, 0, 1, true);
     IncluirCTe(e, 0, 2, false);
     IncluirCTe(e, 1, 3, true);
@@ -435,7 +553,7 @@ void TstEditorMDFe::Compor(TfrmMDFEcadastro* e)
     Captura(e, u"editor-cte"_s);
 
     // Insurance with two endorsements.
-    e->pageDefault->setCurrentIndex(3);
+    e->pageDefault->setCurrentIndex(PaginaDocumentos + 1);
     NoModal(
         e,
         [&](QWidget* aJanela) {
@@ -459,7 +577,7 @@ void TstEditorMDFe::Compor(TfrmMDFEcadastro* e)
         [&] { e->btnSeguroIncluir->click(); });
 
     // Totals, seals, download authorisation, additional information.
-    e->pageDefault->setCurrentIndex(4);
+    e->pageDefault->setCurrentIndex(PaginaDocumentos + 2);
     e->edtValorTotal->setText(u"12.345,67"_s);
     Escolher(e->cmbUnidade, 1);
     e->edtPesoBruto->setText(u"5000,5"_s);
@@ -470,7 +588,7 @@ void TstEditorMDFe::Compor(TfrmMDFEcadastro* e)
     e->edtAutDownload->setText(u"11444777000161"_s);
     e->btnAutDownloadIncluir->click();
     Captura(e, u"editor-totalizadores"_s);
-    e->pageDefault->setCurrentIndex(5);
+    e->pageDefault->setCurrentIndex(PaginaDocumentos + 3);
     e->memContribuinte->setPlainText(u"MANIFESTO DE TESTE"_s);
     e->memFisco->setPlainText(u"INFORMACAO AO FISCO"_s);
 }
@@ -492,6 +610,24 @@ void TstEditorMDFe::Basico(TfrmMDFEcadastro* e, int aTipo)
 }
 
 namespace {
+
+void Linha(RecordSet* aRs, const QVariantMap& aValores)
+{
+    aRs->Inserir();
+    for (auto it = aValores.cbegin(); it != aValores.cend(); ++it)
+        aRs->SetValor(it.key(), it.value());
+    aRs->Gravar();
+}
+
+// A payment of 1000,00 by PIX with one component, straight into the lists.
+void PagamentoDireto(TdtmMDFE& aDtm)
+{
+    Linha(aDtm.tabMDFE_PAG(), {{u"CNPJCPF"_s, u"52998224725"_s},
+                               {u"V_CONTRATO"_s, 1000},
+                               {u"BANC_TIPO"_s, 2},
+                               {u"PIX"_s, u"chave@pix.com"_s}});
+    Linha(aDtm.tabMDFE_PAG_COMP(), {{u"TP_COMP"_s, u"04"_s}, {u"V_COMP"_s, 1000}});
+}
 
 QString XmlNFe(const QString& aChave, int aMunDest, const QString& aUFDest, int aMunEntrega, double aValor,
                const QStringList& aPesos)
@@ -564,7 +700,7 @@ void TstEditorMDFe::composicaoCompleta()
             e->btnConfirmar->click();
         },
         [&] { FManutencao->btnInserir->click(); });
-    QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
+    QVERIFY2(FFalhas.isEmpty(), qPrintable((FFalhas + FErros).join(u'\n')));
     QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
     // The list was read again and stands on the new manifest, number 1.
     QCOMPARE(FManutencao->qryDefault()->Valor(u"ID_MDFE"_s).toInt(), 1);
@@ -586,6 +722,9 @@ void TstEditorMDFe::composicaoCompleta()
                                          {u"MDFE_CIOT"_s, 1},
                                          {u"MDFE_CONTRATANTES"_s, 1},
                                          {u"MDFE_VALEPEDAGIO"_s, 1},
+                                         {u"MDFE_PAG"_s, 1},
+                                         {u"MDFE_PAG_COMP"_s, 2},
+                                         {u"MDFE_PAG_PRAZO"_s, 2},
                                          {u"MDFE_SEGUROS"_s, 1},
                                          {u"MDFE_SEGUROS_AVERBACAO"_s, 2},
                                          {u"MDFE_LACRE"_s, 2},
@@ -607,9 +746,54 @@ void TstEditorMDFe::composicaoCompleta()
     QCOMPARE(q.value(3).toDouble(), 12345.67);
     QCOMPARE(q.value(4).toDouble(), 5000.5);
     QCOMPARE(q.value(5).toInt(), 1);
-    QCOMPARE(q.value(6).toInt(), 0);
+    QCOMPARE(q.value(6).toInt(), 1);
     QCOMPARE(q.value(7).toString().trimmed(), u"A"_s);
     QCOMPARE(q.value(8).toString(), u"MANIFESTO DE TESTE"_s);
+    // Today's groups, in their stored forms.
+    QVERIFY(q.exec(u"SELECT PROD_PRED_TP_CARGA, PROD_PRED_XPROD, PROD_PRED_CEAN, PROD_PRED_NCM, LOTACAO, "
+                   u"LOTACAO_CARREGA_TIPO, LOTACAO_CARREGA_CEP, LOTACAO_DESCARREGA_TIPO, "
+                   u"LOTACAO_DESCARREGA_CEP, LOTACAO_DESCARREGA_LATITUDE, LOTACAO_DESCARREGA_LONGITUDE, "
+                   u"VALEPED_CATEG_COMB_VEIC, EMI_N_PROP, EMI_N_PROP_CPF_CNPJ, IND_CARREGA_POSTERIOR, "
+                   u"ID_FORMA_EMISSAO FROM MDFE WHERE ID_EMPRESA = 1 AND ID_MDFE = 1"_s));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString().trimmed(), u"05"_s);
+    QCOMPARE(q.value(1).toString().trimmed(), u"PECAS DE AUTOMOVEIS"_s);
+    QCOMPARE(q.value(2).toString().trimmed(), u"SEM GTIN"_s);
+    QCOMPARE(q.value(3).toString().trimmed(), u"87082999"_s);
+    QCOMPARE(q.value(4).toString().trimmed(), u"S"_s);
+    QCOMPARE(q.value(5).toInt(), 0);
+    QCOMPARE(q.value(6).toString().trimmed(), u"30130010"_s);
+    QCOMPARE(q.value(7).toInt(), 1);
+    QVERIFY(q.value(8).isNull());
+    QCOMPARE(q.value(9).toDouble(), -25.428356);
+    QCOMPARE(q.value(10).toDouble(), -49.273251);
+    QCOMPARE(q.value(11).toString().trimmed(), u"07"_s);
+    QCOMPARE(q.value(12).toString().trimmed(), u"S"_s);
+    QCOMPARE(q.value(13).toString().trimmed(), u"52998224725"_s);
+    QCOMPARE(q.value(14).toString().trimmed(), u"N"_s);
+    QCOMPARE(q.value(15).toInt(), 0);
+    QCOMPARE(
+        FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_CONTRATANTES WHERE ID_MDFE = 1 AND CNPJ = "
+                       u"'11222333000181' AND XNOME = 'TRANSPORTES TESTE LTDA' AND ESTRANGEIRO = 'N' AND "
+                       u"NRO_CONTRATO = 'CT-2026/01' AND V_CONTRATO_GLOBAL = 250000"_s),
+        1);
+    QCOMPARE(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_VALEPEDAGIO WHERE ID_MDFE = 1 AND TP_VALE_PED = '01' "
+                            u"AND NCOMPRA = '000123'"_s),
+             1);
+    QCOMPARE(
+        FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_PAG WHERE ID_MDFE = 1 AND ID_PAG = 1 AND CNPJCPF = "
+                       u"'52998224725' AND XNOME = 'JOSE DA SILVA' AND V_CONTRATO = 3000 AND IND_PAG = 1 "
+                       u"AND V_ADIANT = 1000 AND IND_ANTECIPA_ADIANT = 'S' AND TP_ANTECIP = 1 AND "
+                       u"BANC_TIPO = 2 AND PIX = 'jose@example.com' AND COD_BANCO IS NULL"_s),
+        1);
+    QCOMPARE(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_PAG_COMP WHERE ID_MDFE = 1 AND ((ID_COMP = 1 AND "
+                            u"TP_COMP = '04' AND V_COMP = 2500) OR (ID_COMP = 2 AND TP_COMP = '01' AND "
+                            u"V_COMP = 500))"_s),
+             2);
+    QCOMPARE(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_PAG_PRAZO WHERE ID_MDFE = 1 AND ((N_PARCELA = 1 AND "
+                            u"D_VENC = CURRENT_DATE + 10) OR (N_PARCELA = 2 AND D_VENC = CURRENT_DATE + 40)) "
+                            u"AND V_PARCELA = 1000"_s),
+             2);
     QCOMPARE(
         FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_CONDUTORES WHERE ID_MDFE = 1 AND ID_CPF = '12345678909' "
                        u"AND NOME = 'ANA SILVA'"_s),
@@ -658,8 +842,52 @@ void TstEditorMDFe::emissaoDoManifestoComposto()
     for (const QString& trecho :
          {u"<placa>ABC1D23</placa>"_s, u"<xNome>ANA SILVA</xNome>"_s, u"<CIOT>123456789012</CIOT>"_s,
           u"<nAver>AV002</nAver>"_s, u"<nLacre>L1</nLacre>"_s, u"<idUnidCarga>CONT123</idUnidCarga>"_s,
-          u"<xMunDescarga>"_s, u"<UFPer>SP</UFPer>"_s, u"<vCarga>12345.67</vCarga>"_s})
+          u"<xMunDescarga>"_s, u"<UFPer>SP</UFPer>"_s, u"<vCarga>12345.67</vCarga>"_s,
+          u"<tpTransp>2</tpTransp>"_s, u"<categCombVeic>07</categCombVeic>"_s, u"<tpValePed>01</tpValePed>"_s,
+          u"<latitude>-25.428356</latitude>"_s, u"<nParcela>002</nParcela>"_s})
         QVERIFY2(assinado.contains(trecho.toUtf8()), qPrintable(trecho));
+
+    // And it reads back with every group of today as it was composed.
+    TMDFe lido;
+    TMDFeR leitor(lido);
+    QVERIFY(leitor.LerDocumento(assinado));
+    const TinfANTT& antt = lido.rodo.infANTT;
+    QCOMPARE(lido.rodo.veicTracao.prop.CNPJCPF, u"52998224725"_s);
+    QCOMPARE(lido.rodo.veicTracao.prop.tpProp, TpcteProp::tpTACAgregado);
+    QCOMPARE(antt.infContratante.Count(), 1);
+    QCOMPARE(antt.infContratante[0].CNPJCPF, u"11222333000181"_s);
+    QCOMPARE(antt.infContratante[0].xNome, u"TRANSPORTES TESTE LTDA"_s);
+    QCOMPARE(antt.infContratante[0].infContrato.NroContrato, u"CT-2026/01"_s);
+    QCOMPARE(antt.infContratante[0].infContrato.vContratoGlobal, 250000.0);
+    QCOMPARE(antt.valePed.categCombVeic, TCategCombVeicMDFe::ccv07);
+    QCOMPARE(antt.valePed.disp.Count(), 1);
+    QCOMPARE(antt.valePed.disp[0].tpValePed, TTipoValePedMDFe::tvpTAG);
+    QCOMPARE(antt.infPag.Count(), 1);
+    const auto& pag = antt.infPag[0];
+    QCOMPARE(pag.xNome, u"JOSE DA SILVA"_s);
+    QCOMPARE(pag.CNPJCPF, u"52998224725"_s);
+    QCOMPARE(pag.vContrato, 3000.0);
+    QCOMPARE(pag.indPag, TIndPagMDFe::ipPrazo);
+    QCOMPARE(pag.vAdiant, 1000.0);
+    QCOMPARE(pag.indAntecipaAdiant, TIndicador::tiSim);
+    QCOMPARE(pag.tpAntecip, TTipoAntecipMDFe::tanPermite);
+    QCOMPARE(pag.infBanc.PIX, u"jose@example.com"_s);
+    QCOMPARE(pag.Comp.Count(), 2);
+    QCOMPARE(pag.Comp[0].tpComp, TTipoCompMDFe::tcpFrete);
+    QCOMPARE(pag.Comp[0].vComp, 2500.0);
+    QCOMPARE(pag.Comp[1].tpComp, TTipoCompMDFe::tcpValePedagio);
+    QCOMPARE(pag.infPrazo.Count(), 2);
+    QCOMPARE(pag.infPrazo[0].dVenc, QDate::currentDate().addDays(10));
+    QCOMPARE(pag.infPrazo[1].nParcela, 2);
+    QCOMPARE(pag.infPrazo[1].dVenc, QDate::currentDate().addDays(40));
+    QCOMPARE(lido.prodPred.tpCarga, TTipoCargaMDFe::tcgCargaGeral);
+    QCOMPARE(lido.prodPred.xProd, u"PECAS DE AUTOMOVEIS"_s);
+    QCOMPARE(lido.prodPred.cEAN, u"SEM GTIN"_s);
+    QCOMPARE(lido.prodPred.NCM, u"87082999"_s);
+    QCOMPARE(lido.prodPred.infLotacao.infLocalCarrega.CEP, u"30130010"_s);
+    QVERIFY(lido.prodPred.infLotacao.infLocalDescarrega.CEP.isEmpty());
+    QCOMPARE(lido.prodPred.infLotacao.infLocalDescarrega.latitude, -25.428356);
+    QCOMPARE(lido.prodPred.infLotacao.infLocalDescarrega.longitude, -49.273251);
 }
 
 void TstEditorMDFe::verificacoesDoConfirmar_data()
@@ -676,7 +904,8 @@ void TstEditorMDFe::verificacoesDoConfirmar_data()
     QTest::newRow("tara") << 5 << u"Favor informar a UF do veículo."_s;
     QTest::newRow("uf do veículo") << 6 << u"Favor informar o tipo rodado do veículo."_s;
     QTest::newRow("rodado") << 7 << u"Favor informar ao menos 1 condutor."_s;
-    QTest::newRow("condutor") << 8 << u"Favor informar ao menos 1 CIOT."_s;
+    // No CIOT is demanded of every provider any more: only of a TAC.
+    QTest::newRow("condutor") << 8 << u"Favor informar ao menos um CT-e."_s;
     QTest::newRow("ciot") << 9 << u"Favor informar ao menos um CT-e."_s;
     QTest::newRow("cte") << 10 << u"Favor informar os dados do Seguro."_s;
     QTest::newRow("não prestador sem NF-e") << 11 << u"Favor informar ao menos uma NF-e."_s;
@@ -752,9 +981,14 @@ void TstEditorMDFe::verificacoesDoConfirmar()
         QVERIFY(!e->edtPropRNTRC->isEnabled());
         e->chkProprietario->setChecked(true);
         QVERIFY(e->edtPropRNTRC->isEnabled());
-        Escolher(e->cmbPropTipo, 0);
+        Escolher(e->cmbPropTipo, 2);
         Escolher(e->cmbPropUF, u"MG"_s);
         e->edtPropRazaoSocial->setText(u"JOSE DA SILVA"_s);
+        // With an owner the contracting party is the emitter itself.
+        RecordSet* contratantes = FDtm->tabMDFE_CONTRATANTES();
+        contratantes->Inserir();
+        contratantes->SetValor(u"CNPJ"_s, u"11222333000181"_s);
+        contratantes->Gravar();
     }
     QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
 
@@ -851,7 +1085,7 @@ void TstEditorMDFe::entradaRapidaDeDocumentos()
     const QMap<QString, int> antes = Contagens();
     auto e = NovoEditor();
     Basico(e.get(), 1);
-    e->pageDefault->setCurrentIndex(2);
+    e->pageDefault->setCurrentIndex(PaginaDocumentos);
     e->pageDocumentos->setCurrentWidget(e->tabNFe);
     QVERIFY(e->cmbUFFinal->currentIndex() < 0);
 
@@ -984,11 +1218,22 @@ void TstEditorMDFe::regrasDaJanela()
     QCOMPARE(FErros, QStringList{u"Número do CIOT não é válido"_s});
     QCOMPARE(FDtm->tabMDFE_CIOT()->RecordCount(), 0);
     QCOMPARE(e->edtCIOT->text(), u"12345678901"_s);
-    // An empty CIOT attempts nothing.
+    // Without the responsible party's document nothing is attempted and the
+    // box takes the focus; the CIOT itself may be empty.
     FErros.clear();
-    e->edtCIOT->clear();
+    QApplication::setActiveWindow(e.get());
+    const QString documento = e->edtCIOTDocumento->text();
+    e->edtCIOTDocumento->clear();
     e->btnCIOTIncluir->click();
     QVERIFY(FErros.isEmpty());
+    QCOMPARE(FDtm->tabMDFE_CIOT()->RecordCount(), 0);
+    QCOMPARE(QApplication::focusWidget(), e->edtCIOTDocumento);
+    e->edtCIOTDocumento->setText(documento);
+    e->edtCIOT->clear();
+    e->btnCIOTIncluir->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(FDtm->tabMDFE_CIOT()->RecordCount(), 1);
+    QCOMPARE(FDtm->tabMDFE_CIOT()->Valor(u"CIOT"_s).toString(), QString());
 
     // A driver without a CPF: the validator's message, no row.
     e->edtCondutorNome->setText(u"ANA"_s);
@@ -1265,10 +1510,15 @@ void TstEditorMDFe::alteracaoEExclusao()
     QCOMPARE(FBanco->Contar(u"SELECT COUNT(*) FROM MDFE WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s, {numero}),
              1);
 
-    // With its driver back the deletion takes the whole tree.
+    // With its driver back the deletion takes the whole tree, even of a
+    // manifest today's rules refuse (no predominant product, a plate with a
+    // hyphen).
     FErros.clear();
     FBanco->Exec(u"INSERT INTO MDFE_CONDUTORES (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_CPF, NOME) VALUES "
                  u"(1, ?, 1, '12345678909', 'ANA')"_s,
+                 {numero});
+    FBanco->Exec(u"UPDATE MDFE SET PROD_PRED_TP_CARGA = NULL, PROD_PRED_XPROD = NULL, VEICULO_PLACA = "
+                 u"'ABC-1234' WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s,
                  {numero});
     NoModal(
         nullptr, [&](QWidget* aJanela) { qobject_cast<TfrmMDFEcadastro*>(aJanela)->btnConfirmar->click(); },
@@ -1294,17 +1544,728 @@ void TstEditorMDFe::teclado()
     Escolher(e->cmbCarregamentoMunicipio, 3106200);
     e->cmbTipoEmitente->setFocus();
     QStringList caminho;
-    for (int i = 0; i < 10; ++i) {
+    const auto enter = [&] {
         QWidget* foco = QApplication::focusWidget();
         caminho << (foco ? foco->objectName() : QString());
         QTest::keyClick(foco, Qt::Key_Return);
-    }
+    };
+    for (int i = 0; i < 7; ++i)
+        enter();
+    // On a check box Enter ticks it and the focus stays; Tab goes on.
+    QVERIFY(e->chkCarregaPosterior->isChecked());
+    enter();
+    QVERIFY(!e->chkCarregaPosterior->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    for (int i = 0; i < 3; ++i)
+        enter();
     QCOMPARE(caminho, (QStringList{u"cmbTipoEmitente"_s, u"cmbModalidade"_s, u"edtDataEmissao"_s,
                                    u"edtDataInicioViagem"_s, u"cmbUFInicial"_s, u"cmbTipoTransportador"_s,
-                                   u"cmbFormaEmissao"_s, u"cmbCarregamentoUF"_s,
+                                   u"chkCarregaPosterior"_s, u"chkCarregaPosterior"_s, u"cmbCarregamentoUF"_s,
                                    u"cmbCarregamentoMunicipio"_s, u"btnCarregamentoIncluir"_s}));
     // The last Enter pressed "Incluir": the loading place chosen went in.
     QCOMPARE(FDtm->tabMDFE_LOCAL_CARREGAMENTO()->RecordCount(), 1);
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    e->btnCancelar->click();
+}
+
+void TstEditorMDFe::Rodoviario(TfrmMDFEcadastro* e, int aCTe)
+{
+    Basico(e, 0);
+    Escolher(e->cmbUFFinal, u"PR"_s);
+    Escolher(e->cmbDescarregamentoMunicipio, 4106902);
+    e->btnDescarregamentoIncluir->click();
+    for (int i = 1; i <= aCTe; ++i)
+        e->AdicionarChaves(ChaveDocumento(u"57"_s, 400 + i), true);
+    Linha(FDtm->tabMDFE_SEGUROS(), {{u"ID_RESPONSAVEL"_s, 0},
+                                    {u"ID_CNPJCPF"_s, u"11222333000181"_s},
+                                    {u"NOME"_s, u"SEGURADORA"_s},
+                                    {u"CNPJ"_s, u"11444777000161"_s},
+                                    {u"APOLICE"_s, u"AP1"_s}});
+    Linha(FDtm->tabMDFE_CONTRATANTES(), {{u"CNPJ"_s, u"11444777000161"_s}});
+    Escolher(e->cmbTipoCarga, u"05"_s);
+    e->edtDescricaoProduto->setText(u"PECAS"_s);
+}
+
+void TstEditorMDFe::Proprietario(TfrmMDFEcadastro* e, const QString& aDocumento, int aTipo)
+{
+    e->chkProprietario->setChecked(true);
+    e->edtPropRNTRC->setText(u"87654321"_s);
+    Escolher(e->cmbPropUF, u"MG"_s);
+    e->edtPropCPFCNPJ->setText(aDocumento);
+    e->edtPropRazaoSocial->setText(u"JOSE DA SILVA"_s);
+    Escolher(e->cmbPropTipo, aTipo);
+}
+
+void TstEditorMDFe::regrasDosGrupos()
+{
+    auto e = NovoEditor();
+    // The form of emission is shown, never chosen: only the contingency
+    // emission sets it.
+    QCOMPARE(e->cmbFormaEmissao->count(), 2);
+    QCOMPARE(e->cmbFormaEmissao->itemText(0), u"Normal"_s);
+    QCOMPARE(e->cmbFormaEmissao->itemText(1), u"Contingência"_s);
+    QCOMPARE(e->cmbFormaEmissao->currentText(), u"Normal"_s);
+    QVERIFY(!e->cmbFormaEmissao->isEnabled());
+    // The weight in kilograms or tonnes only.
+    QCOMPARE(e->cmbUnidade->count(), 2);
+    QCOMPARE(e->cmbUnidade->itemData(0).toInt(), 1);
+    QCOMPARE(e->cmbUnidade->itemText(1), u"TON"_s);
+    QCOMPARE(e->cmbUnidade->currentData().toInt(), 1);
+    // Today's limits in the captions.
+    QStringList grupos;
+    for (const QGroupBox* g : e->findChildren<QGroupBox*>())
+        grupos << g->title();
+    for (const QString& titulo :
+         {u"(1000 no Máximo)"_s, u"CT-e (20000 no Máximo)"_s, u"NF-e (20000 no Máximo)"_s,
+          u"Contratantes do Serviço de Transporte"_s, u"Informações do Pagamento do Contrato"_s,
+          u"Carga Lotação (um único documento transportado)"_s})
+        QVERIFY2(grupos.contains(titulo), qPrintable(titulo));
+
+    // Carregamento posterior: the documents are included later, by event.
+    QVERIFY(e->pagNFe.btnIncluir->isEnabled());
+    e->chkCarregaPosterior->setChecked(true);
+    QVERIFY(!e->pagNFe.btnIncluir->isEnabled());
+    QVERIFY(!e->pagCTe.btnIncluir->isEnabled());
+    QVERIFY(!e->pagNFe.btnColarChaves->isEnabled());
+    e->chkCarregaPosterior->setChecked(false);
+    QVERIFY(e->pagNFe.btnIncluir->isEnabled());
+    QVERIFY(e->pagCTe.btnIncluir->isEnabled());
+
+    // The plate takes letters and digits only, in upper case, 7 at most.
+    Digitar(e->edtPlaca, u"abc-1d234"_s);
+    QCOMPARE(e->edtPlaca->text(), u"ABC1D23"_s);
+
+    // "Sem GTIN" fills and locks the box; unticked, it is emptied.
+    e->pageDefault->setCurrentIndex(PaginaProduto);
+    e->edtGTIN->setText(u"7891234567895"_s);
+    e->chkSemGTIN->click();
+    QCOMPARE(e->edtGTIN->text(), u"SEM GTIN"_s);
+    QVERIFY(!e->edtGTIN->isEnabled());
+    e->chkSemGTIN->click();
+    QCOMPARE(e->edtGTIN->text(), QString());
+    QVERIFY(e->edtGTIN->isEnabled());
+    // A stored "SEM GTIN" is shown ticked; a stored NCM of eight digits in
+    // the NCM form.
+    FDtm->tabMDFE()->SetValor(u"PROD_PRED_CEAN"_s, u"SEM GTIN"_s);
+    FDtm->tabMDFE()->SetValor(u"PROD_PRED_NCM"_s, u"87082999"_s);
+    QVERIFY(e->chkSemGTIN->isChecked());
+    QVERIFY(!e->edtGTIN->isEnabled());
+    QCOMPARE(e->edtNCM->text(), u"87.08.29.9.9"_s);
+
+    // The full-load points: enabled with the check box, only the chosen form.
+    const auto habilitados = [&](const TfrmMDFEcadastro::TPontoLotacao& p) -> QString {
+        return QString::number(p.rbCEP->isEnabled()) + QString::number(p.edtCEP->isEnabled()) +
+               QString::number(p.edtLatitude->isEnabled()) + QString::number(p.edtLongitude->isEnabled());
+    };
+    QCOMPARE(habilitados(e->pontoCarrega), u"0000"_s);
+    e->chkLotacao->setChecked(true);
+    QCOMPARE(habilitados(e->pontoCarrega), u"1100"_s);
+    QCOMPARE(habilitados(e->pontoDescarrega), u"1100"_s);
+    Digitar(e->pontoCarrega.edtCEP, u"30130010"_s);
+    QCOMPARE(e->pontoCarrega.edtCEP->text(), u"30130-010"_s);
+    // Another form empties the columns of the first.
+    e->pontoCarrega.rbCoordenadas->click();
+    QCOMPARE(habilitados(e->pontoCarrega), u"1011"_s);
+    QCOMPARE(e->pontoCarrega.edtCEP->text(), QString());
+    QVERIFY(FDtm->tabMDFE()->Valor(u"LOTACAO_CARREGA_CEP"_s).isNull());
+    QCOMPARE(FDtm->tabMDFE()->Valor(u"LOTACAO_CARREGA_TIPO"_s).toInt(), 1);
+    e->pontoCarrega.edtLatitude->setText(u"-19,9"_s);
+    e->pontoCarrega.rbCEP->click();
+    QCOMPARE(e->pontoCarrega.edtLatitude->text(), QString());
+    QVERIFY(FDtm->tabMDFE()->Valor(u"LOTACAO_CARREGA_LATITUDE"_s).isNull());
+    e->chkLotacao->setChecked(false);
+    QCOMPARE(habilitados(e->pontoCarrega), u"0000"_s);
+    QCOMPARE(habilitados(e->pontoDescarrega), u"0000"_s);
+    Captura(e.get(), u"editor-produto-regras"_s);
+
+    // The toll voucher's IDVPO takes digits only; the voucher's type.
+    e->pageDefault->setCurrentIndex(1);
+    e->pageRodoviario->setCurrentIndex(4);
+    NoModal(
+        e.get(),
+        [&](QWidget* aJanela) {
+            auto* v = qobject_cast<TfrmMDFEvalepedagioCADASTRO*>(aJanela);
+            Digitar(v->edtNumeroCompra, u"12a-3"_s);
+            if (v->edtNumeroCompra->text() != u"123"_s)
+                FFalhas << u"IDVPO: "_s + v->edtNumeroCompra->text();
+            QStringList tipos;
+            for (int i = 0; i < v->cmbTipo->count(); ++i)
+                tipos << v->cmbTipo->itemText(i) + u"="_s + v->cmbTipo->itemData(i).toString();
+            if (tipos != QStringList({u"="_s, u"TAG=01"_s, u"Leitura de placa=04"_s}))
+                FFalhas << u"Tipos do vale: "_s + tipos.join(u'|');
+            v->btnCancelar->click();
+        },
+        [&] { e->btnValePedagioIncluir->click(); });
+    QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    e->btnCancelar->click();
+}
+
+void TstEditorMDFe::verificacoesRodoviarias_data()
+{
+    // Each row changes a manifest that meets every rule (a provider's with
+    // two CT-e, or an own cargo's with carregamento posterior) and expects
+    // the message of "Confirmar", or none (the manifest is saved).
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("mensagem");
+    const QString produto = u"Favor informar o produto predominante da carga (tipo de carga e descrição)."_s;
+    const QString locais = u"Favor informar os locais de carregamento e descarregamento da carga lotação."_s;
+    QTest::newRow("válido") << u"válido"_s << QString();
+    QTest::newRow("sem produto predominante") << u"sem produto"_s << produto;
+    QTest::newRow("tipo de carga sem descrição") << u"sem descrição"_s << produto;
+    QTest::newRow("NCM de 4 dígitos")
+        << u"NCM 4"_s << u"O NCM do produto predominante deve ter 2 ou 8 dígitos."_s;
+    QTest::newRow("NCM de 2 dígitos") << u"NCM 2"_s << QString();
+    QTest::newRow("GTIN de 10 dígitos")
+        << u"GTIN 10"_s << u"O GTIN deve ser SEM GTIN ou ter 8, 12, 13 ou 14 dígitos."_s;
+    QTest::newRow("lotação sem NCM") << u"lotação sem NCM"_s
+                                     << u"Favor informar o NCM do produto predominante (carga lotação)."_s;
+    QTest::newRow("lotação sem locais") << u"lotação sem locais"_s << locais;
+    QTest::newRow("lotação sem pagamento")
+        << u"lotação sem pagamento"_s << u"Favor informar o pagamento do frete (carga lotação)."_s;
+    QTest::newRow("lotação completa") << u"lotação completa"_s << QString();
+    QTest::newRow("um CT-e em cada município não é lotação") << u"dois municípios"_s << QString();
+    QTest::newRow("CEP de 7 dígitos") << u"CEP 7"_s << locais;
+    QTest::newRow("coordenadas zeradas") << u"coordenadas zero"_s << locais;
+    QTest::newRow("latitude fora da faixa") << u"latitude 95"_s << locais;
+    QTest::newRow("TAC sem pagamento")
+        << u"TAC sem pagamento"_s
+        << u"Favor informar o pagamento do frete com os dados bancários (transportador TAC)."_s;
+    QTest::newRow("TAC sem CIOT") << u"TAC sem CIOT"_s << u"Favor informar o CIOT (transportador TAC)."_s;
+    QTest::newRow("TAC completo") << u"TAC completo"_s << QString();
+    QTest::newRow("sem contratante") << u"sem contratante"_s
+                                     << u"Favor informar ao menos um contratante do serviço de transporte."_s;
+    QTest::newRow("vale com pagador no lugar do contratante") << u"vale com pagador"_s << QString();
+    QTest::newRow("proprietário é o emitente")
+        << u"proprietário emitente"_s
+        << u"O proprietário do veículo deve ser diferente do emitente do MDF-e."_s;
+    QTest::newRow("proprietário com CPF e ETC")
+        << u"CPF ETC"_s << u"Proprietário do veículo com CPF: o tipo de transportador deve ser TAC."_s;
+    QTest::newRow("proprietário com CNPJ e TAC")
+        << u"CNPJ TAC"_s
+        << u"Proprietário do veículo com CNPJ: o tipo de transportador deve ser ETC ou CTC."_s;
+    QTest::newRow("proprietário com CNPJ sem tipo")
+        << u"CNPJ sem tipo"_s
+        << u"Proprietário do veículo com CNPJ: o tipo de transportador deve ser ETC ou CTC."_s;
+    QTest::newRow("tipo de transportador sem proprietário")
+        << u"ETC sem proprietário"_s
+        << u"O tipo de transportador só deve ser informado quando o proprietário do veículo não é o emitente."_s;
+    QTest::newRow("proprietário e contratante de fora")
+        << u"contratante de fora"_s
+        << u"Com proprietário do veículo informado, o contratante só pode ser o próprio emitente."_s;
+    QTest::newRow("vale sem categoria")
+        << u"vale sem categoria"_s << u"Favor informar a categoria de combinação veicular do vale-pedágio."_s;
+    QTest::newRow("cavalo mecânico sem reboque")
+        << u"cavalo"_s << u"Cavalo mecânico exige ao menos um reboque."_s;
+    QTest::newRow("reboque ABC-1234")
+        << u"reboque ABC-1234"_s << u"Placa ABC-1234 inválida: informe 7 letras e números, sem hífen."_s;
+    QTest::newRow("reboque ABC1D23") << u"reboque ABC1D23"_s << QString();
+    QTest::newRow("unidade do peso") << u"sem unidade"_s
+                                     << u"Favor informar a unidade de medida do peso bruto (KG ou TON)."_s;
+    QTest::newRow("posterior válido") << u"posterior"_s << QString();
+    QTest::newRow("posterior com NF-e") << u"posterior com NF-e"_s
+                                        << u"Com carregamento posterior as NF-e são incluídas depois, pelo "
+                                           u"evento de inclusão de DF-e: exclua as "
+                                           u"NF-e do MDF-e."_s;
+    QTest::newRow("posterior de prestador") << u"posterior prestador"_s
+                                            << u"Carregamento posterior só é permitido para emitente de "
+                                               u"carga própria (não prestador de serviço de "
+                                               u"transporte)."_s;
+    QTest::newRow("posterior noutro município")
+        << u"posterior outro município"_s
+        << u"Carregamento posterior exige um único município de carregamento e um único município de "
+           u"descarregamento, o mesmo."_s;
+    QTest::newRow("posterior com dois carregamentos")
+        << u"posterior dois carregamentos"_s
+        << u"Carregamento posterior exige um único município de carregamento e um único município de "
+           u"descarregamento, o mesmo."_s;
+    QTest::newRow("posterior interestadual")
+        << u"posterior interestadual"_s
+        << u"Carregamento posterior não é permitido em operação interestadual ou com o exterior."_s;
+    QTest::newRow("carga própria sem tipo de transportador") << u"carga própria"_s << QString();
+    QTest::newRow("carga própria de TAC") << u"carga própria TAC"_s << produto;
+}
+
+void TstEditorMDFe::verificacoesRodoviarias()
+{
+    QFETCH(QString, caso);
+    QFETCH(QString, mensagem);
+    const QMap<QString, int> antes = Contagens();
+    auto e = NovoEditor();
+    const auto emitenteContratante = [&] {
+        FDtm->tabMDFE_CONTRATANTES()->Excluir();
+        Linha(FDtm->tabMDFE_CONTRATANTES(), {{u"CNPJ"_s, u"11222333000181"_s}});
+    };
+    const auto vale = [&](const QVariant& aPagador) {
+        Linha(FDtm->tabMDFE_VALEPEDAGIO(), {{u"CNPJFORN"_s, u"11444777000161"_s},
+                                            {u"CNPJPG"_s, aPagador},
+                                            {u"NCOMPRA"_s, u"123"_s},
+                                            {u"VALOR"_s, 10}});
+    };
+    const auto reboque = [&](const QString& aPlaca) {
+        Linha(FDtm->tabMDFE_REBOQUE(), {{u"PLACA"_s, aPlaca},
+                                        {u"ID_TIPO_RODADO"_s, 0},
+                                        {u"UF"_s, u"MG"_s},
+                                        {u"CAPKG"_s, 1000},
+                                        {u"TARA"_s, 500}});
+    };
+    if (caso.startsWith(u"posterior"_s) || caso.startsWith(u"carga própria"_s)) {
+        // Own cargo loaded and unloaded in Belo Horizonte.
+        Basico(e.get(), caso == u"posterior prestador"_s ? 0 : 1);
+        Escolher(e->cmbUFFinal, u"MG"_s);
+        Escolher(e->cmbDescarregamentoMunicipio, caso == u"posterior outro município"_s ? 3118601 : 3106200);
+        e->btnDescarregamentoIncluir->click();
+        if (caso.startsWith(u"carga própria"_s) || caso == u"posterior com NF-e"_s)
+            QCOMPARE(e->AdicionarChaves(ChaveDocumento(u"55"_s, 501), false), 1);
+        if (caso.startsWith(u"posterior"_s))
+            e->chkCarregaPosterior->setChecked(true);
+        if (caso == u"posterior prestador"_s)
+            QCOMPARE(e->AdicionarChaves(ChaveDocumento(u"57"_s, 502), true), 1);
+        if (caso == u"posterior prestador"_s)
+            Linha(FDtm->tabMDFE_SEGUROS(), {{u"ID_RESPONSAVEL"_s, 0},
+                                            {u"CNPJ"_s, u"11444777000161"_s},
+                                            {u"NOME"_s, u"SEGURADORA"_s},
+                                            {u"APOLICE"_s, u"AP1"_s}});
+        if (caso == u"posterior dois carregamentos"_s) {
+            Escolher(e->cmbCarregamentoMunicipio, 3118601);
+            e->btnCarregamentoIncluir->click();
+        }
+        if (caso == u"posterior interestadual"_s)
+            Escolher(e->cmbUFInicial, u"SP"_s);
+        if (caso == u"carga própria TAC"_s) {
+            Escolher(e->cmbTipoTransportador, 1);
+            Proprietario(e.get(), u"52998224725"_s, 0);
+        }
+    } else {
+        const bool lotacao = caso.startsWith(u"lotação"_s) || caso == u"dois municípios"_s;
+        Rodoviario(e.get(), lotacao ? 1 : 2);
+    }
+    if (caso == u"sem produto"_s) {
+        e->cmbTipoCarga->setCurrentIndex(0);
+        e->edtDescricaoProduto->clear();
+    } else if (caso == u"sem descrição"_s) {
+        e->edtDescricaoProduto->clear();
+    } else if (caso == u"NCM 4"_s) {
+        e->edtNCM->setText(u"8708"_s);
+    } else if (caso == u"NCM 2"_s) {
+        e->edtNCM->setText(u"87"_s);
+    } else if (caso == u"GTIN 10"_s) {
+        e->edtGTIN->setText(u"1234567890"_s);
+    } else if (caso.startsWith(u"lotação"_s) && caso != u"lotação sem NCM"_s) {
+        e->edtNCM->setText(u"87082999"_s);
+        if (caso != u"lotação sem locais"_s) {
+            e->chkLotacao->setChecked(true);
+            e->pontoCarrega.edtCEP->setText(u"30130010"_s);
+            e->pontoDescarrega.edtCEP->setText(u"80010000"_s);
+        }
+        if (caso == u"lotação completa"_s)
+            PagamentoDireto(*FDtm);
+    } else if (caso == u"dois municípios"_s) {
+        Escolher(e->cmbDescarregamentoMunicipio, 4113700);
+        e->btnDescarregamentoIncluir->click();
+        QCOMPARE(e->AdicionarChaves(ChaveDocumento(u"57"_s, 499), true), 1);
+    } else if (caso == u"CEP 7"_s) {
+        e->chkLotacao->setChecked(true);
+        e->pontoCarrega.edtCEP->setText(u"3013001"_s);
+        e->pontoDescarrega.edtCEP->setText(u"80010000"_s);
+    } else if (caso == u"coordenadas zero"_s || caso == u"latitude 95"_s) {
+        e->chkLotacao->setChecked(true);
+        e->pontoCarrega.edtCEP->setText(u"30130010"_s);
+        e->pontoDescarrega.rbCoordenadas->click();
+        e->pontoDescarrega.edtLatitude->setText(caso == u"coordenadas zero"_s ? u"0"_s : u"95"_s);
+        e->pontoDescarrega.edtLongitude->setText(u"0"_s);
+    } else if (caso.startsWith(u"TAC"_s)) {
+        Escolher(e->cmbTipoTransportador, 1);
+        Proprietario(e.get(), u"52998224725"_s, 0);
+        emitenteContratante();
+        if (caso != u"TAC sem pagamento"_s)
+            PagamentoDireto(*FDtm);
+        if (caso == u"TAC completo"_s)
+            Linha(FDtm->tabMDFE_CIOT(), {{u"CIOT"_s, QString()}, {u"CNPJ"_s, u"11444777000161"_s}});
+    } else if (caso == u"sem contratante"_s) {
+        FDtm->tabMDFE_CONTRATANTES()->Excluir();
+    } else if (caso == u"vale com pagador"_s) {
+        FDtm->tabMDFE_CONTRATANTES()->Excluir();
+        vale(u"11222333000181"_s);
+        Escolher(e->cmbCategoriaVeicular, u"02"_s);
+    } else if (caso == u"proprietário emitente"_s) {
+        Escolher(e->cmbTipoTransportador, 0);
+        Proprietario(e.get(), u"11.222.333/0001-81"_s, 2);
+        emitenteContratante();
+    } else if (caso == u"CPF ETC"_s) {
+        Escolher(e->cmbTipoTransportador, 0);
+        Proprietario(e.get(), u"52998224725"_s, 2);
+        emitenteContratante();
+    } else if (caso == u"CNPJ TAC"_s || caso == u"CNPJ sem tipo"_s) {
+        if (caso == u"CNPJ TAC"_s)
+            Escolher(e->cmbTipoTransportador, 1);
+        Proprietario(e.get(), u"11444777000161"_s, 2);
+        emitenteContratante();
+    } else if (caso == u"ETC sem proprietário"_s) {
+        Escolher(e->cmbTipoTransportador, 0);
+    } else if (caso == u"contratante de fora"_s) {
+        Escolher(e->cmbTipoTransportador, 0);
+        Proprietario(e.get(), u"11444777000161"_s, 2);
+    } else if (caso == u"vale sem categoria"_s) {
+        vale(QVariant());
+    } else if (caso == u"cavalo"_s) {
+        Escolher(e->cmbTipoRodado, 3);
+    } else if (caso.startsWith(u"reboque"_s)) {
+        Escolher(e->cmbTipoRodado, 3);
+        reboque(caso.mid(8));
+    } else if (caso == u"sem unidade"_s) {
+        e->cmbUnidade->setCurrentIndex(-1);
+    }
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+
+    e->btnConfirmar->click();
+    if (mensagem.isEmpty()) {
+        QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+        QVERIFY(!e->isVisible());
+        QCOMPARE(Contagens()[u"MDFE"_s], antes[u"MDFE"_s] + 1);
+        return;
+    }
+    QCOMPARE(FErros, QStringList{mensagem});
+    QVERIFY(e->isVisible());
+    QCOMPARE(Contagens(), antes);
+    e->btnCancelar->click();
+    QCOMPARE(Contagens(), antes);
+}
+
+QStringList TstEditorMDFe::Pagamento(TfrmMDFEcadastro* aEditor,
+                                     const std::function<void(TfrmMDFEpagamentoCADASTRO*)>& aAcao)
+{
+    QStringList erros;
+    aEditor->pageDefault->setCurrentIndex(1);
+    aEditor->pageRodoviario->setCurrentIndex(5);
+    NoModal(
+        aEditor,
+        [&](QWidget* aJanela) {
+            auto* p = qobject_cast<TfrmMDFEpagamentoCADASTRO*>(aJanela);
+            if (!p) {
+                FFalhas << u"Pagamento: outra janela"_s;
+                return;
+            }
+            aAcao(p);
+            p->btnConfirmar->click();
+            erros = FErros;
+            FErros.clear();
+            if (p->isVisible())
+                p->btnCancelar->click();
+        },
+        [&] { aEditor->btnPagamentoIncluir->click(); });
+    return erros;
+}
+
+void TstEditorMDFe::pagamentoDoFrete_data()
+{
+    // Each row fills a payment and expects the message of its "Confirmar"
+    // (the checks in their order), or none (the payment is listed).
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("mensagem");
+    const QString suporte = u"Ocorreu o erro abaixo no processo, favor contactar suporte!\r\n\r\n"_s;
+    QTest::newRow("à vista por banco") << u"à vista"_s << QString();
+    QTest::newRow("a prazo com parcelas e adiantamento") << u"a prazo"_s << QString();
+    QTest::newRow("sem componente") << u"sem componente"_s
+                                    << u"Favor informar ao menos um componente do pagamento."_s;
+    QTest::newRow("componentes 800 + 199,99 de 1.000")
+        << u"componentes"_s
+        << u"A soma dos componentes do pagamento (999,99) deve ser igual ao valor total do contrato (1.000,00)."_s;
+    QTest::newRow("a prazo sem parcelas")
+        << u"sem parcelas"_s << u"Favor informar as parcelas do pagamento a prazo."_s;
+    QTest::newRow("parcela antes da emissão")
+        << u"antes da emissão"_s << u"A parcela 1 vence antes da data de emissão do MDF-e."_s;
+    QTest::newRow("parcela antes da anterior")
+        << u"fora de ordem"_s << u"A parcela 2 vence antes da parcela anterior."_s;
+    QTest::newRow("parcelas e adiantamento aquém do contrato")
+        << u"parcelas aquém"_s
+        << u"A soma das parcelas mais o adiantamento (900,00) deve ser igual ao valor total do contrato "
+           u"(1.000,00)."_s;
+    QTest::newRow("chave PIX apagada")
+        << u"sem PIX"_s << suporte + u"Favor informar a chave PIX (2 a 60 caracteres)."_s;
+    QTest::newRow("estrangeiro de 4 caracteres")
+        << u"estrangeiro 4"_s
+        << suporte +
+               u"A identificação do responsável estrangeiro deve ter de 5 a 20 caracteres, sem espaços."_s;
+    QTest::newRow("estrangeiro de 5 caracteres") << u"estrangeiro 5"_s << QString();
+}
+
+void TstEditorMDFe::pagamentoDoFrete()
+{
+    QFETCH(QString, caso);
+    QFETCH(QString, mensagem);
+    auto e = NovoEditor();
+    const QDate hoje = QDate::currentDate();
+    const QStringList erros = Pagamento(e.get(), [&](TfrmMDFEpagamentoCADASTRO* p) {
+        Digitar(p->edtNome, u"cliente"_s);
+        Digitar(p->edtDocumento, u"11444777000161"_s);
+        p->edtValorContrato->setText(u"1.000,00"_s);
+        Escolher(p->cmbFormaRecebimento, 2);
+        p->edtPIX->setText(u"chave@pix.com"_s);
+        const auto componente = [&](const QString& aValor) {
+            p->edtValorComponente->setText(aValor);
+            p->btnComponenteIncluir->click();
+        };
+        const auto parcela = [&](int aDias, const QString& aValor) {
+            p->edtVencimento->setDate(hoje.addDays(aDias));
+            p->edtValorParcela->setText(aValor);
+            p->btnParcelaIncluir->click();
+        };
+        if (caso == u"à vista"_s) {
+            Escolher(p->cmbFormaRecebimento, 0);
+            p->edtBanco->setText(u"237"_s);
+            p->edtAgencia->setText(u"1234"_s);
+        }
+        if (caso != u"sem componente"_s && caso != u"componentes"_s)
+            componente(u"1000"_s);
+        if (caso == u"componentes"_s) {
+            componente(u"800"_s);
+            componente(u"199,99"_s);
+        }
+        if (caso == u"a prazo"_s || caso == u"sem parcelas"_s || caso == u"antes da emissão"_s ||
+            caso == u"fora de ordem"_s || caso == u"parcelas aquém"_s)
+            Escolher(p->cmbFormaPagamento, 1);
+        if (caso == u"a prazo"_s) {
+            p->edtAdiantamento->setText(u"200"_s);
+            parcela(0, u"300"_s);
+            parcela(30, u"500"_s);
+        } else if (caso == u"antes da emissão"_s) {
+            parcela(-1, u"1000"_s);
+        } else if (caso == u"fora de ordem"_s) {
+            parcela(20, u"500"_s);
+            parcela(10, u"500"_s);
+        } else if (caso == u"parcelas aquém"_s) {
+            p->edtAdiantamento->setText(u"100"_s);
+            parcela(10, u"400"_s);
+            parcela(20, u"400"_s);
+        } else if (caso == u"sem PIX"_s) {
+            p->edtPIX->clear();
+        } else if (caso.startsWith(u"estrangeiro"_s)) {
+            p->chkEstrangeiro->click();
+            if (p->lblDocumento->text() != u"Identificação do estrangeiro*"_s ||
+                !p->edtDocumento->text().isEmpty())
+                FFalhas << u"Estrangeiro: "_s + p->lblDocumento->text();
+            Digitar(p->edtDocumento, caso.endsWith(u'4') ? u"AB12"_s : u"AB123"_s);
+        }
+        if (!FErros.isEmpty())
+            FFalhas << u"Antes de confirmar: "_s + FErros.join(u'|');
+    });
+    QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
+    if (!mensagem.isEmpty()) {
+        QCOMPARE(erros, QStringList{mensagem});
+        // The refused payment is not listed.
+        QCOMPARE(FDtm->tabMDFE_PAG()->RecordCount(), 0);
+        QCOMPARE(FDtm->tabMDFE_PAG_COMP()->RecordCount(), 0);
+    } else {
+        QVERIFY2(erros.isEmpty(), qPrintable(erros.join(u'\n')));
+        QCOMPARE(FDtm->tabMDFE_PAG()->RecordCount(), 1);
+        QCOMPARE(e->grdPagamentos->Texto(0, 0), u"CLIENTE"_s);
+        QCOMPARE(e->grdPagamentos->Texto(0, 2), u"1.000,00"_s);
+        QCOMPARE(e->grdPagamentos->Texto(0, 3),
+                 caso == u"a prazo"_s ? u"Pagamento à Prazo"_s : u"Pagamento à Vista"_s);
+        if (caso.startsWith(u"estrangeiro"_s)) {
+            QCOMPARE(e->grdPagamentos->Texto(0, 1), u"AB123"_s);
+            QCOMPARE(FDtm->tabMDFE_PAG()->Valor(u"ESTRANGEIRO"_s).toString(), u"S"_s);
+        } else {
+            QCOMPARE(FDtm->tabMDFE_PAG()->Valor(u"CNPJCPF"_s).toString(), u"11444777000161"_s);
+            QCOMPARE(e->grdPagamentos->Texto(0, 1), u"11.444.777/0001-61"_s);
+        }
+    }
+    e->btnCancelar->click();
+}
+
+void TstEditorMDFe::parcelasEFormasDoPagamento()
+{
+    auto e = NovoEditor();
+    const QDate hoje = QDate::currentDate();
+    const QStringList erros = Pagamento(e.get(), [&](TfrmMDFEpagamentoCADASTRO* p) {
+        const auto falha = [&](bool aCondicao, const QString& aTexto) {
+            if (aCondicao)
+                FFalhas << aTexto;
+        };
+        Digitar(p->edtNome, u"cliente"_s);
+        Digitar(p->edtDocumento, u"11444777000161"_s);
+        p->edtValorContrato->setText(u"1.000,00"_s);
+        // The bank boxes follow the form of receipt; another form empties them.
+        falha(!p->edtBanco->isEnabled() || p->edtPIX->isEnabled() || p->edtCNPJIPEF->isEnabled(),
+              u"Banco e agência: caixas"_s);
+        p->edtBanco->setText(u"237"_s);
+        p->edtAgencia->setText(u"1234"_s);
+        Escolher(p->cmbFormaRecebimento, 1);
+        falha(!p->edtBanco->text().isEmpty() || !p->edtAgencia->text().isEmpty() ||
+                  p->edtBanco->isEnabled() || !p->edtCNPJIPEF->isEnabled(),
+              u"IPEF: caixas"_s);
+        Digitar(p->edtCNPJIPEF, u"11444777000161"_s);
+        Escolher(p->cmbFormaRecebimento, 2);
+        falha(!p->edtCNPJIPEF->text().isEmpty() || !p->edtPIX->isEnabled(), u"PIX: caixas"_s);
+        p->edtPIX->setText(u"+5531999990000"_s);
+
+        // Cash: the instalments and the advance cannot be typed.
+        falha(p->edtAdiantamento->isEnabled() || p->btnParcelaIncluir->isEnabled() ||
+                  p->cmbAntecipacao->isEnabled(),
+              u"À vista: parcelas habilitadas"_s);
+        p->edtValorComponente->setText(u"1000"_s);
+        p->btnComponenteIncluir->click();
+        // A component without a value adds nothing.
+        p->btnComponenteIncluir->click();
+        falha(FDtm->tabMDFE_PAG_COMP()->RecordCount() != 1, u"Componente sem valor incluído"_s);
+        falha(p->lblSomaComponentes->text() != u"Soma dos componentes: 1.000,00"_s,
+              p->lblSomaComponentes->text());
+
+        // Three instalments; the second deleted: the third becomes the second.
+        Escolher(p->cmbFormaPagamento, 1);
+        falha(!p->edtAdiantamento->isEnabled() || !p->btnParcelaIncluir->isEnabled(), u"A prazo: parcelas"_s);
+        p->edtAdiantamento->setText(u"100"_s);
+        const QList<QPair<int, QString>> parcelas = {{10, u"200"_s}, {20, u"300"_s}, {30, u"700"_s}};
+        for (const auto& [dias, valor] : parcelas) {
+            p->edtVencimento->setDate(hoje.addDays(dias));
+            p->edtValorParcela->setText(valor);
+            p->btnParcelaIncluir->click();
+        }
+        falha(p->lblSomaParcelas->text() != u"Soma das parcelas + adiantamento: 1.300,00"_s,
+              p->lblSomaParcelas->text());
+        p->grdParcelas->selectRow(1);
+        p->btnParcelaExcluir->click();
+        RecordSet* prazo = FDtm->tabMDFE_PAG_PRAZO();
+        falha(prazo->RecordCount() != 2, u"Parcelas: %1"_s.arg(prazo->RecordCount()));
+        falha(p->grdParcelas->Texto(0, 0) != u"1"_s || p->grdParcelas->Texto(1, 0) != u"2"_s ||
+                  prazo->Valor(1, u"D_VENC"_s).toDate() != hoje.addDays(30) ||
+                  p->grdParcelas->Texto(1, 2) != u"700,00"_s ||
+                  prazo->Valor(0, u"V_PARCELA"_s).toDouble() != 200,
+              u"Parcelas depois da exclusão: "_s + p->grdParcelas->Texto(1, 1) + u" "_s +
+                  p->grdParcelas->Texto(1, 2));
+        falha(p->lblSomaParcelas->text() != u"Soma das parcelas + adiantamento: 1.000,00"_s,
+              p->lblSomaParcelas->text());
+        Captura(p, u"pagamento-parcelas"_s);
+
+        // Back to cash: No keeps everything as it was.
+        FInteracao.Resposta = false;
+        Escolher(p->cmbFormaPagamento, 0);
+        falha(FInteracao.Perguntas != QStringList{u"Confirmação: As parcelas, o adiantamento e as opções de "
+                                                  u"antecipação serão excluídos. Confirma?"_s},
+              u"Pergunta: "_s + FInteracao.Perguntas.join(u'|'));
+        falha(p->cmbFormaPagamento->currentData().toInt() != 1 || prazo->RecordCount() != 2 ||
+                  p->edtAdiantamento->text() != u"100"_s || !p->btnParcelaIncluir->isEnabled(),
+              u"O Não mudou o pagamento"_s);
+        // Yes: the instalments and the advance go.
+        FInteracao.Resposta = true;
+        Escolher(p->cmbFormaPagamento, 0);
+        falha(prazo->RecordCount() != 0 || !p->edtAdiantamento->text().isEmpty() ||
+                  p->btnParcelaIncluir->isEnabled(),
+              u"O Sim não excluiu as parcelas"_s);
+        falha(p->lblSomaParcelas->text() != u"Soma das parcelas + adiantamento: 0,00"_s,
+              p->lblSomaParcelas->text());
+    });
+    QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
+    QVERIFY2(erros.isEmpty(), qPrintable(erros.join(u'\n')));
+    QCOMPARE(FDtm->tabMDFE_PAG()->RecordCount(), 1);
+    QCOMPARE(FDtm->tabMDFE_PAG()->Valor(u"IND_PAG"_s).toInt(), 0);
+    QCOMPARE(FDtm->tabMDFE_PAG()->Valor(u"PIX"_s).toString(), u"+5531999990000"_s);
+    QVERIFY(FDtm->tabMDFE_PAG()->Valor(u"CNPJ_IPEF"_s).isNull());
+    QVERIFY(FDtm->tabMDFE_PAG()->Valor(u"V_ADIANT"_s).isNull());
+    Captura(e.get(), u"editor-pagamento-lista"_s);
+
+    // "Alterar" shows the stored payment; "Excluir" takes its components.
+    NoModal(
+        e.get(),
+        [&](QWidget* aJanela) {
+            auto* p = qobject_cast<TfrmMDFEpagamentoCADASTRO*>(aJanela);
+            if (p->edtPIX->text() != u"+5531999990000"_s || p->grdComponentes->model()->rowCount() != 1 ||
+                p->edtDocumento->text() != u"11.444.777/0001-61"_s)
+                FFalhas << u"Alterar: "_s + p->edtDocumento->text();
+            p->btnCancelar->click();
+        },
+        [&] { e->btnPagamentoAlterar->click(); });
+    QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
+    QCOMPARE(FDtm->tabMDFE_PAG()->RecordCount(), 1);
+    e->btnPagamentoExcluir->click();
+    QCOMPARE(FDtm->tabMDFE_PAG()->RecordCount(), 0);
+    QCOMPARE(FDtm->tabMDFE_PAG_COMP()->RecordCount(), 0);
+    QVERIFY(!e->btnPagamentoExcluir->isEnabled());
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    e->btnCancelar->click();
+}
+
+void TstEditorMDFe::contratantes()
+{
+    auto e = NovoEditor();
+    e->pageDefault->setCurrentIndex(1);
+    e->pageRodoviario->setCurrentIndex(3);
+    const auto incluir = [&](const std::function<void(TfrmMDFEcontratanteCADASTRO*)>& aAcao) {
+        QStringList erros;
+        NoModal(
+            e.get(),
+            [&](QWidget* aJanela) {
+                auto* c = qobject_cast<TfrmMDFEcontratanteCADASTRO*>(aJanela);
+                aAcao(c);
+                c->btnConfirmar->click();
+                erros = FErros;
+                FErros.clear();
+                if (c->isVisible())
+                    c->btnCancelar->click();
+            },
+            [&] { e->btnContratanteIncluir->click(); });
+        return erros;
+    };
+    // A CPF typed formatted is kept as its digits.
+    QCOMPARE(incluir([&](TfrmMDFEcontratanteCADASTRO* c) {
+                 Digitar(c->edtNome, u"maria souza"_s);
+                 Digitar(c->edtDocumento, u"12345678909"_s);
+                 if (c->edtDocumento->text() != u"123.456.789-09"_s)
+                     FFalhas << c->edtDocumento->text();
+             }),
+             QStringList());
+    // A foreign party: another caption, no formatting, kept as typed.
+    QCOMPARE(incluir([&](TfrmMDFEcontratanteCADASTRO* c) {
+                 Digitar(c->edtNome, u"acme s.a."_s);
+                 c->chkEstrangeiro->click();
+                 if (c->lblDocumento->text() != u"Identificação do estrangeiro*"_s)
+                     FFalhas << c->lblDocumento->text();
+                 Digitar(c->edtDocumento, u"PASSPORT123"_s);
+                 c->edtNumeroContrato->setText(u"CT-9"_s);
+                 c->edtValorGlobal->setText(u"1.500,00"_s);
+                 Captura(c, u"contratante-estrangeiro"_s);
+             }),
+             QStringList());
+    // An invalid CNPJ, and a contract without its value: refused, window kept.
+    const QString suporte = u"Ocorreu o erro abaixo no processo, favor contactar suporte!\r\n\r\n"_s;
+    const QStringList cnpj =
+        incluir([&](TfrmMDFEcontratanteCADASTRO* c) { Digitar(c->edtDocumento, u"11444777000100"_s); });
+    QCOMPARE(cnpj.size(), 1);
+    QVERIFY2(cnpj.first().startsWith(suporte), qPrintable(cnpj.first()));
+    QCOMPARE(incluir([&](TfrmMDFEcontratanteCADASTRO* c) {
+                 Digitar(c->edtDocumento, u"11444777000161"_s);
+                 c->edtNumeroContrato->setText(u"CT-10"_s);
+             }),
+             QStringList{suporte + u"Favor informar o valor global do contrato."_s});
+    QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
+
+    RecordSet* c = FDtm->tabMDFE_CONTRATANTES();
+    QCOMPARE(c->RecordCount(), 2);
+    QCOMPARE(e->grdContratantes->Texto(0, 0), u"123.456.789-09"_s);
+    QCOMPARE(c->Valor(0, u"CNPJ"_s).toString(), u"12345678909"_s);
+    QCOMPARE(c->Valor(0, u"XNOME"_s).toString(), u"MARIA SOUZA"_s);
+    QCOMPARE(e->grdContratantes->Texto(1, 0), u"PASSPORT123"_s);
+    QCOMPARE(c->Valor(1, u"ESTRANGEIRO"_s).toString(), u"S"_s);
+    QCOMPARE(e->grdContratantes->Texto(1, 2), u"CT-9"_s);
+    QCOMPARE(e->grdContratantes->Texto(1, 3), u"1.500,00"_s);
+    Captura(e.get(), u"editor-contratantes-lista"_s);
+
+    // "Alterar" shows the foreign party as such.
+    e->grdContratantes->selectRow(1);
+    NoModal(
+        e.get(),
+        [&](QWidget* aJanela) {
+            auto* j = qobject_cast<TfrmMDFEcontratanteCADASTRO*>(aJanela);
+            if (!j->chkEstrangeiro->isChecked() || j->edtDocumento->text() != u"PASSPORT123"_s ||
+                j->lblDocumento->text() != u"Identificação do estrangeiro*"_s)
+                FFalhas << u"Alterar estrangeiro: "_s + j->edtDocumento->text();
+            j->btnCancelar->click();
+        },
+        [&] { e->btnContratanteAlterar->click(); });
+    QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
+    e->btnContratanteExcluir->click();
+    QCOMPARE(c->RecordCount(), 1);
     QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
     e->btnCancelar->click();
 }

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 
 #include "data/EKarvoDataException.h"
 #include "data/RecordSet.h"
@@ -118,6 +119,60 @@ QVariant TVinculoUF::Ler() const
     if (!combo || combo->currentIndex() < 0 || combo->currentData().toString().isEmpty())
         return {};
     return combo->currentData().toString();
+}
+
+TVinculoDigitos::TVinculoDigitos(RecordSet* aRecordSet, const QString& aColuna, QLineEdit* aEdit,
+                                 std::function<QString(const QString&)> aFormato)
+    : TVinculoWidget(aRecordSet, aColuna, aEdit), FFormato(std::move(aFormato))
+{}
+
+void TVinculoDigitos::Exibir(const QVariant& aValor)
+{
+    auto* edit = qobject_cast<QLineEdit*>(FWidget);
+    if (!edit)
+        return;
+    const QString texto = aValor.isNull() ? QString() : aValor.toString().trimmed();
+    edit->setText(FFormato && !texto.isEmpty() ? FFormato(texto) : texto);
+}
+
+QVariant TVinculoDigitos::Ler() const
+{
+    auto* edit = qobject_cast<QLineEdit*>(FWidget);
+    if (!edit)
+        return {};
+    QString digitos;
+    for (const QChar c : edit->text())
+        if (c >= u'0' && c <= u'9')
+            digitos += c;
+    return digitos.isEmpty() ? QVariant() : QVariant(digitos);
+}
+
+TVinculoEscolha::TVinculoEscolha(RecordSet* aRecordSet, const QString& aColuna, QRadioButton* aPrimeiro,
+                                 QRadioButton* aSegundo)
+    : TVinculoWidget(aRecordSet, aColuna, aPrimeiro), FSegundo(aSegundo)
+{}
+
+void TVinculoEscolha::Exibir(const QVariant& aValor)
+{
+    auto* primeiro = qobject_cast<QRadioButton*>(FWidget);
+    if (!primeiro || !FSegundo)
+        return;
+    if (!aValor.isNull() && aValor.toInt() == 1)
+        FSegundo->setChecked(true);
+    else
+        primeiro->setChecked(true);
+}
+
+QVariant TVinculoEscolha::Ler() const
+{
+    return FSegundo && FSegundo->isChecked() ? 1 : 0;
+}
+
+void TVinculoEscolha::SetEditavel(bool aEditavel)
+{
+    TVinculoWidget::SetEditavel(aEditavel);
+    if (FSegundo)
+        FSegundo->setEnabled(aEditavel);
 }
 
 void Maiusculas(QLineEdit* aEdit)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
+
 #include "ui/TVinculoWidget.h"
 
 class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
 class QPlainTextEdit;
+class QRadioButton;
 
 // Field bindings of the manifest windows besides the framework's text box,
 // picker and check box.
@@ -54,6 +57,35 @@ public:
     TVinculoUF(RecordSet* aRecordSet, const QString& aColuna, QComboBox* aCombo);
     void Exibir(const QVariant& aValor) override;
     QVariant Ler() const override;
+};
+
+// A number kept as its digits (a CEP, an NCM) in a box that shows it
+// formatted: the box's own live formatting, or aFormato when given. Empty
+// reads as null.
+class TVinculoDigitos : public TVinculoWidget
+{
+public:
+    TVinculoDigitos(RecordSet* aRecordSet, const QString& aColuna, QLineEdit* aEdit,
+                    std::function<QString(const QString&)> aFormato = {});
+    void Exibir(const QVariant& aValor) override;
+    QVariant Ler() const override;
+
+private:
+    std::function<QString(const QString&)> FFormato;
+};
+
+// A choice between two radio buttons storing 0 (the first) or 1 (the second).
+class TVinculoEscolha : public TVinculoWidget
+{
+public:
+    TVinculoEscolha(RecordSet* aRecordSet, const QString& aColuna, QRadioButton* aPrimeiro,
+                    QRadioButton* aSegundo);
+    void Exibir(const QVariant& aValor) override;
+    QVariant Ler() const override;
+    void SetEditavel(bool aEditavel) override;
+
+private:
+    QPointer<QRadioButton> FSegundo;
 };
 
 // Fills a state picker with the states of aUFs (opened when closed), sorted,

@@ -13,12 +13,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSet>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -33,10 +35,14 @@
 #include "ui/ValidarCamposObrigatorios.h"
 #include "workflows/IInteracaoMDFe.h"
 #include "workflows/TDocumentoFiscalXML.h"
+#include "workflows/TRegrasMDFE.h"
+#include "workflows/TRegrasRodoviario.h"
 #include "workflows/TdtmMDFE.h"
 #include "workflows/janelas/TGradeRecordSet.h"
 #include "workflows/janelas/TVinculosMDFE.h"
+#include "workflows/janelas/TfrmMDFEcontratanteCADASTRO.h"
 #include "workflows/janelas/TfrmMDFEdocumentoCADASTRO.h"
+#include "workflows/janelas/TfrmMDFEpagamentoCADASTRO.h"
 #include "workflows/janelas/TfrmMDFEreboqueCADASTRO.h"
 #include "workflows/janelas/TfrmMDFEsegurosCADASTRO.h"
 #include "workflows/janelas/TfrmMDFEvalepedagioCADASTRO.h"
@@ -114,6 +120,56 @@ const TOpcoes OpcoesTipoEmitente = {{u"Prestador de serviços de transporte"_s, 
                                     {u"Não prestador de serviços de transporte"_s, 1}};
 const TOpcoes OpcoesCarroceria = {{u"Não Aplicável"_s, 0}, {u"Aberta"_s, 1},          {u"Fechada/Baú"_s, 2},
                                   {u"Granelera"_s, 3},     {u"Porta-contêiner"_s, 4}, {u"Sider"_s, 5}};
+const TOpcoes OpcoesTipoCarga = {{QString(), QVariant()},
+                                 {u"Granel sólido"_s, u"01"_s},
+                                 {u"Granel líquido"_s, u"02"_s},
+                                 {u"Frigorificada"_s, u"03"_s},
+                                 {u"Conteinerizada"_s, u"04"_s},
+                                 {u"Carga Geral"_s, u"05"_s},
+                                 {u"Neogranel"_s, u"06"_s},
+                                 {u"Perigosa (granel sólido)"_s, u"07"_s},
+                                 {u"Perigosa (granel líquido)"_s, u"08"_s},
+                                 {u"Perigosa (carga frigorificada)"_s, u"09"_s},
+                                 {u"Perigosa (conteinerizada)"_s, u"10"_s},
+                                 {u"Perigosa (carga geral)"_s, u"11"_s},
+                                 {u"Granel pressurizada"_s, u"12"_s}};
+const TOpcoes OpcoesCategoriaVeicular = {{QString(), QVariant()},
+                                         {u"Veículo Comercial 2 eixos"_s, u"02"_s},
+                                         {u"Veículo Comercial 3 eixos"_s, u"04"_s},
+                                         {u"Veículo Comercial 4 eixos"_s, u"06"_s},
+                                         {u"Veículo Comercial 5 eixos"_s, u"07"_s},
+                                         {u"Veículo Comercial 6 eixos"_s, u"08"_s},
+                                         {u"Veículo Comercial 7 eixos"_s, u"10"_s},
+                                         {u"Veículo Comercial 8 eixos"_s, u"11"_s},
+                                         {u"Veículo Comercial 9 eixos"_s, u"12"_s},
+                                         {u"Veículo Comercial 10 eixos"_s, u"13"_s},
+                                         {u"Veículo Comercial Acima de 10 eixos"_s, u"14"_s}};
+
+// The label of a code of aOpcoes (the code itself when unknown).
+QString Rotulo(const TOpcoes& aOpcoes, const QVariant& aCodigo)
+{
+    const QString codigo = aCodigo.isNull() ? QString() : aCodigo.toString().trimmed();
+    if (codigo.isEmpty())
+        return {};
+    for (const auto& [texto, valor] : aOpcoes)
+        if (valor.isValid() && valor.toString() == codigo)
+            return texto;
+    return codigo;
+}
+
+// A CPF or CNPJ in its usual form; a foreign identifier as it is.
+QString Documento(const QVariant& aValor)
+{
+    const QString texto = aValor.toString().trimmed();
+    static const QRegularExpression cpfCnpj(u"^([0-9]{11}|[0-9]{14})$"_s);
+    return cpfCnpj.match(texto).hasMatch() ? TfrmDefault::TFieldGetCPFCNPJFormat(texto) : texto;
+}
+
+QString Valor(const QVariant& aValor)
+{
+    return aValor.isNull() ? QString() : RegrasRodoviario::FormatarValor(aValor.toDouble());
+}
+
 const TOpcoes OpcoesRodado = {{u"Nao Aplicavel"_s, 0},  {u"Truc"_s, 1}, {u"Toco"_s, 2},
                               {u"CavaloMecanico"_s, 3}, {u"VAN"_s, 4},  {u"Utilitario"_s, 5},
                               {u"Outros"_s, 6}};
@@ -139,12 +195,14 @@ TfrmMDFEcadastro::TfrmMDFEcadastro(TdtmMDFE* aDtm, QWidget* aParent)
 
     CriarPrincipal();
     CriarRodoviario();
+    CriarProdutoPredominante();
     CriarDocumentos();
     CriarSeguros();
     CriarTotalizadores();
     CriarAdicionais();
     Conectar();
-    resize(1020, 720);
+    // Wide enough for every page tab.
+    resize(1140, 720);
 }
 
 TfrmMDFEcadastro::~TfrmMDFEcadastro()
@@ -194,7 +252,12 @@ void TfrmMDFEcadastro::CriarPrincipal()
     PreencherEstados(cmbUFInicial, FDtm->qryCIDADES_UF());
     cmbTipoTransportador = Combo(u"cmbTipoTransportador"_s, grpDados,
                                  {{QString(), QVariant()}, {u"ETC"_s, 0}, {u"TAC"_s, 1}, {u"CTC"_s, 2}});
-    cmbFormaEmissao = Combo(u"cmbFormaEmissao"_s, grpDados, {{u"Normal"_s, 0}});
+    // Only the contingency emission sets "Contingência".
+    cmbFormaEmissao = Combo(u"cmbFormaEmissao"_s, grpDados, {{u"Normal"_s, 0}, {u"Contingência"_s, 1}});
+    cmbFormaEmissao->setFocusPolicy(Qt::NoFocus);
+    chkCarregaPosterior =
+        new QCheckBox(u"Carregamento posterior (documentos incluídos depois, por evento)"_s, grpDados);
+    chkCarregaPosterior->setObjectName(u"chkCarregaPosterior"_s);
 
     const auto campo = [&](int aLinha, int aColuna, const QString& aRotulo, QWidget* aCampo) {
         auto* rotulo = new QLabel(aRotulo, grpDados);
@@ -212,6 +275,7 @@ void TfrmMDFEcadastro::CriarPrincipal()
     campo(1, 2, u"UF*"_s, cmbUFInicial);
     campo(1, 3, u"Tipo Transportador"_s, cmbTipoTransportador);
     campo(1, 4, u"Forma de Emissão*"_s, cmbFormaEmissao);
+    grade->addWidget(chkCarregaPosterior, 4, 0, 1, 5);
     layout->addWidget(grpDados);
 
     auto* linha = new QHBoxLayout;
@@ -268,6 +332,7 @@ void TfrmMDFEcadastro::CriarPrincipal()
     Vincular(std::make_unique<TVinculoUF>(dtsDefault(), u"ID_UF_INICIAL"_s, cmbUFInicial));
     Vincular(cmbTipoTransportador, u"ID_TIPO_TRANSPORTADOR"_s);
     Vincular(cmbFormaEmissao, u"ID_FORMA_EMISSAO"_s);
+    Vincular(chkCarregaPosterior, u"IND_CARREGA_POSTERIOR"_s);
     Vincular(std::make_unique<TVinculoUF>(dtsDefault(), u"ID_UF_FINAL"_s, cmbUFFinal));
 }
 
@@ -301,7 +366,10 @@ void TfrmMDFEcadastro::CriarRodoviario()
     PreencherEstados(cmbVeiculoUF, FDtm->qryCIDADES_UF());
     cmbTipoCarroceria = Combo(u"cmbTipoCarroceria"_s, grpVeiculo, OpcoesCarroceria);
     cmbTipoRodado = Combo(u"cmbTipoRodado"_s, grpVeiculo, OpcoesRodado);
-    edtPlaca = Edit(u"edtPlaca"_s, grpVeiculo, 10);
+    // Letters and digits only, as the plate is written.
+    edtPlaca = Edit(u"edtPlaca"_s, grpVeiculo, 7);
+    edtPlaca->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(u"[A-Za-z0-9]{0,7}"_s), edtPlaca));
     Maiusculas(edtPlaca);
     edtCapacidadeKG = Edit(u"edtCapacidadeKG"_s, grpVeiculo);
     edtTara = Edit(u"edtTara"_s, grpVeiculo);
@@ -426,8 +494,8 @@ void TfrmMDFEcadastro::CriarRodoviario()
     linhaDoc->addWidget(edtCIOTDocumento, 1);
     linhaDoc->addWidget(rbCIOTCPF);
     linhaDoc->addWidget(rbCIOTCNPJ);
-    fc->addRow(u"CIOT*"_s, edtCIOT);
-    fc->addRow(u"Documento do responsável pela geração do CIOT"_s, linhaDoc);
+    fc->addRow(u"CIOT"_s, edtCIOT);
+    fc->addRow(u"Documento do responsável pela geração do CIOT*"_s, linhaDoc);
     lgc->addLayout(fc);
     btnCIOTIncluir = Botao(u"Incluir"_s, u"btnCIOTIncluir"_s, grpCIOT);
     btnCIOTExcluir = Botao(u"Excluir"_s, u"btnCIOTExcluir"_s, grpCIOT);
@@ -444,17 +512,18 @@ void TfrmMDFEcadastro::CriarRodoviario()
     auto* contratantes = new QWidget(pageRodoviario);
     pageRodoviario->addTab(contratantes, u"Contratantes"_s);
     auto* lct = new QVBoxLayout(contratantes);
-    auto* grpContratante = new QGroupBox(u"Documento do Contratante"_s, contratantes);
+    auto* grpContratante = new QGroupBox(u"Contratantes do Serviço de Transporte"_s, contratantes);
     auto* lgct = new QVBoxLayout(grpContratante);
-    auto* fct = new QFormLayout;
-    edtContratante = Edit(u"edtContratante"_s, grpContratante, 20);
-    fct->addRow(u"CPF ou CNPJ"_s, edtContratante);
-    lgct->addLayout(fct);
     btnContratanteIncluir = Botao(u"Incluir"_s, u"btnContratanteIncluir"_s, grpContratante);
+    btnContratanteAlterar = Botao(u"Alterar"_s, u"btnContratanteAlterar"_s, grpContratante);
     btnContratanteExcluir = Botao(u"Excluir"_s, u"btnContratanteExcluir"_s, grpContratante);
-    lgct->addLayout(Botoes({btnContratanteIncluir, btnContratanteExcluir}));
+    lgct->addLayout(Botoes({btnContratanteIncluir, btnContratanteAlterar, btnContratanteExcluir}));
     grdContratantes = new TGradeRecordSet(FDtm->tabMDFE_CONTRATANTES(),
-                                          {{u"CPF ou CNPJ do Contratante"_s, u"CNPJ"_s, {}}}, grpContratante);
+                                          {{u"CPF / CNPJ / Identificação"_s, u"CNPJ"_s, Documento},
+                                           {u"Razão Social / Nome"_s, u"XNOME"_s, {}},
+                                           {u"Número do Contrato"_s, u"NRO_CONTRATO"_s, {}},
+                                           {u"Valor Global"_s, u"V_CONTRATO_GLOBAL"_s, Valor}},
+                                          grpContratante);
     grdContratantes->setObjectName(u"grdContratantes"_s);
     lgct->addWidget(grdContratantes);
     lct->addWidget(grpContratante);
@@ -465,18 +534,136 @@ void TfrmMDFEcadastro::CriarRodoviario()
     auto* lva = new QVBoxLayout(vale);
     auto* grpVale = new QGroupBox(u"Informações do Vale Pedágio"_s, vale);
     auto* lgv = new QVBoxLayout(grpVale);
+    auto* fcv = new QFormLayout;
+    cmbCategoriaVeicular = Combo(u"cmbCategoriaVeicular"_s, grpVale, OpcoesCategoriaVeicular);
+    fcv->addRow(u"Categoria de Combinação Veicular"_s, cmbCategoriaVeicular);
+    lgv->addLayout(fcv);
     btnValePedagioIncluir = Botao(u"Incluir"_s, u"btnValePedagioIncluir"_s, grpVale);
     btnValePedagioAlterar = Botao(u"Alterar"_s, u"btnValePedagioAlterar"_s, grpVale);
     btnValePedagioExcluir = Botao(u"Excluir"_s, u"btnValePedagioExcluir"_s, grpVale);
     lgv->addLayout(Botoes({btnValePedagioIncluir, btnValePedagioAlterar, btnValePedagioExcluir}));
-    grdValePedagio = new TGradeRecordSet(FDtm->tabMDFE_VALEPEDAGIO(),
-                                         {{u"CNPJ Fornecedor"_s, u"CNPJFORN"_s, {}},
-                                          {u"CPF/CNPJ responsável pelo pagamento"_s, u"CNPJPG"_s, {}},
-                                          {u"Número Comprovante"_s, u"NCOMPRA"_s, {}}},
-                                         grpVale);
+    grdValePedagio = new TGradeRecordSet(
+        FDtm->tabMDFE_VALEPEDAGIO(),
+        {{u"CNPJ Fornecedor"_s, u"CNPJFORN"_s, {}},
+         {u"CPF/CNPJ responsável pelo pagamento"_s, u"CNPJPG"_s, {}},
+         {u"Número Comprovante"_s, u"NCOMPRA"_s, {}},
+         {u"Tipo"_s, u"TP_VALE_PED"_s,
+          [](const QVariant& aCodigo) {
+              return Rotulo({{u"TAG"_s, u"01"_s}, {u"Leitura de placa"_s, u"04"_s}}, aCodigo);
+          }},
+         {u"Valor"_s, u"VALOR"_s, Valor}},
+        grpVale);
     grdValePedagio->setObjectName(u"grdValePedagio"_s);
+    // The payer's long caption whole (the list holds a few vouchers).
+    grdValePedagio->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     lgv->addWidget(grdValePedagio);
     lva->addWidget(grpVale);
+    Vincular(cmbCategoriaVeicular, u"VALEPED_CATEG_COMB_VEIC"_s);
+
+    // --- payment of the freight ---
+    auto* pagamento = new QWidget(pageRodoviario);
+    pageRodoviario->addTab(pagamento, u"Pagamento do Frete"_s);
+    auto* lpg = new QVBoxLayout(pagamento);
+    auto* grpPagamento = new QGroupBox(u"Informações do Pagamento do Contrato"_s, pagamento);
+    auto* lgp = new QVBoxLayout(grpPagamento);
+    btnPagamentoIncluir = Botao(u"Incluir"_s, u"btnPagamentoIncluir"_s, grpPagamento);
+    btnPagamentoAlterar = Botao(u"Alterar"_s, u"btnPagamentoAlterar"_s, grpPagamento);
+    btnPagamentoExcluir = Botao(u"Excluir"_s, u"btnPagamentoExcluir"_s, grpPagamento);
+    lgp->addLayout(Botoes({btnPagamentoIncluir, btnPagamentoAlterar, btnPagamentoExcluir}));
+    grdPagamentos = new TGradeRecordSet(
+        FDtm->tabMDFE_PAG(),
+        {{u"Responsável pelo Pagamento"_s, u"XNOME"_s, {}},
+         {u"CPF / CNPJ / Identificação"_s, u"CNPJCPF"_s, Documento},
+         {u"Valor do Contrato"_s, u"V_CONTRATO"_s, Valor},
+         {u"Forma de Pagamento"_s, u"IND_PAG"_s,
+          [](const QVariant& aCodigo) {
+              return Rotulo({{u"Pagamento à Vista"_s, u"0"_s}, {u"Pagamento à Prazo"_s, u"1"_s}}, aCodigo);
+          }}},
+        grpPagamento);
+    grdPagamentos->setObjectName(u"grdPagamentos"_s);
+    lgp->addWidget(grdPagamentos);
+    lpg->addWidget(grpPagamento);
+}
+
+void TfrmMDFEcadastro::CriarProdutoPredominante()
+{
+    auto* pagina = new QWidget(pageDefault);
+    pagina->setObjectName(u"tabProdutoPredominante"_s);
+    pageDefault->addTab(pagina, u"Produto Predominante"_s);
+    auto* layout = new QVBoxLayout(pagina);
+
+    auto* grpProduto = new QGroupBox(u"Produto Predominante"_s, pagina);
+    auto* fp = new QFormLayout(grpProduto);
+    cmbTipoCarga = Combo(u"cmbTipoCarga"_s, grpProduto, OpcoesTipoCarga);
+    edtDescricaoProduto = Edit(u"edtDescricaoProduto"_s, grpProduto, 120);
+    Maiusculas(edtDescricaoProduto);
+    edtGTIN = Edit(u"edtGTIN"_s, grpProduto, 14);
+    chkSemGTIN = new QCheckBox(u"Sem GTIN"_s, grpProduto);
+    chkSemGTIN->setObjectName(u"chkSemGTIN"_s);
+    auto* linhaGTIN = new QHBoxLayout;
+    linhaGTIN->addWidget(edtGTIN, 1);
+    linhaGTIN->addWidget(chkSemGTIN);
+    edtNCM = Edit(u"edtNCM"_s, grpProduto, 12);
+    fp->addRow(u"Tipo de Carga"_s, cmbTipoCarga);
+    fp->addRow(u"Descrição do Produto"_s, edtDescricaoProduto);
+    fp->addRow(u"GTIN"_s, linhaGTIN);
+    fp->addRow(u"NCM"_s, edtNCM);
+    layout->addWidget(grpProduto);
+
+    grpLotacao = new QGroupBox(u"Carga Lotação (um único documento transportado)"_s, pagina);
+    auto* ll = new QVBoxLayout(grpLotacao);
+    chkLotacao = new QCheckBox(u"Informar locais de carregamento e descarregamento"_s, grpLotacao);
+    chkLotacao->setObjectName(u"chkLotacao"_s);
+    ll->addWidget(chkLotacao);
+    auto* linha = new QHBoxLayout;
+    const auto ponto = [&](TPontoLotacao& aPonto, const QString& aTitulo, const QString& aSufixo) {
+        aPonto.grp = new QGroupBox(aTitulo, grpLotacao);
+        auto* f = new QFormLayout(aPonto.grp);
+        aPonto.rbCEP = new QRadioButton(u"CEP"_s, aPonto.grp);
+        aPonto.rbCEP->setObjectName(u"rbCEP"_s + aSufixo);
+        aPonto.rbCoordenadas = new QRadioButton(u"Latitude e Longitude"_s, aPonto.grp);
+        aPonto.rbCoordenadas->setObjectName(u"rbCoordenadas"_s + aSufixo);
+        auto* escolha = new QHBoxLayout;
+        escolha->addWidget(aPonto.rbCEP);
+        escolha->addWidget(aPonto.rbCoordenadas);
+        escolha->addStretch(1);
+        aPonto.edtCEP = Edit(u"edtCEP"_s + aSufixo, aPonto.grp, 9);
+        VincularMascara(aPonto.edtCEP, TMascara::CEP);
+        aPonto.edtLatitude = Edit(u"edtLatitude"_s + aSufixo, aPonto.grp, 12);
+        aPonto.edtLongitude = Edit(u"edtLongitude"_s + aSufixo, aPonto.grp, 13);
+        f->addRow(escolha);
+        f->addRow(u"CEP"_s, aPonto.edtCEP);
+        f->addRow(u"Latitude"_s, aPonto.edtLatitude);
+        f->addRow(u"Longitude"_s, aPonto.edtLongitude);
+        linha->addWidget(aPonto.grp, 1);
+        const QString base = u"LOTACAO_"_s + aSufixo.toUpper() + u"_"_s;
+        Vincular(std::make_unique<TVinculoEscolha>(dtsDefault(), base + u"TIPO"_s, aPonto.rbCEP,
+                                                   aPonto.rbCoordenadas));
+        Vincular(std::make_unique<TVinculoDigitos>(dtsDefault(), base + u"CEP"_s, aPonto.edtCEP));
+        Vincular(
+            std::make_unique<TVinculoDecimal>(dtsDefault(), base + u"LATITUDE"_s, aPonto.edtLatitude, 6));
+        Vincular(
+            std::make_unique<TVinculoDecimal>(dtsDefault(), base + u"LONGITUDE"_s, aPonto.edtLongitude, 6));
+        connect(aPonto.rbCEP, &QRadioButton::clicked, this,
+                [this, &aPonto, base] { FormaPonto(aPonto, base, 0); });
+        connect(aPonto.rbCoordenadas, &QRadioButton::clicked, this,
+                [this, &aPonto, base] { FormaPonto(aPonto, base, 1); });
+    };
+    ponto(pontoCarrega, u"Local de Carregamento"_s, u"Carrega"_s);
+    ponto(pontoDescarrega, u"Local de Descarregamento"_s, u"Descarrega"_s);
+    ll->addLayout(linha);
+    layout->addWidget(grpLotacao);
+    layout->addStretch(1);
+
+    Vincular(cmbTipoCarga, u"PROD_PRED_TP_CARGA"_s);
+    Vincular(edtDescricaoProduto, u"PROD_PRED_XPROD"_s);
+    Vincular(edtGTIN, u"PROD_PRED_CEAN"_s);
+    // Kept as its digits; eight are shown in the NCM form.
+    Vincular(
+        std::make_unique<TVinculoDigitos>(dtsDefault(), u"PROD_PRED_NCM"_s, edtNCM, [](const QString& aNCM) {
+            return aNCM.size() == 8 ? TfrmDefault::TFieldGetNCMFormat(aNCM) : aNCM;
+        }));
+    Vincular(chkLotacao, u"LOTACAO"_s);
 }
 
 void TfrmMDFEcadastro::CriarDocumentos()
@@ -500,7 +687,7 @@ void TfrmMDFEcadastro::CriarDocumentos()
     fd->addRow(u"UF*"_s, cmbDescarregamentoUF);
     fd->addRow(u"Município*"_s, cmbDescarregamentoMunicipio);
     ld->addLayout(fd);
-    auto* grp = new QGroupBox(u"(100 no Máximo)"_s, tabDescarregamento);
+    auto* grp = new QGroupBox(u"(1000 no Máximo)"_s, tabDescarregamento);
     auto* lg = new QVBoxLayout(grp);
     btnDescarregamentoIncluir = Botao(u"Incluir"_s, u"btnDescarregamentoIncluir"_s, grp);
     btnDescarregamentoExcluir = Botao(u"Excluir"_s, u"btnDescarregamentoExcluir"_s, grp);
@@ -550,7 +737,7 @@ TfrmMDFEcadastro::TPaginaDocumento TfrmMDFEcadastro::CriarPaginaDocumento(QWidge
     form->addRow(u"Chave de Acesso"_s, linhaChave);
     layout->addLayout(form);
 
-    auto* grp = new QGroupBox(aCTe ? u"CT-e (10000 no Máximo)"_s : u"NF-e (10000 no Máximo)"_s, aPagina);
+    auto* grp = new QGroupBox(aCTe ? u"CT-e (20000 no Máximo)"_s : u"NF-e (20000 no Máximo)"_s, aPagina);
     auto* lg = new QVBoxLayout(grp);
     p.btnIncluir = Botao(u"Incluir"_s, u"btnIncluir"_s + sufixo, grp);
     p.btnAlterar = Botao(u"Alterar"_s, u"btnAlterar"_s + sufixo, grp);
@@ -596,9 +783,8 @@ void TfrmMDFEcadastro::CriarTotalizadores()
     auto* grpTotais = new QGroupBox(u"Totais de Fornecimentos"_s, pagina);
     auto* ft = new QFormLayout(grpTotais);
     edtValorTotal = Edit(u"edtValorTotal"_s, grpTotais);
-    cmbUnidade = Combo(
-        u"cmbUnidade"_s, grpTotais,
-        {{u"M3"_s, 0}, {u"KG "_s, 1}, {u"TON"_s, 2}, {u"UNIDADE"_s, 3}, {u"LITROS"_s, 4}, {u"MMBTU"_s, 5}});
+    // The tax administration takes the weight in kilograms or tonnes only.
+    cmbUnidade = Combo(u"cmbUnidade"_s, grpTotais, {{u"KG"_s, 1}, {u"TON"_s, 2}});
     edtPesoBruto = Edit(u"edtPesoBruto"_s, grpTotais);
     ft->addRow(u"Valor total da mercadoria transportada*"_s, edtValorTotal);
     ft->addRow(u"Código da unidade de medida do Peso Bruto da Carga / Marcadoria Transportada*"_s,
@@ -684,8 +870,20 @@ void TfrmMDFEcadastro::Conectar()
     acao(btnCondutorExcluir, [this] { Excluir(FDtm->tabMDFE_CONDUTORES(), true); });
     acao(btnCIOTIncluir, [this] { IncluirCIOT(); });
     acao(btnCIOTExcluir, [this] { Excluir(FDtm->tabMDFE_CIOT(), true); });
-    acao(btnContratanteIncluir, [this] { IncluirContratante(); });
+    acao(btnContratanteIncluir, [this] {
+        ArmazenarManifesto();
+        if (ManifestoEditavel())
+            TfrmMDFEcontratanteCADASTRO::Novo(FDtm);
+    });
+    acao(btnContratanteAlterar, [this] { TfrmMDFEcontratanteCADASTRO::Alterar(FDtm); });
     acao(btnContratanteExcluir, [this] { Excluir(FDtm->tabMDFE_CONTRATANTES(), true); });
+    acao(btnPagamentoIncluir, [this] {
+        ArmazenarManifesto();
+        if (ManifestoEditavel())
+            TfrmMDFEpagamentoCADASTRO::Novo(FDtm);
+    });
+    acao(btnPagamentoAlterar, [this] { TfrmMDFEpagamentoCADASTRO::Alterar(FDtm); });
+    acao(btnPagamentoExcluir, [this] { Excluir(FDtm->tabMDFE_PAG(), true); });
     acao(btnLacreIncluir, [this] { IncluirLacre(); });
     acao(btnLacreExcluir, [this] { Excluir(FDtm->tabMDFE_LACRE(), false); });
     acao(btnAutDownloadIncluir, [this] { IncluirAutDownload(); });
@@ -753,6 +951,13 @@ void TfrmMDFEcadastro::Conectar()
     }
 
     connect(chkProprietario, &QCheckBox::toggled, this, [this] { RegraProprietario(); });
+    connect(chkCarregaPosterior, &QCheckBox::toggled, this, [this] { RegraCarregaPosterior(); });
+    connect(chkLotacao, &QCheckBox::toggled, this, [this] { RegraLotacao(); });
+    connect(chkSemGTIN, &QCheckBox::clicked, this, [this](bool aMarcado) {
+        // Ticked: the box holds "SEM GTIN"; unticked: it is emptied.
+        edtGTIN->setText(aMarcado ? u"SEM GTIN"_s : QString());
+        RegraSemGTIN();
+    });
     connect(cmbTipoEmitente, &QComboBox::currentIndexChanged, this, [this] { RegraTipoEmitente(); });
     connect(cmbCarregamentoUF, &QComboBox::currentIndexChanged, this,
             [this] { TErroGeral::ExecutarProtegido([this] { LerMunicipiosCarregamento(); }); });
@@ -769,16 +974,23 @@ void TfrmMDFEcadastro::Conectar()
 
     // The bindings enable the fields by the manifest's state; the owner rule
     // comes after them.
-    connect(FDtm->tabMDFE(), &RecordSet::EstadoAlterado, this, [this] { RegraProprietario(); });
-    connect(FDtm->tabMDFE(), &RecordSet::CursorMovido, this, [this] { MostrarNumero(); });
-    connect(FDtm->tabMDFE(), &RecordSet::LinhaAlterada, this, [this] { MostrarNumero(); });
+    connect(FDtm->tabMDFE(), &RecordSet::EstadoAlterado, this, [this] { RegrasCampos(); });
+    connect(FDtm->tabMDFE(), &RecordSet::CursorMovido, this, [this] {
+        MostrarNumero();
+        RegrasCampos();
+    });
+    connect(FDtm->tabMDFE(), &RecordSet::LinhaAlterada, this, [this] {
+        MostrarNumero();
+        RegrasCampos();
+    });
 
     // Each list drives only its own buttons.
-    for (RecordSet* lista : {FDtm->tabMDFE_LOCAL_CARREGAMENTO(), FDtm->tabMDFE_UF_PERCURSO(),
-                             FDtm->tabMDFE_LOCAL_DESCARREGAMENTO(), FDtm->tabMDFE_CONDUTORES(),
-                             FDtm->tabMDFE_REBOQUE(), FDtm->tabMDFE_CIOT(), FDtm->tabMDFE_CONTRATANTES(),
-                             FDtm->tabMDFE_VALEPEDAGIO(), FDtm->tabMDFE_CTE(), FDtm->tabMDFE_NFE(),
-                             FDtm->tabMDFE_SEGUROS(), FDtm->tabMDFE_LACRE(), FDtm->tabMDFE_AUT_DOWNLOAD()}) {
+    for (RecordSet* lista :
+         {FDtm->tabMDFE_LOCAL_CARREGAMENTO(), FDtm->tabMDFE_UF_PERCURSO(),
+          FDtm->tabMDFE_LOCAL_DESCARREGAMENTO(), FDtm->tabMDFE_CONDUTORES(), FDtm->tabMDFE_REBOQUE(),
+          FDtm->tabMDFE_CIOT(), FDtm->tabMDFE_CONTRATANTES(), FDtm->tabMDFE_VALEPEDAGIO(),
+          FDtm->tabMDFE_PAG(), FDtm->tabMDFE_CTE(), FDtm->tabMDFE_NFE(), FDtm->tabMDFE_SEGUROS(),
+          FDtm->tabMDFE_LACRE(), FDtm->tabMDFE_AUT_DOWNLOAD()}) {
         connect(lista, &RecordSet::Reiniciado, this, [this] { AtualizarBotoes(); });
         connect(lista, &RecordSet::CursorMovido, this, [this] { AtualizarBotoes(); });
     }
@@ -811,7 +1023,7 @@ void TfrmMDFEcadastro::PosOnShow()
     pageDefault->setCurrentIndex(0);
     pageRodoviario->setCurrentIndex(0);
     pageDocumentos->setCurrentIndex(0);
-    RegraProprietario();
+    RegrasCampos();
     if (cmbCarregamentoUF->currentIndex() < 0)
         cmbCarregamentoUF->setCurrentIndex(cmbUFInicial->currentIndex());
     LerMunicipiosDescarregamento();
@@ -832,6 +1044,68 @@ void TfrmMDFEcadastro::RegraProprietario()
         w->setEnabled(editavel && marcado);
 }
 
+void TfrmMDFEcadastro::RegrasCampos()
+{
+    RegraProprietario();
+    // Set by the contingency emission only.
+    cmbFormaEmissao->setEnabled(false);
+    RegraCarregaPosterior();
+    RegraSemGTIN();
+    RegraLotacao();
+}
+
+void TfrmMDFEcadastro::RegraCarregaPosterior()
+{
+    // The documents of a manifest loaded later are included by event.
+    const bool posterior = chkCarregaPosterior->isChecked();
+    for (const bool cte : {true, false}) {
+        TPaginaDocumento& p = Pagina(cte);
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{p.btnIncluir, p.btnImportarXML, p.btnColarChaves, p.edtChave})
+            w->setEnabled(!posterior);
+    }
+}
+
+void TfrmMDFEcadastro::RegraSemGTIN()
+{
+    const bool semGTIN = edtGTIN->text().trimmed().toUpper() == u"SEM GTIN"_s;
+    chkSemGTIN->setChecked(semGTIN);
+    const bool editavel = EmEdicao(FDtm->tabMDFE());
+    chkSemGTIN->setEnabled(editavel);
+    edtGTIN->setEnabled(editavel && !semGTIN);
+}
+
+void TfrmMDFEcadastro::RegraLotacao()
+{
+    const bool ativo = EmEdicao(FDtm->tabMDFE()) && chkLotacao->isChecked();
+    for (TPontoLotacao* p : {&pontoCarrega, &pontoDescarrega}) {
+        p->rbCEP->setEnabled(ativo);
+        p->rbCoordenadas->setEnabled(ativo);
+        p->edtCEP->setEnabled(ativo && p->rbCEP->isChecked());
+        p->edtLatitude->setEnabled(ativo && p->rbCoordenadas->isChecked());
+        p->edtLongitude->setEnabled(ativo && p->rbCoordenadas->isChecked());
+    }
+}
+
+void TfrmMDFEcadastro::FormaPonto(const TPontoLotacao& aPonto, const QString& aColunas, int aForma)
+{
+    Q_UNUSED(aPonto);
+    RecordSet* m = FDtm->tabMDFE();
+    if (!EmEdicao(m))
+        return;
+    TErroGeral::ExecutarProtegido([&] {
+        GravarCampos();
+        // What was typed for the other form goes.
+        if (aForma == 0) {
+            m->SetValor(aColunas + u"LATITUDE"_s, QVariant());
+            m->SetValor(aColunas + u"LONGITUDE"_s, QVariant());
+        } else {
+            m->SetValor(aColunas + u"CEP"_s, QVariant());
+        }
+    });
+    RegraLotacao();
+}
+
 void TfrmMDFEcadastro::RegraTipoEmitente()
 {
     const QVariant tipo = cmbTipoEmitente->currentData();
@@ -849,7 +1123,10 @@ void TfrmMDFEcadastro::AtualizarBotoes()
     btnReboqueAlterar->setEnabled(temLinhas(FDtm->tabMDFE_REBOQUE()));
     btnReboqueExcluir->setEnabled(temLinhas(FDtm->tabMDFE_REBOQUE()));
     btnCIOTExcluir->setEnabled(temLinhas(FDtm->tabMDFE_CIOT()));
+    btnContratanteAlterar->setEnabled(temLinhas(FDtm->tabMDFE_CONTRATANTES()));
     btnContratanteExcluir->setEnabled(temLinhas(FDtm->tabMDFE_CONTRATANTES()));
+    btnPagamentoAlterar->setEnabled(temLinhas(FDtm->tabMDFE_PAG()));
+    btnPagamentoExcluir->setEnabled(temLinhas(FDtm->tabMDFE_PAG()));
     btnValePedagioAlterar->setEnabled(temLinhas(FDtm->tabMDFE_VALEPEDAGIO()));
     btnValePedagioExcluir->setEnabled(temLinhas(FDtm->tabMDFE_VALEPEDAGIO()));
     btnSeguroAlterar->setEnabled(temLinhas(FDtm->tabMDFE_SEGUROS()));
@@ -1065,33 +1342,21 @@ void TfrmMDFEcadastro::IncluirAutDownload()
                    [this](RecordSet& r) { r.SetValor(u"N_DOC"_s, edtAutDownload->text()); });
 }
 
-void TfrmMDFEcadastro::IncluirContratante()
-{
-    ArmazenarManifesto();
-    if (!ManifestoEditavel())
-        return;
-    const QString documento = edtContratante->text().trimmed();
-    if (documento.isEmpty()) {
-        edtContratante->setFocus();
-        return;
-    }
-    AdicionarLinha(FDtm->tabMDFE_CONTRATANTES(),
-                   [&documento](RecordSet& r) { r.SetValor(u"CNPJ"_s, documento); });
-}
-
 void TfrmMDFEcadastro::IncluirCIOT()
 {
     ArmazenarManifesto();
     if (!ManifestoEditavel())
         return;
-    const QString ciot = edtCIOT->text().trimmed();
-    if (ciot.isEmpty()) {
-        edtCIOT->setFocus();
+    // The code may be empty; the responsible party's document may not.
+    const QString documento = TFormatacao::SomenteAlfanumericos(edtCIOTDocumento->text());
+    if (documento.isEmpty()) {
+        edtCIOTDocumento->setFocus();
         return;
     }
-    AdicionarLinha(FDtm->tabMDFE_CIOT(), [this, &ciot](RecordSet& r) {
+    const QString ciot = edtCIOT->text().trimmed();
+    AdicionarLinha(FDtm->tabMDFE_CIOT(), [&ciot, &documento](RecordSet& r) {
         r.SetValor(u"CIOT"_s, ciot);
-        r.SetValor(u"CNPJ"_s, TFormatacao::SomenteAlfanumericos(edtCIOTDocumento->text()));
+        r.SetValor(u"CNPJ"_s, documento);
     });
 }
 
@@ -1118,7 +1383,9 @@ void TfrmMDFEcadastro::Confirmar()
     // What is being typed reaches the row before anything is checked.
     TfrmDefaultCadastro::FocarProximoControle();
     GravarCampos();
-    FDtm->ConferirConfirmacao();
+    // Today's road rules too, except for a deletion: a manifest they refuse
+    // can still be deleted.
+    FDtm->ConferirConfirmacao(FOperacao == TOperacao::TExcluir);
     RecordSet* m = FDtm->tabMDFE();
 
     try {

@@ -83,6 +83,7 @@ public:
     QComboBox* cmbUFInicial = nullptr;
     QComboBox* cmbTipoTransportador = nullptr;
     QComboBox* cmbFormaEmissao = nullptr;
+    QCheckBox* chkCarregaPosterior = nullptr;
     QComboBox* cmbCarregamentoUF = nullptr;
     QComboBox* cmbCarregamentoMunicipio = nullptr;
     QPushButton* btnCarregamentoIncluir = nullptr;
@@ -130,14 +131,40 @@ public:
     QPushButton* btnCIOTIncluir = nullptr;
     QPushButton* btnCIOTExcluir = nullptr;
     TGradeRecordSet* grdCIOT = nullptr;
-    QLineEdit* edtContratante = nullptr;
     QPushButton* btnContratanteIncluir = nullptr;
+    QPushButton* btnContratanteAlterar = nullptr;
     QPushButton* btnContratanteExcluir = nullptr;
     TGradeRecordSet* grdContratantes = nullptr;
+    QComboBox* cmbCategoriaVeicular = nullptr;
     QPushButton* btnValePedagioIncluir = nullptr;
     QPushButton* btnValePedagioAlterar = nullptr;
     QPushButton* btnValePedagioExcluir = nullptr;
     TGradeRecordSet* grdValePedagio = nullptr;
+    QPushButton* btnPagamentoIncluir = nullptr;
+    QPushButton* btnPagamentoAlterar = nullptr;
+    QPushButton* btnPagamentoExcluir = nullptr;
+    TGradeRecordSet* grdPagamentos = nullptr;
+
+    // --- page "Produto Predominante" ---
+    QComboBox* cmbTipoCarga = nullptr;
+    QLineEdit* edtDescricaoProduto = nullptr;
+    QLineEdit* edtGTIN = nullptr;
+    QCheckBox* chkSemGTIN = nullptr;
+    QLineEdit* edtNCM = nullptr;
+    QGroupBox* grpLotacao = nullptr;
+    QCheckBox* chkLotacao = nullptr;
+    // A loading or unloading point of a full load: by CEP or by coordinates.
+    struct TPontoLotacao
+    {
+        QGroupBox* grp = nullptr;
+        QRadioButton* rbCEP = nullptr;
+        QRadioButton* rbCoordenadas = nullptr;
+        QLineEdit* edtCEP = nullptr;
+        QLineEdit* edtLatitude = nullptr;
+        QLineEdit* edtLongitude = nullptr;
+    };
+    TPontoLotacao pontoCarrega;
+    TPontoLotacao pontoDescarrega;
 
     // --- page "Informações dos Documentos" ---
     QTabWidget* pageDocumentos = nullptr;
@@ -196,7 +223,6 @@ public:
     void IncluirCondutor();
     void IncluirLacre();
     void IncluirAutDownload();
-    void IncluirContratante();
     void IncluirCIOT();
     void IncluirDocumento(bool aCTe);
 
@@ -208,6 +234,7 @@ protected:
 private:
     void CriarPrincipal();
     void CriarRodoviario();
+    void CriarProdutoPredominante();
     void CriarDocumentos();
     TPaginaDocumento CriarPaginaDocumento(QWidget* aPagina, bool aCTe);
     void CriarSeguros();
@@ -226,6 +253,15 @@ private:
     void Excluir(RecordSet* aLista, bool aEditarManifesto);
 
     void RegraProprietario();
+    // The rules of the fields that follow others: owner, the read-only form
+    // of emission, carregamento posterior, GTIN, full-load points.
+    void RegrasCampos();
+    void RegraCarregaPosterior();
+    void RegraSemGTIN();
+    void RegraLotacao();
+    // The form (0 CEP, 1 coordinates) of a full-load point chosen: the other
+    // form's columns are emptied.
+    void FormaPonto(const TPontoLotacao& aPonto, const QString& aColunas, int aForma);
     void RegraTipoEmitente();
     void AtualizarBotoes();
     void LerMunicipiosCarregamento();

@@ -2,6 +2,7 @@
 
 #include "workflows/janelas/TfrmMDFEsubCadastro.h"
 
+class QComboBox;
 class QLineEdit;
 
 // A toll voucher bought for the trip. "Confirmar" asks before it stores.
@@ -16,6 +17,7 @@ public:
     QLineEdit* edtNumeroCompra = nullptr;
     QLineEdit* edtResponsavel = nullptr;
     QLineEdit* edtValor = nullptr;
+    QComboBox* cmbTipo = nullptr;
 
 protected:
     void Confirmar() override;
