@@ -610,7 +610,7 @@ void TdtmMDFE::CriarLeitura()
             FqryMDFE_NFE_CARGTRANS, FqryMDFE_NFE_CARGTRANS_LACRE);
 }
 
-void TdtmMDFE::ConferirConfirmacao(bool aExclusao)
+void TdtmMDFE::ConferirConfirmacao(bool aRegrasRodoviarias)
 {
     RecordSet* m = FtabMDFE;
 
@@ -660,7 +660,7 @@ void TdtmMDFE::ConferirConfirmacao(bool aExclusao)
         if (Texto(m, u"IND_CARREGA_POSTERIOR"_s) != u"S"_s && documentos == 0)
             throw EKarvoDataException(u"Favor informar ao menos uma NF-e."_s);
     }
-    if (aExclusao)
+    if (!aRegrasRodoviarias)
         return;
     RegrasRodoviario::ConferirManifesto(fontes, FEmitente->CNPJ());
     // A payment changed and then cancelled in its window is checked too.

@@ -227,14 +227,15 @@ public:
     // loading municipality, the unloading state, the vehicle, a driver, and
     // the documents and insurance the emitter type demands (the documents of
     // every unloading municipality count); the owner's columns are demanded
-    // when the vehicle is someone else's. Then, unless aExclusao (a manifest
-    // today's rules refuse can still be deleted), the road rules the
-    // authorizer applies (RegrasRodoviario: product, full load, TAC,
-    // contracting parties, owner and carrier type, vouchers, plates, unit)
-    // and the checks of each payment. Throws EKarvoDataException with the
-    // message to show. Every program that stores a manifest (the editor, the
-    // import of the command line) runs it.
-    void ConferirConfirmacao(bool aExclusao = false);
+    // when the vehicle is someone else's. With aRegrasRodoviarias (the
+    // editor, except for a deletion: a manifest today's rules refuse can
+    // still be deleted), also the road rules the authorizer applies
+    // (RegrasRodoviario: product, full load, TAC, contracting parties, owner
+    // and carrier type, vouchers, plates, unit) and the checks of each
+    // payment; they run again before any sending (ConferirRegrasRodoviario).
+    // Throws EKarvoDataException with the message to show. Every program that
+    // stores a manifest (the editor, the import of the command line) runs it.
+    void ConferirConfirmacao(bool aRegrasRodoviarias = false);
     // Saves the manifest being edited and all its children in one
     // transaction. A new manifest (ID_MDFE -1) draws its number first, and
     // the number reaches every child row through the cascade; when another

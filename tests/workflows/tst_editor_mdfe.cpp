@@ -280,8 +280,11 @@ void TstEditorMDFe::NoModal(QWidget* aAtual, const std::function<void(QWidget*)>
 
 void TstEditorMDFe::Captura(QWidget* aJanela, const QString& aNome)
 {
-    if (const QString pasta = qEnvironmentVariable("KARVO_SCREENSHOT_DIR"); !pasta.isEmpty())
+    if (const QString pasta = qEnvironmentVariable("KARVO_SCREENSHOT_DIR"); !pasta.isEmpty()) {
+        // A caption changed just now is laid out as the clerk would see it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         aJanela->grab().save(pasta + u"/"_s + aNome + u".png"_s);
+    }
 }
 
 QMap<QString, int> TstEditorMDFe::Contagens()

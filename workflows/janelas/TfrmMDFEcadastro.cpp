@@ -1385,7 +1385,7 @@ void TfrmMDFEcadastro::Confirmar()
     GravarCampos();
     // Today's road rules too, except for a deletion: a manifest they refuse
     // can still be deleted.
-    FDtm->ConferirConfirmacao(FOperacao == TOperacao::TExcluir);
+    FDtm->ConferirConfirmacao(FOperacao != TOperacao::TExcluir);
     RecordSet* m = FDtm->tabMDFE();
 
     try {
