@@ -62,6 +62,17 @@ def _modal_schema(xml):
     return xml.replace("<tara>15000</tara>", "<tara>quinze</tara>")
 
 
+class _Agora:
+    """An issue time taken when the case runs, not when the module is read:
+    a slow run would otherwise bring a time "in the future" into the past."""
+
+    def __init__(self, delta):
+        self.delta = delta
+
+    def __call__(self):
+        return now_brt() + self.delta
+
+
 def _wrong_reference(signed):
     return re.sub(rb'URI="#MDFe', b'URI="#XMDFe', signed)
 
@@ -85,9 +96,9 @@ CASES = [
     ("emitter CNPJ check digit", {"CNPJ": "11222333000182"}, "empresa", None, "207", "CNPJ do emitente inválido"),
     ("modal version", {"edit": _modal_version}, "empresa", None, "579", "Versão informada para o modal"),
     ("modal schema", {"edit": _modal_schema}, "empresa", None, "580", r"específico para o modal \[.*tara.*\]"),
-    ("emitted in the future", {"dhEmi": now_brt() + datetime.timedelta(minutes=10)}, "empresa", None, "212",
+    ("emitted in the future", {"dhEmi": _Agora(datetime.timedelta(minutes=10))}, "empresa", None, "212",
      "posterior a data/hora de recebimento"),
-    ("emitted too long ago", {"dhEmi": now_brt() - datetime.timedelta(hours=25)}, "empresa", None, "228",
+    ("emitted too long ago", {"dhEmi": _Agora(-datetime.timedelta(hours=25))}, "empresa", None, "228",
      "Data de emissão muito atrasada"),
     ("totals", {"qNFe": "2"}, "empresa", None, "667", "grupo de totalizadores"),
     ("no QR code", {"qr": None}, "empresa", None, "480", "O QR Code do MDF-e deve ser informado"),
@@ -101,6 +112,7 @@ CASES = [
 @pytest.mark.parametrize("fields,signer,change,code,pattern",
                          [c[1:] for c in CASES], ids=[c[0] for c in CASES])
 def test_rejections(sim, pki, schemas, fields, signer, change, code, pattern):
+    fields = {k: v() if isinstance(v, _Agora) else v for k, v in fields.items()}
     manifest = Manifest(**fields)
     if fields.get("cDV") == "X":
         wrong = str((int(manifest.key[-1]) + 1) % 10)
