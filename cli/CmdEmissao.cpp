@@ -211,7 +211,8 @@ int CmdStatus(TContextoCli& aContexto)
 static void EnviarManifesto(TSessao& aSessao, int aNumero, int aSerie)
 {
     const TLinhaMDFe antes = Linha(aSessao, aNumero, aSerie);
-    if (antes.Situacao != u"A"_s)
+    // "P": issued in contingency, transmitted now with the same key.
+    if (antes.Situacao != u"A"_s && antes.Situacao != u"P"_s)
         throw EKarvoOperacaoRecusada(
             u"O MDF-e %1 série %2 não está aberto (situação %3)."_s.arg(aNumero).arg(aSerie).arg(
                 antes.Situacao));
@@ -225,6 +226,23 @@ static void EnviarManifesto(TSessao& aSessao, int aNumero, int aSerie)
     if (depois.Situacao != u"E"_s)
         throw EKarvoOperacaoRecusada(aSessao.Interacao.Ultima.isEmpty() ? u"O MDF-e não foi autorizado."_s
                                                                         : aSessao.Interacao.Ultima);
+}
+
+// enviar --contingencia NUMERO SERIE: issued off-line (state "P"), to be
+// transmitted by enviar within 168 hours.
+static QDateTime EmitirContingencia(TSessao& aSessao, int aNumero, int aSerie)
+{
+    const TLinhaMDFe antes = Linha(aSessao, aNumero, aSerie);
+    if (antes.Situacao != u"A"_s)
+        throw EKarvoOperacaoRecusada(
+            u"O MDF-e %1 série %2 não está aberto (situação %3)."_s.arg(aNumero).arg(aSerie).arg(
+                antes.Situacao));
+    aSessao.Dtm.KarvoMDFe().Manifestos().Clear();
+    aSessao.Dtm.GerarMDFE(aNumero, aSerie);
+    const QDateTime prazo = aSessao.Dtm.EmitirContingencia();
+    if (Linha(aSessao, aNumero, aSerie).Situacao != u"P"_s)
+        throw EKarvoOperacaoRecusada(u"O MDF-e não foi emitido em contingência."_s);
+    return prazo;
 }
 
 // enviar --pendentes: every open manifest of the company, one after the
@@ -292,6 +310,9 @@ int CmdEnviar(TContextoCli& aContexto)
     QCommandLineParser parser;
     PrepararNumeroSerie(parser, u"enviar"_s, u"Gera, assina, valida e envia um MDF-e da base de dados."_s);
     parser.addOption({u"pendentes"_s, u"Envia todos os MDF-e em aberto (situação A) da empresa."_s});
+    parser.addOption({u"contingencia"_s,
+                      u"Emite o MDF-e em contingência off-line (sem comunicação com a SEFAZ); "
+                      u"transmita-o depois com enviar, em até 168 horas."_s});
     if (!aContexto.Analisar(parser))
         return 2;
     int numero = 0, serie = 0;
@@ -303,6 +324,12 @@ int CmdEnviar(TContextoCli& aContexto)
     sessao.CarregarCertificado();
     if (pendentes)
         return EnviarPendentes(aContexto, sessao);
+    if (parser.isSet(u"contingencia"_s)) {
+        const QDateTime prazo = EmitirContingencia(sessao, numero, serie);
+        return Resultado(aContexto, sessao, numero, serie, u"P"_s,
+                         u"MDF-e emitido em contingência. Chave de acesso: %1. Transmita-o até "_s +
+                             prazo.toString(u"dd/MM/yyyy hh:mm"_s) + u" (168 horas)."_s);
+    }
     EnviarManifesto(sessao, numero, serie);
     return Resultado(aContexto, sessao, numero, serie, u"E"_s, u"MDF-e autorizado. Chave de acesso: %1"_s);
 }

@@ -207,6 +207,8 @@ QString RotuloSituacao(const QString& aSituacao)
         return u"Encerrado"_s;
     if (aSituacao == u"A"_s)
         return u"Aberto"_s;
+    if (aSituacao == u"P"_s)
+        return u"Pendente"_s;
     return aSituacao;
 }
 
@@ -1283,7 +1285,7 @@ void TdtmMDFE::GravarRecusa(const QVariant& vID, const QVariant& vID_SERIE, int 
     EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) {
         QSqlQuery q(b);
         if (!q.prepare(u"UPDATE MDFE SET XML_STATUS_CODIGO = ?, XML_XMOTIVO = ? WHERE ID_EMPRESA = ? AND "
-                       u"ID_MDFE = ? AND ID_SERIE = ? AND ID_SITUACAO = 'A'"_s))
+                       u"ID_MDFE = ? AND ID_SERIE = ? AND ID_SITUACAO IN ('A', 'P')"_s))
             ErroBanco(q.lastError());
         q.addBindValue(acStat);
         q.addBindValue(u"%1 - %2"_s.arg(acStat).arg(axMotivo).left(255));
@@ -1365,6 +1367,7 @@ void TdtmMDFE::Enviar()
 
     const QVariant vID = FqryMDFE->Valor(u"ID_MDFE"_s);
     const QVariant vID_SERIE = FqryMDFE->Valor(u"ID_SERIE"_s);
+    bool pendenteContingencia = false;
     // The signed attempt is kept, so the row always shows what was sent
     // last, and its status is cleared until an answer comes: a row left so
     // (the reply lost, the program ended while sending) may have been
@@ -1375,8 +1378,8 @@ void TdtmMDFE::Enviar()
         EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) {
             QSqlQuery q(b);
             if (!q.prepare(
-                    u"SELECT ID_SITUACAO FROM MDFE WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ? "
-                    u"WITH LOCK"_s))
+                    u"SELECT ID_SITUACAO, XML_CHAVE FROM MDFE WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND "
+                    u"ID_SERIE = ? WITH LOCK"_s))
                 ErroBanco(q.lastError());
             q.addBindValue(FEmitente->ID());
             q.addBindValue(vID);
@@ -1391,9 +1394,18 @@ void TdtmMDFE::Enviar()
                 throw EKarvoDataException(u"O MDF-e não foi encontrado na base de dados."_s);
             }
             const QString situacao = q.value(0).toString().trimmed();
-            if (situacao != u"A"_s)
+            if (situacao != u"A"_s && situacao != u"P"_s)
                 throw EKarvoOperacaoRecusada(u"O MDF-e %1 série %2 não está aberto (situação: %3)."_s.arg(
                     vID.toString(), vID_SERIE.toString(), RotuloSituacao(situacao)));
+            pendenteContingencia = situacao == u"P"_s;
+            // The key of a contingency manifest is printed on the DAMDFE that
+            // travels with the cargo: it may not change.
+            const QString chave = item.MDFe().infMDFe.Id.mid(4, 44);
+            if (pendenteContingencia && chave != q.value(1).toString().trimmed())
+                throw EKarvoOperacaoRecusada(
+                    u"A chave do MDF-e mudou (%1). O DAMDFE impresso em contingência deixaria de "
+                    u"corresponder "
+                    u"ao MDF-e; desfaça a alteração dos dados da chave."_s.arg(chave));
             q.finish();
             Executar(b,
                      u"UPDATE MDFE SET XML_CHAVE = ?, XML_STRING = ?, XML_STATUS_CODIGO = NULL, XML_XMOTIVO "
@@ -1447,12 +1459,14 @@ void TdtmMDFE::Enviar()
             consultado = TKarvoMDFe::cStatConfirmado(item.MDFe().procMDFe.cStat) &&
                          !item.MDFe().procMDFe.nProt.isEmpty();
             const TMDFeConsulta& c = FKarvoMDFe->WebServices().Consulta();
-            if (c.cStat == 217) {
+            if (c.cStat == 217 && !pendenteContingencia) {
                 // Not held by the tax administration: the attempt was not
                 // registered, and the manifest may change and be sent again.
                 GravarRecusa(vID, vID_SERIE, c.cStat, c.XMotivo);
                 pendente = false;
             }
+            if (c.cStat == 217)
+                pendente = false;
         } catch (const std::exception&) {
             consultado = false; // the failure of the sending is what the user sees
         }
@@ -1498,7 +1512,10 @@ void TdtmMDFE::Enviar()
                     p.nProt,
                 int(IInteracaoMDFe::TTipoMensagem::Aviso));
         else
-            Mensagem(u"Aviso!"_s, u"MDF-e enviado com sucesso!"_s, int(IInteracaoMDFe::TTipoMensagem::Aviso));
+            Mensagem(u"Aviso!"_s,
+                     pendenteContingencia ? u"MDF-e emitido em contingência autorizado com sucesso!"_s
+                                          : u"MDF-e enviado com sucesso!"_s,
+                     int(IInteracaoMDFe::TTipoMensagem::Aviso));
     } catch (const std::exception& e) {
         Mensagem(u"Erro"_s,
                  u"Erro ao enviar !  cStat: "_s + QString::number(cStatRecibo()) + u";  "_s + TextoErro(e),
@@ -1512,6 +1529,80 @@ void TdtmMDFE::Enviar()
                  u"O MDF-e foi autorizado e gravado, mas o DAMDFE não pôde ser impresso:\r\n"_s +
                      erroImpressao,
                  int(IInteracaoMDFe::TTipoMensagem::Erro));
+}
+
+QDateTime TdtmMDFE::EmitirContingencia()
+{
+    TManifestos& lista = FKarvoMDFe->Manifestos();
+    if (lista.Count() != 1)
+        throw EKarvoMDFeException(u"ERRO: Nenhum MDF-e adicionado ao Lote"_s);
+    Manifesto& item = lista.Items(0);
+    const QVariant vID = FqryMDFE->Valor(u"ID_MDFE"_s);
+    const QVariant vID_SERIE = FqryMDFE->Valor(u"ID_SERIE"_s);
+    if (!ConferirRegrasRodoviario(vID.toInt(), vID_SERIE.toInt()))
+        return {};
+
+    Tide& ide = item.MDFe().Ide;
+    ide.tpEmis = TpcnTipoEmissao::teContingencia;
+    // Whole seconds: the stored time gives back the same key and text.
+    const QDateTime agora = AgoraNoFuso();
+    ide.dhEmi = agora.addMSecs(-agora.time().msec());
+    lista.Assinar();
+    try {
+        lista.Validar();
+    } catch (const EKarvoDFeException& e) {
+        throw EKarvoMDFeException(u"Erro ao emitir em contingência: "_s + e.Message());
+    }
+
+    // updContingencia, on an open row only (another station may be sending it).
+    try {
+        EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) {
+            QSqlQuery q(b);
+            if (!q.prepare(u"SELECT ID_SITUACAO, XML_CHAVE, XML_STRING, XML_STATUS_CODIGO FROM MDFE WHERE "
+                           u"ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ? WITH LOCK"_s))
+                ErroBanco(q.lastError());
+            q.addBindValue(FEmitente->ID());
+            q.addBindValue(vID);
+            q.addBindValue(vID_SERIE);
+            if (!q.exec())
+                ErroBanco(q.lastError());
+            if (!q.next()) {
+                if (q.lastError().isValid())
+                    ErroBanco(q.lastError());
+                throw EKarvoDataException(u"O MDF-e não foi encontrado na base de dados."_s);
+            }
+            const QString situacao = q.value(0).toString().trimmed();
+            if (situacao != u"A"_s)
+                throw EKarvoOperacaoRecusada(u"O MDF-e %1 série %2 não está aberto (situação: %3)."_s.arg(
+                    vID.toString(), vID_SERIE.toString(), RotuloSituacao(situacao)));
+            // A normal sending whose outcome is unknown (no status stored)
+            // is remembered: the authorizer may hold it.
+            QVariant chaveAnterior, xmlAnterior;
+            if (!q.value(2).toString().isEmpty() && q.value(3).isNull()) {
+                chaveAnterior = q.value(1).toString().trimmed();
+                xmlAnterior = q.value(2).toString();
+            }
+            q.finish();
+            Executar(b,
+                     u"UPDATE MDFE SET ID_SITUACAO = 'P', ID_FORMA_EMISSAO = 1, DATAHORA_EMISSAO = ?, "
+                     u"XML_CHAVE = ?, "
+                     u"XML_STRING = ?, XML_CHAVE_ANTERIOR = ?, XML_STRING_ANTERIOR = ?, "
+                     u"XML_STATUS_CODIGO = 0, XML_XMOTIVO = '' "
+                     u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s,
+                     {DataHoraBanco(ide.dhEmi), item.MDFe().infMDFe.Id.mid(4, 44),
+                      QString::fromUtf8(item.XMLOriginal()), chaveAnterior, xmlAnterior, FEmitente->ID(), vID,
+                      vID_SERIE});
+        });
+    } catch (const EConflitoAtualizacao&) {
+        throw EKarvoOperacaoRecusada(MensagemOutraEstacao);
+    }
+    const QDateTime prazo = ide.dhEmi.addSecs(168 * 3600);
+    Mensagem(
+        u"Contingência"_s,
+        u"MDF-e emitido em contingência. Transmita-o à SEFAZ pelo botão Enviar MDF-e assim que a comunicação "
+        u"for restabelecida, até %1 (168 horas)."_s.arg(prazo.toString(u"dd/MM/yyyy hh:mm"_s)),
+        int(IInteracaoMDFe::TTipoMensagem::Informacao));
+    return prazo;
 }
 
 QString TdtmMDFE::ImprimirAutorizado(Manifesto& aItem)

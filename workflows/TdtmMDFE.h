@@ -152,6 +152,12 @@ public:
     // DAMDFE is printed; a printing failure is shown after the success and
     // loses nothing.
     void Enviar();
+    // Issues the manifest in the list (GerarMDFE) in off-line contingency:
+    // issue form 2 and the issue time now, signed (with the QR-code
+    // signature), validated and stored with state "P" (updContingencia). A
+    // failed signature or validation leaves the row as it was. Returns the
+    // deadline of its transmission (the issue time plus 168 hours).
+    QDateTime EmitirContingencia();
     // Checks the stored manifest vID / vID_SERIE of the current company
     // against today's rules before it is sent (Enviar runs it first): a
     // listed CT-e or NF-e key more than six months before today is refused

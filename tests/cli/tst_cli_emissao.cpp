@@ -212,6 +212,63 @@ TEST_F(CliEmissao, EnviarExportarEncerrar)
     EXPECT_EQ(Situacao(), u"F"_s);
 }
 
+// With the authorizer out of reach the manifest is issued in contingency
+// (state P, key with issue form 2, the signed QR code kept as printed); once
+// it is reachable again, enviar transmits it with the same key and it is
+// approved.
+TEST_F(CliEmissao, ContingenciaSemComunicacaoEDepoisTransmitida)
+{
+    const QString numero = QString::number(FNumero);
+    Controle(u"/fault?kind=drop&process=0&count=0"_s);
+    const TResultado falhou = Rodar({u"enviar"_s, numero, u"1"_s});
+    EXPECT_EQ(falhou.Codigo, 1) << falhou.Saida.constData();
+    EXPECT_EQ(Situacao(), u"A"_s);
+
+    const TResultado contingencia = Rodar({u"enviar"_s, u"--contingencia"_s, numero, u"1"_s, u"--json"_s});
+    ASSERT_EQ(contingencia.Codigo, 0) << contingencia.Erro.toStdString() << contingencia.Saida.constData();
+    const QJsonObject emitido = QJsonDocument::fromJson(contingencia.Saida).object();
+    EXPECT_EQ(emitido[u"ID_SITUACAO"_s].toString(), u"P"_s);
+    const QString chave = emitido[u"XML_CHAVE"_s].toString();
+    ASSERT_EQ(chave.size(), 44) << contingencia.Saida.constData();
+    EXPECT_EQ(chave.at(34), u'2');
+    EXPECT_TRUE(emitido[u"mensagem"_s].toString().contains(u"(168 horas)"_s))
+        << contingencia.Saida.constData();
+    EXPECT_EQ(Situacao(), u"P"_s);
+    {
+        QSqlQuery q(FBanco->Dtm().Banco());
+        q.prepare(
+            u"SELECT XML_STRING, ID_FORMA_EMISSAO, XML_CHAVE_ANTERIOR FROM MDFE WHERE ID_EMPRESA = 1 AND "
+            u"ID_MDFE = ?"_s);
+        q.addBindValue(FNumero);
+        ASSERT_TRUE(q.exec() && q.next());
+        const QString xml = q.value(0).toString();
+        EXPECT_TRUE(xml.contains(u"<tpEmis>2</tpEmis>"_s));
+        EXPECT_TRUE(xml.contains(u"&amp;tpAmb=2&amp;sign="_s)) << xml.toStdString();
+        EXPECT_TRUE(xml.contains(u"<Signature"_s));
+        EXPECT_EQ(q.value(1).toInt(), 1);
+        // The normal sending that got no answer is remembered.
+        EXPECT_EQ(q.value(2).toString().trimmed().size(), 44);
+        EXPECT_NE(q.value(2).toString().trimmed(), chave);
+    }
+    FBanco->Dtm().Banco().commit();
+    FBanco->Dtm().Desconectar();
+    // Still no communication: it stays pending, nothing lost.
+    EXPECT_EQ(Rodar({u"enviar"_s, numero, u"1"_s}).Codigo, 1);
+    EXPECT_EQ(Situacao(), u"P"_s);
+    // A pending manifest is not issued in contingency again.
+    EXPECT_EQ(Rodar({u"enviar"_s, u"--contingencia"_s, numero, u"1"_s}).Codigo, 1);
+
+    Controle(u"/faults/clear"_s);
+    const TResultado transmitido = Rodar({u"enviar"_s, numero, u"1"_s, u"--json"_s});
+    ASSERT_EQ(transmitido.Codigo, 0) << transmitido.Erro.toStdString() << transmitido.Saida.constData();
+    const QJsonObject aprovado = QJsonDocument::fromJson(transmitido.Saida).object();
+    EXPECT_EQ(aprovado[u"ID_SITUACAO"_s].toString(), u"E"_s);
+    EXPECT_EQ(aprovado[u"XML_CHAVE"_s].toString(), chave);
+    EXPECT_EQ(Situacao(), u"E"_s);
+    // The authorizer holds it under that key.
+    EXPECT_EQ(Rodar({u"enviar"_s, numero, u"1"_s}).Codigo, 1);
+}
+
 // The company lines of the README run as written there (plus the test's
 // --home and, for the web-service commands, --ca), in the README's order:
 // NUMERO is the manifest its enviar line sends and its cancelar line
