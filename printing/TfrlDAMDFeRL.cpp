@@ -22,16 +22,19 @@ QString TfrlDAMDFeRL::Chave() const
 
 bool TfrlDAMDFeRL::EmContingencia() const
 {
-  return FMDFe.Ide.tpEmis != TpcnTipoEmissao::teNormal;
+  // Issued in contingency and not yet approved: once approved the normal
+  // protocol line is printed.
+  return FMDFe.Ide.tpEmis == TpcnTipoEmissao::teContingencia && FMDFe.procMDFe.nProt.isEmpty();
 }
 
 QString TfrlDAMDFeRL::LinhaProtocolo() const
 {
   // A manifest issued in contingency has no protocol yet: the document says
-  // by when the tax administration must authorise it.
+  // by when the tax administration must authorise it, counted from its issue
+  // (not from this printing).
   if (EmContingencia())
     return u"Impressão em contingência. Obrigatória a autorização em 168 horas após esta Emissão ("_s +
-           FormatacaoDAMDFe::DataHoraMinutos(FAgora) + u")"_s;
+           FormatacaoDAMDFe::DataHoraMinutos(FMDFe.Ide.dhEmi) + u")"_s;
   if (!FProtocolo.isEmpty())
     return FProtocolo;
   return FMDFe.procMDFe.nProt + u"   "_s + FormatacaoDAMDFe::DataHora(FMDFe.procMDFe.dhRecbto);
@@ -43,7 +46,8 @@ QString TfrlDAMDFeRL::TextoStatus() const
     return u"AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"_s;
   const int cStat = FMDFe.procMDFe.cStat;
   if (cStat < 1)
-    return u"MDF-E NÃO ENVIADO PARA SEFAZ"_s;
+    return FMDFe.Ide.tpEmis == TpcnTipoEmissao::teContingencia ? u"EMISSÃO EM CONTINGÊNCIA"_s
+                                                               : u"MDF-E NÃO ENVIADO PARA SEFAZ"_s;
   QString texto;
   if (cStat == 101 || FOpcoes.MDFeCancelada)
     texto = u"MDF-e CANCELADO"_s;

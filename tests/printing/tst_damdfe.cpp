@@ -477,16 +477,58 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoModal{"Rail", Ex::PreencherFerroviario, "MODAL FERROVIÁRIO DE CARGA", {}}),
     [](const auto &info) { return std::string(info.param.nome); });
 
+// A manifest issued in contingency and not yet approved: the sentence with
+// its issue time (not the printing time); approved later, the protocol.
 TEST_F(DAMDFeTest, ContingencyPrintsTheSentenceInsteadOfTheProtocol)
 {
   TMDFe m;
   Ex::PreencherRodoviario(m, 1, 2);
   m.Ide.tpEmis = TpcnTipoEmissao::teContingencia;
+  m.Ide.dhEmi = QDateTime(QDate(2026, 12, 5), QTime(14, 30, 12));
+  const QString protocolo = m.procMDFe.nProt;
+  ASSERT_FALSE(protocolo.isEmpty());
+  m.procMDFe.nProt.clear();
   const QString t = Simples(FerramentasPDF::Texto(Exportar(m)));
   EXPECT_TRUE(t.contains(u"Impressão em contingência. Obrigatória a autorização em 168 horas"_s));
-  EXPECT_TRUE(t.contains(QRegularExpression(u"Emissão \\(\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d\\)"_s)));
-  EXPECT_FALSE(t.contains(u"935190000012345"_s));
+  EXPECT_TRUE(t.contains(u"Emissão (05/12/2026 14:30)"_s)) << t.toStdString();
+
+  m.procMDFe.nProt = protocolo;
+  const QString aprovado = Simples(FerramentasPDF::Texto(Exportar(m)));
+  EXPECT_FALSE(aprovado.contains(u"Impressão em contingência"_s));
+  EXPECT_TRUE(aprovado.contains(protocolo));
 }
+
+struct CasoStatusContingencia
+{
+  const char *nome;
+  TpcnTipoAmbiente tpAmb;
+  int cStat;
+  const char *esperado;
+};
+
+class StatusContingenciaTest : public ::testing::TestWithParam<CasoStatusContingencia>
+{
+};
+
+TEST_P(StatusContingenciaTest, FooterOfAContingencyManifest)
+{
+  const CasoStatusContingencia &c = GetParam();
+  TMDFe m;
+  Ex::PreencherBase(m, TModalMDFe::moRodoviario);
+  m.Ide.tpEmis = TpcnTipoEmissao::teContingencia;
+  m.Ide.tpAmb = c.tpAmb;
+  m.procMDFe.cStat = c.cStat;
+  EXPECT_EQ(TfrlDAMDFeRLRetrato(m, TOpcoesDAMDFe()).TextoStatus(), QString::fromUtf8(c.esperado));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, StatusContingenciaTest,
+    ::testing::Values(
+        CasoStatusContingencia{"NotYetSent", TpcnTipoAmbiente::taProducao, 0, "EMISSÃO EM CONTINGÊNCIA"},
+        CasoStatusContingencia{"TestEnvironmentWins", TpcnTipoAmbiente::taHomologacao, 0,
+                               "AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"},
+        CasoStatusContingencia{"Approved", TpcnTipoAmbiente::taProducao, 100, ""}),
+    [](const auto &info) { return std::string(info.param.nome); });
 
 TEST_F(DAMDFeTest, ProtocolTextSettingReplacesTheStoredProtocol)
 {
