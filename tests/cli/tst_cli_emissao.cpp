@@ -269,6 +269,26 @@ TEST_F(CliEmissao, ContingenciaSemComunicacaoEDepoisTransmitida)
     EXPECT_EQ(Rodar({u"enviar"_s, numero, u"1"_s}).Codigo, 1);
 }
 
+// A pending manifest whose transmission reached the authorizer but whose
+// answer, and the consultation after it, were lost: it stays pending, and
+// the next enviar (a duplicate for the authorizer) settles it as approved.
+TEST_F(CliEmissao, ContingenciaTransmitidaDuasVezes)
+{
+    const QString numero = QString::number(FNumero);
+    Controle(u"/fault?kind=drop&process=0&count=0"_s);
+    ASSERT_EQ(Rodar({u"enviar"_s, u"--contingencia"_s, numero, u"1"_s}).Codigo, 0);
+    Controle(u"/faults/clear"_s);
+    Controle(u"/fault?kind=drop&service=MDFeRecepcaoSinc&process=1"_s);
+    Controle(u"/fault?kind=drop&service=MDFeConsulta&process=0"_s);
+    const TResultado perdido = Rodar({u"enviar"_s, numero, u"1"_s});
+    EXPECT_EQ(perdido.Codigo, 1) << perdido.Saida.constData();
+    EXPECT_EQ(Situacao(), u"P"_s);
+
+    const TResultado duplicado = Rodar({u"enviar"_s, numero, u"1"_s});
+    ASSERT_EQ(duplicado.Codigo, 0) << duplicado.Erro.toStdString() << duplicado.Saida.constData();
+    EXPECT_EQ(Situacao(), u"E"_s);
+}
+
 // The company lines of the README run as written there (plus the test's
 // --home and, for the web-service commands, --ca), in the README's order:
 // NUMERO is the manifest its enviar line sends and its cancelar line
