@@ -1448,6 +1448,75 @@ void TdtmMDFE::Enviar()
     // file could not be written, say) is stored all the same.
     const bool aprovadoNoEnvio =
         TKarvoMDFe::cStatConfirmado(cStatEnvio) && !item.MDFe().procMDFe.nProt.isEmpty();
+    if (pendenteContingencia && cStatRecibo() == 539) {
+        // Another key under this number: the normal sending whose outcome
+        // was unknown when the manifest was issued in contingency may have
+        // been approved after all.
+        const QString texto = falha + xMotivoEnvio;
+        QString chave539;
+        const qsizetype inicio = texto.indexOf(u"chMDFe:"_s);
+        for (qsizetype i = inicio + 7; inicio >= 0 && i < texto.size() && chave539.size() < 44; ++i) {
+            if (texto.at(i).isSpace())
+                continue;
+            if (!texto.at(i).isLetterOrNumber())
+                break;
+            chave539 += texto.at(i);
+        }
+        QString chaveAnterior;
+        QByteArray xmlAnterior;
+        {
+            QSqlQuery q(FDtmDefault->Banco());
+            if (!q.prepare(
+                    u"SELECT XML_CHAVE_ANTERIOR, XML_STRING_ANTERIOR FROM MDFE WHERE ID_EMPRESA = ? AND "
+                    u"ID_MDFE = ? AND ID_SERIE = ?"_s))
+                ErroBanco(q.lastError());
+            q.addBindValue(FEmitente->ID());
+            q.addBindValue(vID);
+            q.addBindValue(vID_SERIE);
+            if (!q.exec())
+                ErroBanco(q.lastError());
+            if (q.next()) {
+                chaveAnterior = q.value(0).toString().trimmed();
+                xmlAnterior = q.value(1).toString().toUtf8();
+            }
+        }
+        if (chave539.size() == 44 && chave539 == chaveAnterior && !xmlAnterior.isEmpty()) {
+            QString erro;
+            try {
+                lista.Clear();
+                lista.LoadFromString(xmlAnterior);
+                FKarvoMDFe->Consultar();
+                Manifesto& anterior = lista.Items(0);
+                if (TKarvoMDFe::cStatConfirmado(anterior.MDFe().procMDFe.cStat) &&
+                    !anterior.MDFe().procMDFe.nProt.isEmpty()) {
+                    GravarAutorizacao(anterior);
+                    EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) {
+                        Executar(
+                            b,
+                            u"UPDATE MDFE SET ID_FORMA_EMISSAO = 0, XML_STRING = ?, DATAHORA_EMISSAO = ? "
+                            u"WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s,
+                            {QString::fromUtf8(xmlAnterior), DataHoraBanco(anterior.MDFe().Ide.dhEmi),
+                             FEmitente->ID(), vID, vID_SERIE});
+                    });
+                    Mensagem(
+                        u"Aviso!"_s,
+                        u"A SEFAZ já havia autorizado a transmissão normal deste MDF-e (chave %1). O DAMDFE "
+                        u"impresso em contingência não vale: imprima o DAMDFE autorizado e substitua o que "
+                        u"acompanha a carga."_s.arg(chaveAnterior),
+                        int(IInteracaoMDFe::TTipoMensagem::Aviso));
+                    return;
+                }
+                erro = u"Código de retorno não esperado: %1 - %2"_s.arg(anterior.MDFe().procMDFe.cStat)
+                           .arg(anterior.MDFe().procMDFe.xMotivo);
+            } catch (const std::exception& e) {
+                erro = TextoErro(e);
+            }
+            // The row stays pending: nothing was written.
+            Mensagem(u"Erro"_s, u"Erro ao enviar !  cStat: 539;  "_s + texto + u"\r\n"_s + erro,
+                     int(IInteracaoMDFe::TTipoMensagem::Erro));
+            return;
+        }
+    }
     if (!TKarvoMDFe::cStatConfirmado(cStatEnvio) &&
         ((!falha.isEmpty() && cStatEnvio == 0) || cStatEnvio == 204)) {
         // The manifest may be registered although no approval came back (a

@@ -289,6 +289,39 @@ TEST_F(CliEmissao, ContingenciaTransmitidaDuasVezes)
     EXPECT_EQ(Situacao(), u"E"_s);
 }
 
+// A normal sending approved whose answer and consultation were lost, then a
+// contingency emission: its transmission is answered 539 with the first key,
+// and the row takes the approved normal manifest (issue form 0).
+TEST_F(CliEmissao, ContingenciaDepoisDeEnvioNormalAprovado)
+{
+    const QString numero = QString::number(FNumero);
+    Controle(u"/fault?kind=drop&service=MDFeRecepcaoSinc&process=1"_s);
+    Controle(u"/fault?kind=drop&service=MDFeConsulta&process=0"_s);
+    EXPECT_EQ(Rodar({u"enviar"_s, numero, u"1"_s}).Codigo, 1);
+    ASSERT_EQ(Rodar({u"enviar"_s, u"--contingencia"_s, numero, u"1"_s}).Codigo, 0);
+    EXPECT_EQ(Situacao(), u"P"_s);
+
+    const TResultado transmitido = Rodar({u"enviar"_s, numero, u"1"_s, u"--json"_s});
+    ASSERT_EQ(transmitido.Codigo, 0) << transmitido.Erro.toStdString() << transmitido.Saida.constData();
+    const QString chave = QJsonDocument::fromJson(transmitido.Saida).object()[u"XML_CHAVE"_s].toString();
+    EXPECT_EQ(chave.size(), 44);
+    EXPECT_EQ(chave.mid(34, 1), u"1"_s);
+    EXPECT_TRUE(transmitido.Erro.contains(u"A SEFAZ já havia autorizado a transmissão normal"_s))
+        << transmitido.Erro.toStdString();
+    {
+        QSqlQuery q(FBanco->Dtm().Banco());
+        q.prepare(
+            u"SELECT ID_SITUACAO, ID_FORMA_EMISSAO, XML_STRING FROM MDFE WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s);
+        q.addBindValue(FNumero);
+        ASSERT_TRUE(q.exec() && q.next());
+        EXPECT_EQ(q.value(0).toString().trimmed(), u"E"_s);
+        EXPECT_EQ(q.value(1).toInt(), 0);
+        EXPECT_TRUE(q.value(2).toString().contains(u"<tpEmis>1</tpEmis>"_s));
+    }
+    FBanco->Dtm().Banco().commit();
+    FBanco->Dtm().Desconectar();
+}
+
 // The company lines of the README run as written there (plus the test's
 // --home and, for the web-service commands, --ca), in the README's order:
 // NUMERO is the manifest its enviar line sends and its cancelar line
