@@ -69,6 +69,7 @@ private slots:
     void inclusaoCondutor();
     void confirmacaoServico();
     void encerramentoTerceiro();
+    void eventosTerceiros();
 
 private:
     int Eventos(const QString& aTipo)
@@ -246,6 +247,51 @@ void TstJanelasEventos::encerramentoTerceiro()
                  u"Este MDF-e foi emitido pela própria empresa: use o botão Encerrar MDF-e."_s),
              qPrintable(FErros.first()));
     QVERIFY(janela.isVisible());
+}
+
+void TstJanelasEventos::eventosTerceiros()
+{
+    FErros.clear();
+    // Two stored events of the company on another company's manifest.
+    const QString chave = u"31261211444777000161580010000000071000000070"_s;
+    for (int i = 1; i <= 2; ++i)
+        FBanco->Exec(
+            u"INSERT INTO MDFE_EVENTO_TERCEIRO (ID_EMPRESA, ID_EVENTO_TERCEIRO, CHAVE, PROTOCOLO_MDFE, "
+            u"TIPO, SEQUENCIA, DTHR_EVENTO, NUMERO_PROTOCOLO, STATUS, MOTIVO, XML) VALUES (1, ?, ?, "
+            u"'931260000000007', ?, 1, CURRENT_TIMESTAMP, ?, 135, "
+            u"'Evento registrado e vinculado a MDF-e', ?)"_s,
+            QVariantList{i, chave, QString(i == 1 ? u"CONFSERV"_s : u"ENCTERC"_s),
+                         QString(u"93126000000010"_s + QString::number(i)),
+                         u"<procEventoMDFe>%1</procEventoMDFe>"_s.arg(i)});
+    TfrmMDFEeventosTerceiros janela(FDtm.get());
+    QCOMPARE(janela.windowTitle(), u"Eventos em MDF-e de Terceiros"_s);
+    QCOMPARE(janela.grdEventos->rowCount(), 2);
+    // Newest first.
+    QCOMPARE(janela.grdEventos->item(0, 1)->text(), u"Encerramento"_s);
+    QCOMPARE(janela.grdEventos->item(1, 1)->text(), u"Confirmação do Serviço"_s);
+    QCOMPARE(janela.grdEventos->item(0, 2)->text(), chave);
+    QCOMPARE(janela.grdEventos->item(0, 5)->text(), u"135 - Evento registrado e vinculado a MDF-e"_s);
+    janela.show();
+    Foto(janela, u"eventos-terceiros"_s);
+    QVERIFY(janela.btnExportarXML->isEnabled());
+    QTemporaryDir destino;
+    QString proposto;
+    QString titulo;
+    janela.EscolherArquivo = [&](const QString& aTitulo, const QString& aProposto) {
+        titulo = aTitulo;
+        proposto = aProposto;
+        return destino.filePath(aProposto);
+    };
+    janela.btnExportarXML->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(titulo, u"Selecione o Evento"_s);
+    QCOMPARE(proposto, chave + u"-encterc-procEventoMDFe.xml"_s);
+    QFile f(destino.filePath(proposto));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("<procEventoMDFe>2</procEventoMDFe>"));
+    janela.btnFechar->click();
+    QVERIFY(!janela.isVisible());
+    FBanco->Exec(u"DELETE FROM MDFE_EVENTO_TERCEIRO"_s);
 }
 
 QTEST_MAIN(TstJanelasEventos)

@@ -307,8 +307,7 @@ void TstManutencaoMDFe::habilitacao()
     QVERIFY(!FJanela->actIncluirDFe->isEnabled()); // no carregamento posterior
     QCOMPARE(FJanela->actImprimirEventos->isEnabled(), habilitados[2]);
     QVERIFY(FJanela->btnMDFEeventos->isEnabled());
-    QVERIFY(FJanela->actConfirmarServico->isEnabled());
-    QVERIFY(FJanela->actEncerrarTerceiro->isEnabled());
+    QVERIFY(FJanela->actEventosTerceiros->isEnabled());
     FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = ?"_s, {id});
     FJanela->btnAtualizar->click();
 

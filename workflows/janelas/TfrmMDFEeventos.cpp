@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +22,7 @@
 #include "mdfe/model/TMDFe.h"
 #include "mdfe/xml/ChaveAcesso.h"
 #include "mdfe/xml/Estados.h"
+#include "ui/TErroGeral.h"
 #include "workflows/IInteracaoMDFe.h"
 #include "workflows/TEventosMDFe.h"
 #include "workflows/TdtmMDFE.h"
@@ -367,4 +370,120 @@ void TfrmMDFEencerramentoTerceiro::Confirmar()
         return;
     Informar(FDtm, windowTitle(), u"Encerramento efetuado!"_s);
     TfrmDefaultClean::Confirmar();
+}
+
+// --- events on other companies' manifests ------------------------------------
+
+TfrmMDFEeventosTerceiros::TfrmMDFEeventosTerceiros(TdtmMDFE* aDtm, QWidget* aParent)
+    : QDialog(aParent), FDtm(aDtm)
+{
+    setWindowTitle(u"Eventos em MDF-e de Terceiros"_s);
+    auto* l = new QVBoxLayout(this);
+    grdEventos = new QTableWidget(0, 6, this);
+    grdEventos->setObjectName(u"grdEventos"_s);
+    grdEventos->setHorizontalHeaderLabels({u"Data/Hora"_s, u"Evento"_s, u"Chave de Acesso"_s, u"Seq."_s,
+                                           u"Protocolo do Evento"_s, u"Situação"_s});
+    grdEventos->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdEventos->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdEventos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdEventos->verticalHeader()->setVisible(false);
+    grdEventos->horizontalHeader()->setStretchLastSection(true);
+    grdEventos->setColumnWidth(0, grdEventos->fontMetrics().horizontalAdvance(u"00/00/0000 00:00:00"_s) + 20);
+    grdEventos->setColumnWidth(1, 160);
+    grdEventos->setColumnWidth(
+        2, std::max(300, grdEventos->fontMetrics().horizontalAdvance(QString(44, u'0')) + 16));
+    grdEventos->setColumnWidth(3, 40);
+    grdEventos->setColumnWidth(4, grdEventos->fontMetrics().horizontalAdvance(u"Protocolo do Evento"_s) + 30);
+    grdEventos->setWordWrap(false);
+    grdEventos->setMinimumSize(1260, 300);
+    l->addWidget(grdEventos);
+    auto* botoes = new QHBoxLayout;
+    btnConfirmarServico = new QPushButton(u"Confirmar Serviço"_s, this);
+    btnConfirmarServico->setObjectName(u"btnConfirmarServico"_s);
+    btnEncerrar = new QPushButton(u"Encerrar MDF-e"_s, this);
+    btnEncerrar->setObjectName(u"btnEncerrar"_s);
+    btnExportarXML = new QPushButton(u"Exportar XML"_s, this);
+    btnExportarXML->setObjectName(u"btnExportarXML"_s);
+    btnFechar = new QPushButton(u"Fechar"_s, this);
+    btnFechar->setObjectName(u"btnFechar"_s);
+    for (QPushButton* b : {btnConfirmarServico, btnEncerrar, btnExportarXML})
+        botoes->addWidget(b);
+    botoes->addStretch();
+    botoes->addWidget(btnFechar);
+    l->addLayout(botoes);
+
+    EscolherArquivo = [this](const QString& aTitulo, const QString& aProposto) {
+        return QFileDialog::getSaveFileName(this, aTitulo, aProposto, u"XML (*.xml)"_s);
+    };
+    const auto protegido = [](std::function<void()> aAcao) {
+        return [aAcao] { TErroGeral::ExecutarProtegido(aAcao); };
+    };
+    connect(btnConfirmarServico, &QPushButton::clicked, this, protegido([this] {
+                if (TfrmMDFEconfirmacaoServico::ConfirmarServico(FDtm, this) == QDialog::Accepted)
+                    Ler();
+            }));
+    connect(btnEncerrar, &QPushButton::clicked, this, protegido([this] {
+                if (TfrmMDFEencerramentoTerceiro::Encerrar(FDtm, this) == QDialog::Accepted)
+                    Ler();
+            }));
+    connect(btnExportarXML, &QPushButton::clicked, this, protegido([this] { ExportarXML(); }));
+    connect(btnFechar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(grdEventos, &QTableWidget::currentCellChanged, this,
+            [this] { btnExportarXML->setEnabled(grdEventos->currentRow() >= 0); });
+    Ler();
+}
+
+void TfrmMDFEeventosTerceiros::Ler()
+{
+    grdEventos->setRowCount(0);
+    QSqlQuery q(FDtm->DtmDefault()->Banco());
+    q.prepare(u"SELECT DTHR_EVENTO, TIPO, CHAVE, SEQUENCIA, NUMERO_PROTOCOLO, STATUS, MOTIVO, XML "
+              u"FROM MDFE_EVENTO_TERCEIRO WHERE ID_EMPRESA = ? ORDER BY ID_EVENTO_TERCEIRO DESC"_s);
+    q.addBindValue(FDtm->Emitente()->ID());
+    if (!q.exec())
+        throw EKarvoDataException(q.lastQuery());
+    while (q.next()) {
+        const int r = grdEventos->rowCount();
+        grdEventos->insertRow(r);
+        const QString tipo = q.value(1).toString().trimmed();
+        auto* data = new QTableWidgetItem(q.value(0).toDateTime().toString(u"dd/MM/yyyy hh:mm:ss"_s));
+        data->setData(Qt::UserRole, q.value(7).toString());
+        data->setData(Qt::UserRole + 1, tipo);
+        grdEventos->setItem(r, 0, data);
+        grdEventos->setItem(r, 1,
+                            new QTableWidgetItem(tipo == u"CONFSERV"_s  ? u"Confirmação do Serviço"_s
+                                                 : tipo == u"ENCTERC"_s ? u"Encerramento"_s
+                                                                        : tipo));
+        grdEventos->setItem(r, 2, new QTableWidgetItem(q.value(2).toString().trimmed()));
+        grdEventos->setItem(r, 3, new QTableWidgetItem(q.value(3).toString()));
+        grdEventos->setItem(r, 4, new QTableWidgetItem(q.value(4).toString().trimmed()));
+        grdEventos->setItem(r, 5,
+                            new QTableWidgetItem(q.value(5).toString() + u" - "_s + q.value(6).toString()));
+    }
+    if (grdEventos->rowCount() > 0)
+        grdEventos->setCurrentCell(0, 0);
+    btnExportarXML->setEnabled(grdEventos->currentRow() >= 0);
+}
+
+void TfrmMDFEeventosTerceiros::ExportarXML()
+{
+    const int r = grdEventos->currentRow();
+    if (r < 0)
+        return;
+    const QString proposto = grdEventos->item(r, 2)->text() + u"-"_s +
+                             grdEventos->item(r, 0)->data(Qt::UserRole + 1).toString().toLower() +
+                             u"-procEventoMDFe.xml"_s;
+    const QString arquivo = EscolherArquivo(u"Selecione o Evento"_s, proposto);
+    if (arquivo.isEmpty())
+        return;
+    QFile f(arquivo);
+    const QByteArray xml = grdEventos->item(r, 0)->data(Qt::UserRole).toString().toUtf8();
+    if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size() || !f.flush())
+        throw EKarvoDataException(u"Não foi possível gravar o arquivo %1."_s.arg(arquivo));
+}
+
+int TfrmMDFEeventosTerceiros::Mostrar(TdtmMDFE* aDtm, QWidget* aParent)
+{
+    TfrmMDFEeventosTerceiros janela(aDtm, aParent);
+    return janela.exec();
 }

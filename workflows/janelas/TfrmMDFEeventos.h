@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QDate>
+#include <QDialog>
 
 #include "ui/TfrmDefaultClean.h"
 
@@ -101,5 +104,31 @@ protected:
     void Confirmar() override;
 
 private:
+    TdtmMDFE* FDtm;
+};
+
+// The company's events on other companies' manifests (MDFE_EVENTO_TERCEIRO),
+// newest first, with the two events it can register there and the export of
+// a stored event. A browse window: "Fechar" closes it.
+class TfrmMDFEeventosTerceiros : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmMDFEeventosTerceiros(TdtmMDFE* aDtm, QWidget* aParent = nullptr);
+    static int Mostrar(TdtmMDFE* aDtm, QWidget* aParent = nullptr);
+
+    // Reads the rows again.
+    void Ler();
+
+    QTableWidget* grdEventos = nullptr;
+    QPushButton* btnConfirmarServico = nullptr;
+    QPushButton* btnEncerrar = nullptr;
+    QPushButton* btnExportarXML = nullptr;
+    QPushButton* btnFechar = nullptr;
+    // The file the XML goes to (a save dialog by default; tests replace it).
+    std::function<QString(const QString& aTitulo, const QString& aProposto)> EscolherArquivo;
+
+private:
+    void ExportarXML();
     TdtmMDFE* FDtm;
 };

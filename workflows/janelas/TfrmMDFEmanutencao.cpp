@@ -317,9 +317,7 @@ void TfrmMDFEmanutencao::CriarComandos()
         actIncluirDFe = menu->addAction(u"Inclusão de DF-e..."_s);
         actImprimirEventos = menu->addAction(u"Imprimir Eventos do MDF-e"_s);
         menu->addSeparator();
-        actConfirmarServico = menu->addAction(u"Confirmação de Serviço em MDF-e de Terceiro..."_s);
-        actEncerrarTerceiro =
-            menu->addAction(u"Encerramento de MDF-e de Terceiro (Proprietário do Veículo)..."_s);
+        actEventosTerceiros = menu->addAction(u"Eventos em MDF-e de Terceiros..."_s);
         btnMDFEeventos->setMenu(menu);
     }
     btnSTATUSconsultar = BotaoIcone(u"btnSTATUSconsultar"_s, u"Consultar status do WebService"_s,
@@ -366,10 +364,8 @@ void TfrmMDFEmanutencao::CriarComandos()
     connect(actIncluirDFe, &QAction::triggered, this,
             protegido([this] { EventoDoMDFe(u"inclusão de DF-e"_s, &TfrmMDFEinclusaoDFe::Incluir); }));
     connect(actImprimirEventos, &QAction::triggered, this, protegido([this] { ImprimirEventos(); }));
-    connect(actConfirmarServico, &QAction::triggered, this,
-            protegido([this] { TfrmMDFEconfirmacaoServico::ConfirmarServico(FDtm, this); }));
-    connect(actEncerrarTerceiro, &QAction::triggered, this,
-            protegido([this] { TfrmMDFEencerramentoTerceiro::Encerrar(FDtm, this); }));
+    connect(actEventosTerceiros, &QAction::triggered, this,
+            protegido([this] { TfrmMDFEeventosTerceiros::Mostrar(FDtm, this); }));
     connect(btnSTATUSconsultar, &QToolButton::clicked, this, protegido([this] { ConsultarStatusServico(); }));
     connect(btnMDFEconsultar, &QToolButton::clicked, this, protegido([this] { ConsultarMDFe(); }));
     connect(btnMDFEimprimir, &QToolButton::clicked, this, protegido([this] { ImprimirMDFe(false); }));

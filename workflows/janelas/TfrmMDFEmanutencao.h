@@ -66,8 +66,7 @@ public:
     QAction* actIncluirCondutor = nullptr;
     QAction* actIncluirDFe = nullptr;
     QAction* actImprimirEventos = nullptr;
-    QAction* actConfirmarServico = nullptr;
-    QAction* actEncerrarTerceiro = nullptr;
+    QAction* actEventosTerceiros = nullptr;
     QPushButton* btnMDFEduplicar = nullptr;
     QPushButton* btnMDFEnaoEncerrados = nullptr;
     QToolButton* btnSTATUSconsultar = nullptr;
