@@ -18,6 +18,7 @@
 #include "fiscal/TEventoMDFe.h"
 #include "fiscal/TKarvoMDFe.h"
 #include "fiscal/TWebServicesConf.h"
+#include "mdfe/model/TMDFe.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TDFeSSL.h"
 #include "tests/data/BancoTeste.h"
@@ -139,18 +140,33 @@ protected:
         return dtm;
     }
 
-    // A manifest of the company composed as the editor does, with the given
-    // columns changed, approved; returns its processed XML.
+    // A manifest of the company composed as the editor does, approved with
+    // the carregamento posterior or the vehicle's owner of the given columns
+    // (set in the document sent, so that the composed manifest needs no other
+    // change for the road rules, and in the row once approved); returns its
+    // processed XML.
     QByteArray Aprovado(int& aID, const QVariantMap& aColunas = {})
     {
         aID = ComporManifesto(*Empresa);
-        for (auto it = aColunas.begin(); it != aColunas.end(); ++it)
-            sBanco->Exec(u"UPDATE MDFE SET %1 = ? WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s.arg(it.key()),
-                         {it.value(), aID});
         Empresa->Configurar();
         Empresa->KarvoMDFe().Manifestos().Clear();
         Empresa->GerarMDFE(aID, 1);
+        TMDFe& m = Empresa->KarvoMDFe().Manifestos().Items(0).MDFe();
+        if (aColunas.value(u"IND_CARREGA_POSTERIOR"_s) == u"S"_s)
+            m.Ide.indCarregaPosterior = TIndicador::tiSim;
+        if (aColunas.value(u"EMI_N_PROP"_s) == u"S"_s) {
+            Tprop& prop = m.rodo.veicTracao.prop;
+            prop.CNPJCPF = aColunas.value(u"EMI_N_PROP_CPF_CNPJ"_s).toString();
+            prop.RNTRC = aColunas.value(u"EMI_N_PROP_RNTRC"_s).toString();
+            prop.xNome = aColunas.value(u"EMI_N_PROP_RZSOCIAL"_s).toString();
+            prop.IE = aColunas.value(u"EMI_N_PROP_IE"_s).toString();
+            prop.UF = aColunas.value(u"EMI_N_PROP_UF"_s).toString();
+            prop.tpProp = static_cast<TpcteProp>(aColunas.value(u"EMI_N_PROP_TIPO"_s).toInt());
+        }
         Empresa->Enviar();
+        for (auto it = aColunas.begin(); it != aColunas.end(); ++it)
+            sBanco->Exec(u"UPDATE MDFE SET %1 = ? WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s.arg(it.key()),
+                         {it.value(), aID});
         const QSqlRecord r = Linha(aID);
         EXPECT_EQ(r.value(u"ID_SITUACAO"_s).toString().trimmed(), u"E"_s)
             << qPrintable(Interacao.Mensagens.join(u'\n'));

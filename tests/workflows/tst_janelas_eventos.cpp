@@ -19,6 +19,7 @@
 #include "fiscal/TConfiguracoesMDFe.h"
 #include "fiscal/TKarvoMDFe.h"
 #include "fiscal/TWebServicesConf.h"
+#include "mdfe/model/TMDFe.h"
 #include "security/TDFeSSL.h"
 #include "tests/data/BancoTeste.h"
 #include "ui/TErroGeral.h"
@@ -115,11 +116,14 @@ void TstJanelasEventos::initTestCase()
     FDtm->KarvoMDFe().SSL().SetArquivoCA(Sim().Pki + u"/ca.pem"_s);
     FDtm->KarvoMDFe().Configuracoes().Arquivos().SetIniServicos(simulador::ArquivoServicos(FPasta.path()));
     FID = ComporManifesto(*FDtm);
-    FBanco->Exec(u"UPDATE MDFE SET IND_CARREGA_POSTERIOR = 'S' WHERE ID_MDFE = ?"_s, {FID});
     FDtm->Configurar();
     FDtm->KarvoMDFe().Manifestos().Clear();
     FDtm->GerarMDFE(FID, 1);
+    // Carregamento posterior in the document sent (the composed manifest
+    // would need other changes for the rules of the row).
+    FDtm->KarvoMDFe().Manifestos().Items(0).MDFe().Ide.indCarregaPosterior = TIndicador::tiSim;
     FDtm->Enviar();
+    FBanco->Exec(u"UPDATE MDFE SET IND_CARREGA_POSTERIOR = 'S' WHERE ID_MDFE = ?"_s, {FID});
     QVERIFY2(!Processado().isEmpty(), qPrintable(FInteracao.Mensagens.join(u'\n')));
 }
 
