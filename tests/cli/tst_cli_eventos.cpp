@@ -2,6 +2,7 @@
 // embedded database and an installed application folder with two companies:
 // the README's lines run as written, the data from options and from a JSON
 // file, the exit codes of a refusal and of wrong usage.
+#include <functional>
 #include <memory>
 
 #include <QDir>
@@ -19,7 +20,11 @@
 #include "../workflows/Simulador.h"
 #include "ExemplosReadme.h"
 #include "companies/TEmitenteClass.h"
+#include "fiscal/TConfiguracoesMDFe.h"
+#include "fiscal/TKarvoMDFe.h"
+#include "mdfe/model/TMDFe.h"
 #include "security/TArmazemCertificados.h"
+#include "security/TDFeSSL.h"
 #include "security/TDadosCertificado.h"
 #include "workflows/TdtmMDFE.h"
 
@@ -79,22 +84,44 @@ protected:
             TEmitenteClass emitente;
             emitente.SetConexao(&FBanco->Dtm());
             emitente.IniciarEmitente(1);
-            TdtmMDFE dtm(&FBanco->Dtm(), &emitente, &FBanco->Protecao(), home);
-            // Carregamento posterior, a TAC Agregado owning the traction vehicle,
-            // the other company as contracting party.
+            TdtmMDFE dtm(&FBanco->Dtm(), &emitente, &protecao, home);
+            dtm.KarvoMDFe().SSL().SetArquivoCA(Sim().Pki + u"/ca.pem"_s);
+            dtm.KarvoMDFe().Configuracoes().Arquivos().SetIniServicos(servicos);
+            // Approved here, with the carregamento posterior and the owners set in
+            // the document sent (the composed manifest passes the road rules the
+            // sending checks without them): the first with carregamento posterior,
+            // a TAC Agregado owning the traction vehicle and the other company as
+            // contracting party; the second, another truck, owned by the other company.
+            const auto aprovar = [&](int aID, const std::function<void(TMDFe&)>& aAjuste) {
+                dtm.Configurar();
+                dtm.KarvoMDFe().Manifestos().Clear();
+                dtm.GerarMDFE(aID, 1);
+                aAjuste(dtm.KarvoMDFe().Manifestos().Items(0).MDFe());
+                dtm.Enviar();
+            };
             FNumero = ComporManifesto(dtm);
-            FBanco->Exec(u"UPDATE MDFE SET IND_CARREGA_POSTERIOR = 'S', EMI_N_PROP = 'S', "
-                         u"EMI_N_PROP_CPF_CNPJ = '52998224725', EMI_N_PROP_RNTRC = '87654321', "
-                         u"EMI_N_PROP_RZSOCIAL = 'PROPRIETARIO AGREGADO', EMI_N_PROP_IE = 'ISENTO', "
-                         u"EMI_N_PROP_UF = 'MG', EMI_N_PROP_TIPO = 0 WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s,
-                         {FNumero});
-            // The other company owns the traction vehicle (another plate).
+            aprovar(FNumero, [](TMDFe& m) {
+                m.Ide.indCarregaPosterior = TIndicador::tiSim;
+                Tprop& p = m.rodo.veicTracao.prop;
+                p.CNPJCPF = u"52998224725"_s;
+                p.RNTRC = u"87654321"_s;
+                p.xNome = u"PROPRIETARIO AGREGADO"_s;
+                p.IE = u"ISENTO"_s;
+                p.UF = u"MG"_s;
+                p.tpProp = TpcteProp::tpTACAgregado;
+            });
             FSegundo = ComporManifesto(dtm);
-            FBanco->Exec(u"UPDATE MDFE SET VEICULO_PLACA = 'DEF2G34', EMI_N_PROP = 'S', "
-                         u"EMI_N_PROP_CPF_CNPJ = ?, EMI_N_PROP_RNTRC = '87654321', "
-                         u"EMI_N_PROP_RZSOCIAL = 'OUTRA TRANSPORTADORA', EMI_N_PROP_IE = 'ISENTO', "
-                         u"EMI_N_PROP_UF = 'MG', EMI_N_PROP_TIPO = 2 WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s,
-                         {CNPJOutra, FSegundo});
+            FBanco->Exec(u"UPDATE MDFE SET VEICULO_PLACA = 'DEF2G34' WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s,
+                         {FSegundo});
+            aprovar(FSegundo, [](TMDFe& m) {
+                Tprop& p = m.rodo.veicTracao.prop;
+                p.CNPJCPF = CNPJOutra;
+                p.RNTRC = u"87654321"_s;
+                p.xNome = u"OUTRA TRANSPORTADORA"_s;
+                p.IE = u"ISENTO"_s;
+                p.UF = u"MG"_s;
+                p.tpProp = TpcteProp::tpOutros;
+            });
         }
         FBanco->Dtm().Banco().commit();
         FBanco->Dtm().Desconectar();
@@ -154,8 +181,6 @@ protected:
 // (confirmation) and on the one whose vehicle it owns (closing).
 TEST_F(CliEventos, ReadmeEventLinesRun)
 {
-    for (int id : {FNumero, FSegundo})
-        ASSERT_EQ(Rodar({u"enviar"_s, QString::number(id), u"1"_s, u"--empresa"_s, u"1"_s}).Codigo, 0);
     const auto chave = [&](int aID) {
         return Valor(u"SELECT XML_CHAVE FROM MDFE WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s, {aID})
             .toString()
@@ -220,7 +245,6 @@ TEST_F(CliEventos, ReadmeEventLinesRun)
 TEST_F(CliEventos, DataFromAJsonFileRefusalsAndUsage)
 {
     const QString numero = QString::number(FNumero);
-    ASSERT_EQ(Rodar({u"enviar"_s, numero, u"1"_s, u"--empresa"_s, u"1"_s}).Codigo, 0);
     QTemporaryDir pasta;
     const QString nfe1 = ChaveDocumento(u"55"_s, 11);
     const QString nfe2 = ChaveDocumento(u"55"_s, 12);
@@ -261,9 +285,9 @@ TEST_F(CliEventos, DataFromAJsonFileRefusalsAndUsage)
     EXPECT_EQ(Rodar({u"evento"_s, u"--empresa"_s, u"1"_s}).Codigo, 2);
     EXPECT_EQ(Rodar({u"evento"_s, u"desconhecido"_s, numero, u"1"_s, u"--empresa"_s, u"1"_s}).Codigo, 2);
     EXPECT_EQ(Rodar({u"evento"_s, u"pagamento"_s, numero, u"--empresa"_s, u"1"_s}).Codigo, 2);
-    // A manifest not approved has nothing to register events on.
-    EXPECT_EQ(Rodar({u"evento"_s, u"incluir-condutor"_s, QString::number(FSegundo), u"1"_s, u"--nome"_s,
-                     u"JOSE"_s, u"--cpf"_s, u"52998224725"_s, u"--empresa"_s, u"1"_s})
+    // A manifest not in the database has nothing to register events on.
+    EXPECT_EQ(Rodar({u"evento"_s, u"incluir-condutor"_s, u"999"_s, u"1"_s, u"--nome"_s, u"JOSE"_s, u"--cpf"_s,
+                     u"52998224725"_s, u"--empresa"_s, u"1"_s})
                   .Codigo,
               1);
 }
