@@ -109,7 +109,7 @@ TImportacaoMDFe::TResultado TImportacaoMDFe::Importar(const TMDFe& aMDFe)
         m->Abrir();
         Preencher(aMDFe);
         NoCampo(u"MDF-e"_s, [&] {
-            FDtm.ConferirConfirmacao();
+            FDtm.ConferirConfirmacao(true);
             if (m->Estado() == TEstadoRecordSet::Navegacao)
                 m->Editar();
             m->Gravar();

@@ -372,8 +372,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TRecusa>& aInfo) { return std::string(aInfo.param.Nome); });
 
 // Each sample manifest, read with `ler`, goes in for a company of its
-// emitter. What the editor refuses in them (documents listed twice, a
-// carrier without CIOT) is refused first, the field named; corrected, it goes in.
+// emitter. What the editor refuses in them (documents listed twice, and the
+// groups today's road rules demand and these older documents lack) is refused
+// first, the field named; corrected, it goes in.
 TEST_F(CliErp, ImportarCadaAmostra)
 {
     const QDir amostras(QStringLiteral(KARVO_SOURCE_DIR) + u"/tests/cli/data/mdfe"_s);
@@ -390,26 +391,73 @@ TEST_F(CliErp, ImportarCadaAmostra)
         Liberar();
         RedatarChaves(mdfe);
 
-        TResultado r = Importar(mdfe);
-        if (r.Codigo != 0) {
-            // Only the refusals the sample deserves.
-            EXPECT_EQ(r.Codigo, 1) << r.Erro.toStdString();
-            EXPECT_TRUE(r.Erro.contains(u"chave repetida"_s) ||
-                        r.Erro.contains(u"Favor informar ao menos 1 CIOT"_s))
-                << r.Erro.toStdString();
-            SemRepetidos(mdfe);
+        // Only the refusals the sample deserves, each corrected as a clerk
+        // would, until it goes in.
+        const QString cnpjEmitente = emit[u"CNPJCPF"_s].toString();
+        const auto mudarAntt = [&](const std::function<void(QJsonObject&)>& aMudar) {
             QJsonObject rodo = mdfe[u"rodo"_s].toObject();
             QJsonObject antt = rodo[u"infANTT"_s].toObject();
-            if (!antt.contains(u"infCIOT"_s) && mdfe[u"Ide"_s][u"tpEmit"_s].toString(u"1"_s) == u"1"_s)
-                antt[u"infCIOT"_s] = QJsonArray{
-                    QJsonObject{{u"CIOT"_s, u"123456789012"_s}, {u"CNPJCPF"_s, u"11444777000161"_s}}};
+            aMudar(antt);
             rodo[u"infANTT"_s] = antt;
             mdfe[u"rodo"_s] = rodo;
+        };
+        const std::vector<std::pair<QString, std::function<void()>>> correcoes = {
+            {u"chave repetida"_s, [&] { SemRepetidos(mdfe); }},
+            {u"Favor informar o CIOT"_s,
+             [&] {
+                 mudarAntt([](QJsonObject& aAntt) {
+                     aAntt[u"infCIOT"_s] = QJsonArray{
+                         QJsonObject{{u"CIOT"_s, u"123456789012"_s}, {u"CNPJCPF"_s, u"11444777000161"_s}}};
+                 });
+             }},
+            {u"categoria de combinação veicular"_s,
+             [&] {
+                 mudarAntt([](QJsonObject& aAntt) {
+                     QJsonObject vale = aAntt[u"valePed"_s].toObject();
+                     vale[u"categCombVeic"_s] = u"07"_s;
+                     aAntt[u"valePed"_s] = vale;
+                 });
+             }},
+            {u"produto predominante"_s,
+             [&] {
+                 mdfe[u"prodPred"_s] = QJsonObject{
+                     {u"tpCarga"_s, u"05"_s},
+                     {u"xProd"_s, u"CARGA GERAL"_s},
+                     {u"NCM"_s, u"87089990"_s},
+                     {u"infLotacao"_s,
+                      QJsonObject{{u"infLocalCarrega"_s, QJsonObject{{u"CEP"_s, u"81460000"_s}}},
+                                  {u"infLocalDescarrega"_s, QJsonObject{{u"CEP"_s, u"30130010"_s}}}}}};
+             }},
+            {u"pagamento do frete"_s,
+             [&] {
+                 mudarAntt([&](QJsonObject& aAntt) {
+                     aAntt[u"infPag"_s] = QJsonArray{QJsonObject{
+                         {u"xNome"_s, u"CONTRATANTE DO FRETE LTDA"_s},
+                         {u"CNPJCPF"_s, cnpjEmitente},
+                         {u"Comp"_s, QJsonArray{QJsonObject{{u"tpComp"_s, u"01"_s}, {u"vComp"_s, 1000.0}}}},
+                         {u"vContrato"_s, 1000.0},
+                         {u"indPag"_s, u"0"_s},
+                         {u"infBanc"_s, QJsonObject{{u"PIX"_s, u"fiscal@contratante.com.br"_s}}}}};
+                 });
+             }},
+            {u"contratante do serviço"_s,
+             [&] {
+                 mudarAntt([&](QJsonObject& aAntt) {
+                     aAntt[u"infContratante"_s] = QJsonArray{
+                         QJsonObject{{u"CNPJCPF"_s, cnpjEmitente}, {u"xNome"_s, u"O PROPRIO EMITENTE"_s}}};
+                 });
+             }},
+        };
+        TResultado r = Importar(mdfe);
+        for (int tentativa = 0; r.Codigo != 0 && tentativa < int(correcoes.size()); ++tentativa) {
+            EXPECT_EQ(r.Codigo, 1) << r.Erro.toStdString();
+            const auto correcao =
+                std::find_if(correcoes.begin(), correcoes.end(),
+                             [&](const auto& aCorrecao) { return r.Erro.contains(aCorrecao.first); });
+            if (correcao == correcoes.end())
+                break;
+            correcao->second();
             r = Importar(mdfe);
-            if (r.Codigo != 0 && r.Erro.contains(u"CIOT"_s)) {
-                EXPECT_EQ(r.Codigo, 1);
-                r = Importar(mdfe);
-            }
         }
         ASSERT_EQ(r.Codigo, 0) << r.Erro.toStdString();
         // Every document of the sample is stored, once.
