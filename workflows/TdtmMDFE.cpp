@@ -1586,8 +1586,16 @@ void TdtmMDFE::Enviar()
                                           : u"MDF-e enviado com sucesso!"_s,
                      int(IInteracaoMDFe::TTipoMensagem::Aviso));
     } catch (const std::exception& e) {
+        // No verdict (no answer, or the service stopped): contingency is offered.
+        const int cStatFinal = cStatRecibo();
+        const bool semResposta =
+            !pendenteContingencia && ((!falha.isEmpty() && cStatEnvio == 0 && cStatFinal == 0) ||
+                                      cStatFinal == 108 || cStatFinal == 109);
         Mensagem(u"Erro"_s,
-                 u"Erro ao enviar !  cStat: "_s + QString::number(cStatRecibo()) + u";  "_s + TextoErro(e),
+                 u"Erro ao enviar !  cStat: "_s + QString::number(cStatFinal) + u";  "_s + TextoErro(e) +
+                     (semResposta ? u"\r\n\r\nSem resposta da SEFAZ. Se a comunicação não puder ser "
+                                    u"restabelecida, use o botão Emitir em Contingência."_s
+                                  : QString()),
                  int(IInteracaoMDFe::TTipoMensagem::Erro));
     }
     if (gravado && aprovadoNoEnvio && !falha.isEmpty())

@@ -222,6 +222,10 @@ TEST_F(CliEmissao, ContingenciaSemComunicacaoEDepoisTransmitida)
     Controle(u"/fault?kind=drop&process=0&count=0"_s);
     const TResultado falhou = Rodar({u"enviar"_s, numero, u"1"_s});
     EXPECT_EQ(falhou.Codigo, 1) << falhou.Saida.constData();
+    EXPECT_TRUE(
+        falhou.Erro.contains(u"Sem resposta da SEFAZ. Se a comunicação não puder ser restabelecida, use o "
+                             u"botão Emitir em Contingência."_s))
+        << falhou.Erro.toStdString();
     EXPECT_EQ(Situacao(), u"A"_s);
 
     const TResultado contingencia = Rodar({u"enviar"_s, u"--contingencia"_s, numero, u"1"_s, u"--json"_s});
