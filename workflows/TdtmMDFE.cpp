@@ -1993,6 +1993,7 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
     // attached to it as the sending would have done.
     bool soAssinado = false;
     bool pendente = false;
+    bool emContingencia = false;
     {
         QSqlQuery q(FDtmDefault->Banco());
         if (!q.prepare(u"SELECT XML_STRING_PROTOCOLO, XML_STRING, ID_SITUACAO, XML_STATUS_CODIGO FROM MDFE "
@@ -2009,6 +2010,7 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
                 xml = q.value(1).toString().trimmed();
                 soAssinado = !xml.isEmpty();
                 pendente = soAssinado && q.value(2).toString().trimmed() == u"A"_s && q.value(3).isNull();
+                emContingencia = soAssinado && q.value(2).toString().trimmed() == u"P"_s;
             }
         }
     }
@@ -2151,6 +2153,11 @@ int TdtmMDFE::ConsultarMDFe(int vID, int vID_SERIE)
         informar(u"Denegado"_s, u"MDF-e denegado.\r\rChave de acesso: \r"_s + chave);
         break;
     case 217:
+        if (emContingencia) {
+            informar(u"Contingência"_s,
+                     u"O MDF-e emitido em contingência ainda não foi transmitido à SEFAZ."_s);
+            break;
+        }
         if (pendente) {
             // The transmission never reached the tax administration's
             // records: settled, the manifest may change and be sent again.

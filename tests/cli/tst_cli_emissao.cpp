@@ -263,6 +263,15 @@ TEST_F(CliEmissao, ContingenciaSemComunicacaoEDepoisTransmitida)
     EXPECT_EQ(Rodar({u"enviar"_s, u"--contingencia"_s, numero, u"1"_s}).Codigo, 1);
 
     Controle(u"/faults/clear"_s);
+    // Consulted before its transmission: not there yet, still pending.
+    const TResultado consultado = Rodar({u"consultar"_s, numero, u"1"_s, u"--json"_s});
+    ASSERT_EQ(consultado.Codigo, 0) << consultado.Erro.toStdString() << consultado.Saida.constData();
+    const QJsonObject naoTransmitido = QJsonDocument::fromJson(consultado.Saida).object();
+    EXPECT_EQ(naoTransmitido[u"mensagem"_s].toString(),
+              u"O MDF-e emitido em contingência ainda não foi transmitido à SEFAZ."_s);
+    EXPECT_EQ(naoTransmitido[u"ID_SITUACAO"_s].toString(), u"P"_s);
+    EXPECT_EQ(naoTransmitido[u"cStat"_s].toInt(), 217);
+
     const TResultado transmitido = Rodar({u"enviar"_s, numero, u"1"_s, u"--json"_s});
     ASSERT_EQ(transmitido.Codigo, 0) << transmitido.Erro.toStdString() << transmitido.Saida.constData();
     const QJsonObject aprovado = QJsonDocument::fromJson(transmitido.Saida).object();
