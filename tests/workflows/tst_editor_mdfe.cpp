@@ -2241,10 +2241,26 @@ void TstEditorMDFe::contratantes()
                  c->edtNumeroContrato->setText(u"CT-10"_s);
              }),
              QStringList{suporte + u"Favor informar o valor global do contrato."_s});
+    // A CNPJ with letters typed in lower case: shown in capitals with the
+    // CNPJ's separators, kept as its capitals and digits.
+    QCOMPARE(incluir([&](TfrmMDFEcontratanteCADASTRO* c) {
+                 Digitar(c->edtNome, u"nova transportes"_s);
+                 Digitar(c->edtDocumento, u"12abc34501de35"_s);
+                 if (c->edtDocumento->text() != u"12.ABC.345/01DE-35"_s)
+                     FFalhas << c->edtDocumento->text();
+             }),
+             QStringList());
+    // The same CNPJ with a wrong check digit is refused as a numeric one is.
+    const QStringList letras =
+        incluir([&](TfrmMDFEcontratanteCADASTRO* c) { Digitar(c->edtDocumento, u"12abc34501de36"_s); });
+    QCOMPARE(letras.size(), 1);
+    QVERIFY2(letras.first().startsWith(suporte), qPrintable(letras.first()));
     QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
 
     RecordSet* c = FDtm->tabMDFE_CONTRATANTES();
-    QCOMPARE(c->RecordCount(), 2);
+    QCOMPARE(c->RecordCount(), 3);
+    QCOMPARE(c->Valor(2, u"CNPJ"_s).toString(), u"12ABC34501DE35"_s);
+    QCOMPARE(e->grdContratantes->Texto(2, 0), u"12.ABC.345/01DE-35"_s);
     QCOMPARE(e->grdContratantes->Texto(0, 0), u"123.456.789-09"_s);
     QCOMPARE(c->Valor(0, u"CNPJ"_s).toString(), u"12345678909"_s);
     QCOMPARE(c->Valor(0, u"XNOME"_s).toString(), u"MARIA SOUZA"_s);
@@ -2268,7 +2284,7 @@ void TstEditorMDFe::contratantes()
         [&] { e->btnContratanteAlterar->click(); });
     QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
     e->btnContratanteExcluir->click();
-    QCOMPARE(c->RecordCount(), 1);
+    QCOMPARE(c->RecordCount(), 2);
     QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
     e->btnCancelar->click();
 }

@@ -161,7 +161,7 @@ QString Rotulo(const TOpcoes& aOpcoes, const QVariant& aCodigo)
 QString Documento(const QVariant& aValor)
 {
     const QString texto = aValor.toString().trimmed();
-    static const QRegularExpression cpfCnpj(u"^([0-9]{11}|[0-9]{14})$"_s);
+    static const QRegularExpression cpfCnpj(u"^([0-9]{11}|[0-9A-Z]{12}[0-9]{2})$"_s);
     return cpfCnpj.match(texto).hasMatch() ? TfrmDefault::TFieldGetCPFCNPJFormat(texto) : texto;
 }
 
