@@ -261,6 +261,12 @@ TEST_F(CliEmissao, ContingenciaSemComunicacaoEDepoisTransmitida)
     EXPECT_EQ(Situacao(), u"P"_s);
     // A pending manifest is not issued in contingency again.
     EXPECT_EQ(Rodar({u"enviar"_s, u"--contingencia"_s, numero, u"1"_s}).Codigo, 1);
+    // Nor cancelled or closed before it is approved.
+    EXPECT_EQ(Rodar({u"cancelar"_s, numero, u"1"_s, u"--justificativa"_s, u"Carga desistida pelo cliente"_s})
+                  .Codigo,
+              1);
+    EXPECT_EQ(Rodar({u"encerrar"_s, numero, u"1"_s}).Codigo, 1);
+    EXPECT_EQ(Situacao(), u"P"_s);
 
     Controle(u"/faults/clear"_s);
     // Consulted before its transmission: not there yet, still pending.
