@@ -162,6 +162,29 @@ bool Conflito(const QSqlError& aErro)
     throw EKarvoDataException(aErro.text());
 }
 
+// Positions `q` on the manifest row of the company with the columns asked;
+// false when there is none. With `aTravar` the row is locked: WITH LOCK takes
+// the lock as the row is fetched, so a station holding it shows as an error
+// here, not as a missing row.
+bool LerLinhaMDFE(QSqlQuery& q, const QString& aColunas, int aEmpresa, const QVariant& vID,
+                  const QVariant& vID_SERIE, bool aTravar)
+{
+    if (!q.prepare(u"SELECT "_s + aColunas +
+                   u" FROM MDFE WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s +
+                   (aTravar ? u" WITH LOCK"_s : QString())))
+        ErroBanco(q.lastError());
+    q.addBindValue(aEmpresa);
+    q.addBindValue(vID);
+    q.addBindValue(vID_SERIE);
+    if (!q.exec())
+        ErroBanco(q.lastError());
+    if (q.next())
+        return true;
+    if (q.lastError().isValid())
+        ErroBanco(q.lastError());
+    return false;
+}
+
 // Runs one statement with bound values inside the caller's transaction.
 void Executar(QSqlDatabase& aBanco, const QString& aSQL, const QVariantList& aValores)
 {
@@ -727,21 +750,11 @@ QString TdtmMDFE::MotivoBloqueio(QSqlDatabase& aBanco, const QVariant& vID, cons
     // from a consultation) fills the status again. A signed XML without a
     // status is therefore a transmission whose outcome nobody saw.
     QSqlQuery q(aBanco);
-    if (!q.prepare(u"SELECT ID_SITUACAO, CASE WHEN XML_STRING IS NOT NULL AND XML_STATUS_CODIGO IS NULL "
-                   u"THEN 1 ELSE 0 END FROM MDFE WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s +
-                   (aTravar ? u" WITH LOCK"_s : QString())))
-        ErroBanco(q.lastError());
-    q.addBindValue(FEmitente->ID());
-    q.addBindValue(vID);
-    q.addBindValue(vID_SERIE);
-    if (!q.exec())
-        ErroBanco(q.lastError());
-    if (!q.next()) {
-        // WITH LOCK takes the lock as the row is fetched: a conflict shows here.
-        if (q.lastError().isValid())
-            ErroBanco(q.lastError());
+    if (!LerLinhaMDFE(
+            q,
+            u"ID_SITUACAO, CASE WHEN XML_STRING IS NOT NULL AND XML_STATUS_CODIGO IS NULL THEN 1 ELSE 0 END"_s,
+            FEmitente->ID(), vID, vID_SERIE, aTravar))
         return QString();
-    }
     const QString situacao = q.value(0).toString().trimmed();
     if (situacao != u"A"_s)
         return u"O MDF-e %1 série %2 não está aberto (situação: %3) e não pode ser alterado nem excluído."_s
@@ -1377,22 +1390,8 @@ void TdtmMDFE::Enviar()
     try {
         EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) {
             QSqlQuery q(b);
-            if (!q.prepare(
-                    u"SELECT ID_SITUACAO, XML_CHAVE FROM MDFE WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND "
-                    u"ID_SERIE = ? WITH LOCK"_s))
-                ErroBanco(q.lastError());
-            q.addBindValue(FEmitente->ID());
-            q.addBindValue(vID);
-            q.addBindValue(vID_SERIE);
-            if (!q.exec())
-                ErroBanco(q.lastError());
-            if (!q.next()) {
-                // WITH LOCK takes the lock as the row is fetched: a station
-                // sending the same manifest shows here, not as a missing row.
-                if (q.lastError().isValid())
-                    ErroBanco(q.lastError());
+            if (!LerLinhaMDFE(q, u"ID_SITUACAO, XML_CHAVE"_s, FEmitente->ID(), vID, vID_SERIE, true))
                 throw EKarvoDataException(u"O MDF-e não foi encontrado na base de dados."_s);
-            }
             const QString situacao = q.value(0).toString().trimmed();
             if (situacao != u"A"_s && situacao != u"P"_s)
                 throw EKarvoOperacaoRecusada(u"O MDF-e %1 série %2 não está aberto (situação: %3)."_s.arg(
@@ -1635,19 +1634,9 @@ QDateTime TdtmMDFE::EmitirContingencia()
     try {
         EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) {
             QSqlQuery q(b);
-            if (!q.prepare(u"SELECT ID_SITUACAO, XML_CHAVE, XML_STRING, XML_STATUS_CODIGO FROM MDFE WHERE "
-                           u"ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ? WITH LOCK"_s))
-                ErroBanco(q.lastError());
-            q.addBindValue(FEmitente->ID());
-            q.addBindValue(vID);
-            q.addBindValue(vID_SERIE);
-            if (!q.exec())
-                ErroBanco(q.lastError());
-            if (!q.next()) {
-                if (q.lastError().isValid())
-                    ErroBanco(q.lastError());
+            if (!LerLinhaMDFE(q, u"ID_SITUACAO, XML_CHAVE, XML_STRING, XML_STATUS_CODIGO"_s, FEmitente->ID(),
+                              vID, vID_SERIE, true))
                 throw EKarvoDataException(u"O MDF-e não foi encontrado na base de dados."_s);
-            }
             const QString situacao = q.value(0).toString().trimmed();
             if (situacao != u"A"_s)
                 throw EKarvoOperacaoRecusada(u"O MDF-e %1 série %2 não está aberto (situação: %3)."_s.arg(
