@@ -122,6 +122,7 @@ private slots:
     void filtros();
     void imprimirEventos();
     void carregamentoPosterior();
+    void prazoDaInclusao();
     void capturaDeTela();
 
 private:
@@ -763,6 +764,64 @@ void TstManutencaoMDFe::carregamentoPosterior()
     QVERIFY(FJanela->btnMDFEencerrar->isEnabled());
     FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = ?"_s, {id});
     FJanela->btnAtualizar->click();
+}
+
+void TstManutencaoMDFe::prazoDaInclusao()
+{
+    // A fixed "now": the rows are dated from it, not from the wall clock.
+    const QDateTime agora(QDate(2026, 3, 10), QTime(12, 0));
+    struct TLinha
+    {
+        int ID;
+        qint64 Minutos; // before agora
+        const char* Situacao;
+        bool Incluiu;
+    };
+    const QList<TLinha> linhas{
+        {961, 150 * 60 + 30, "E", false}, // 17 h 30 min left
+        {962, 170 * 60, "E", false},      // late
+        {963, 100 * 60, "E", false},      // under 144 hours: not yet
+        {964, 200 * 60, "E", true},       // has an inclusion
+        {965, 200 * 60, "C", false},      // cancelled
+    };
+    for (const TLinha& l : linhas) {
+        FBanco->Exec(u"DELETE FROM MDFE_EVENTO WHERE ID_MDFE = ?"_s, {l.ID});
+        FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = ?"_s, {l.ID});
+        FBanco->Exec(u"INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO, ID_SITUACAO, "
+                     u"IND_CARREGA_POSTERIOR) VALUES (1, ?, 1, ?, ?, 'S')"_s,
+                     {l.ID, agora.addSecs(-l.Minutos * 60), QString::fromLatin1(l.Situacao)});
+        if (l.Incluiu)
+            FBanco->Exec(
+                u"INSERT INTO MDFE_EVENTO (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_MDFE_EVENTO, TIPO, SEQUENCIA, "
+                u"STATUS) VALUES (1, ?, 1, 1, 'INCDFE', 1, 135)"_s,
+                {l.ID});
+    }
+    FInteracao.Mensagens.clear();
+    FJanela->AvisarCarregamentoPosterior(agora);
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(FInteracao.Mensagens,
+             QStringList{u"Atenção: MDF-e com carregamento posterior sem inclusão de DF-e:\n"
+                         u"Série 1 Número 962: prazo de 168 horas vencido\n"
+                         u"Série 1 Número 961: faltam 17 h\n"
+                         u"Após 168 horas a SEFAZ rejeita novos MDF-e do emitente (712). Inclua as NF-e ou "
+                         u"cancele o MDF-e."_s});
+    // Three days earlier none has passed 144 hours: no box.
+    FInteracao.Mensagens.clear();
+    FJanela->AvisarCarregamentoPosterior(agora.addDays(-3));
+    QVERIFY(FInteracao.Mensagens.isEmpty());
+    // "Atualizar" shows it too (these rows are long past any deadline now).
+    FJanela->btnAtualizar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(FInteracao.Mensagens.size(), 1);
+    QVERIFY(FInteracao.Mensagens.first().contains(u"Série 1 Número 961: prazo de 168 horas vencido"_s));
+    QVERIFY(!FInteracao.Mensagens.first().contains(u"Número 964"_s));
+    for (const TLinha& l : linhas) {
+        FBanco->Exec(u"DELETE FROM MDFE_EVENTO WHERE ID_MDFE = ?"_s, {l.ID});
+        FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = ?"_s, {l.ID});
+    }
+    FInteracao.Mensagens.clear();
+    FJanela->btnAtualizar->click();
+    QVERIFY(FInteracao.Mensagens.isEmpty());
 }
 
 void TstManutencaoMDFe::capturaDeTela()

@@ -212,6 +212,10 @@ TfrmMDFEmanutencao::TfrmMDFEmanutencao(TdtmMDFE* aDtm, QWidget* aParent)
     connect(FqryLista, &RecordSet::CursorMovido, this, [this] { AtualizarAcoes(); });
     connect(FqryLista, &RecordSet::LinhaAlterada, this, [this] { AtualizarAcoes(); });
     AtualizarAcoes();
+    // After the inherited re-reading of the list.
+    connect(btnAtualizar, &QPushButton::clicked, this, [this] {
+        TErroGeral::ExecutarProtegido([this] { AvisarCarregamentoPosterior(QDateTime::currentDateTime()); });
+    });
 
     EscolherArquivo = [this](const QString& aTitulo, const QString& aProposto, const QString& aFiltro) {
         QFileDialog dialogo(this, aTitulo, QString(), aFiltro);
@@ -417,6 +421,46 @@ void TfrmMDFEmanutencao::ExecutarPesquisa()
         FqryLista->SetParametro(u"FILTRO_FIM"_s, QDateTime(edtEmissaoFim->date().addDays(1), QTime(0, 0)));
     }
     TfrmDefaultConsulta::ExecutarPesquisa();
+}
+
+void TfrmMDFEmanutencao::PosOnShow()
+{
+    TfrmDefaultConsulta::PosOnShow();
+    AvisarCarregamentoPosterior(QDateTime::currentDateTime());
+}
+
+void TfrmMDFEmanutencao::AvisarCarregamentoPosterior(const QDateTime& aAgora) const
+{
+    constexpr qint64 HorasAviso = 144;
+    constexpr qint64 HorasPrazo = 168;
+    QSqlQuery q(FDtm->DtmDefault()->Banco());
+    q.prepare(
+        u"SELECT ID_SERIE, ID_MDFE, DATAHORA_EMISSAO FROM MDFE WHERE ID_EMPRESA = ? AND ID_SITUACAO = 'E' "
+        u"AND IND_CARREGA_POSTERIOR = 'S' AND DATAHORA_EMISSAO < ? AND NOT EXISTS (SELECT 1 FROM MDFE_EVENTO "
+        u"E "
+        u"WHERE E.ID_EMPRESA = MDFE.ID_EMPRESA AND E.ID_MDFE = MDFE.ID_MDFE AND E.ID_SERIE = MDFE.ID_SERIE "
+        u"AND E.TIPO = 'INCDFE') ORDER BY DATAHORA_EMISSAO, ID_SERIE, ID_MDFE"_s);
+    q.addBindValue(FDtm->Emitente()->ID());
+    q.addBindValue(aAgora.addSecs(-HorasAviso * 3600));
+    if (!q.exec())
+        throw EKarvoDataException(q.lastError().text());
+    QStringList linhas;
+    while (q.next()) {
+        // The remaining time in whole hours, rounded down.
+        const qint64 restante = aAgora.secsTo(q.value(2).toDateTime().addSecs(HorasPrazo * 3600));
+        linhas << u"Série %1 Número %2: %3"_s.arg(q.value(0).toInt())
+                      .arg(q.value(1).toInt())
+                      .arg(restante > 0 ? u"faltam %1 h"_s.arg(restante / 3600)
+                                        : u"prazo de 168 horas vencido"_s);
+    }
+    if (linhas.isEmpty())
+        return;
+    if (IInteracaoMDFe* i = FDtm->Interacao())
+        i->Mensagem(u"Atenção"_s,
+                    u"MDF-e com carregamento posterior sem inclusão de DF-e:\n"_s + linhas.join(u'\n') +
+                        u"\nApós 168 horas a SEFAZ rejeita novos MDF-e do emitente (712). Inclua as NF-e ou "
+                        u"cancele o MDF-e."_s,
+                    IInteracaoMDFe::TTipoMensagem::Aviso);
 }
 
 QString TfrmMDFEmanutencao::Situacao() const

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QDateTime>
 #include <QString>
 
 #include "ui/TfrmDefaultConsulta.h"
@@ -95,9 +96,16 @@ public:
     void ConsultarNaoEncerrados();
     // Re-reads the list with the narrowing chosen above.
     void Filtrar();
+    // The company's approved manifests with carregamento posterior and no DF-e
+    // inclusion issued more than 144 hours before aAgora, in one warning
+    // (nothing when there is none): after 168 hours the authorizer refuses
+    // every new manifest of the emitter. Shown when the window opens and after
+    // every "Atualizar".
+    void AvisarCarregamentoPosterior(const QDateTime& aAgora) const;
 
 protected:
     void ExecutarPesquisa() override;
+    void PosOnShow() override;
 
 private:
     void CriarFiltros();
