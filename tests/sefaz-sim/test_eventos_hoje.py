@@ -4,6 +4,7 @@ payment (110118) and closing by the owner of the traction vehicle (110112
 with indEncPorTerceiro), registered with their rules and returned by the
 consultation."""
 
+import datetime
 import re
 
 import pytest
@@ -245,3 +246,23 @@ def test_event_identifier_of_sequence_100(sim, pki):
     reply = sim.evento(event_xml("110118", m.key, alt_detail(nprot), seq=100,
                                  ident="ID110118%s100" % m.key))
     assert reply.cstat == "636"  # the identifier is right; the sequence is above the limit
+
+
+@pytest.mark.parametrize("included", [False, True], ids=["without inclusion", "with an inclusion"])
+def test_issuing_after_168_hours_of_a_manifest_without_inclusion(sim, pki, included):
+    m, nprot = approve(sim, pki, "posterior")
+    if included:
+        assert send(sim, "110115", m.key, inc_detail(nprot)).cstat == "135"
+    # 167 hours later the emitter still issues.
+    sim.control("/clock", advance=167 * 3600)
+    second = Manifest(nMDF="2", placa="OUT0R98", dhEmi=now_brt() + datetime.timedelta(hours=167))
+    assert sim.sinc(second.signed(pki)).cstat == "100"
+    # Past 168 hours every new manifest of the emitter is refused, until the inclusion.
+    sim.control("/clock", advance=2 * 3600)
+    third = Manifest(nMDF="3", placa="OUT0R97", dhEmi=now_brt() + datetime.timedelta(hours=169))
+    reply = sim.sinc(third.signed(pki))
+    if included:
+        assert reply.cstat == "100", reply.xmotivo
+    else:
+        assert reply.cstat == "712"
+        assert m.key in reply.xmotivo

@@ -56,6 +56,12 @@ def included_nfes(m):
     return {k for ev in m.get("eventos", []) for k in ev.get("nfes", [])}
 
 
+def blocks_emitter(m):
+    """A manifest with carregamento posterior and no DF-e inclusion yet."""
+    posterior = child_text(_inf(m), "ide/indCarregaPosterior") == "1"
+    return posterior and not any(ev["tpEvento"] == "110115" for ev in m.get("eventos", []))
+
+
 def check(tp, seq, author, detail, m, municipios, uf_codes, key_dv):
     """First failure of the event's rules as (code, suffix), or None."""
     d = lambda name: child_text(detail, name)  # noqa: E731

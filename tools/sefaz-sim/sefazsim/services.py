@@ -407,6 +407,13 @@ class Simulator:
                 if m["emit"] == emit and parse_dh(m["dhRecbto"]) < now - datetime.timedelta(days=30):
                     raise Reject(686, " [chMDFe Não Encerrada:%s][NroProtocolo:%s]" % (m["chMDFe"], m["nProt"]))
 
+        # A manifest with carregamento posterior and no DF-e inclusion blocks its emitter after 168 hours.
+        for m in self.store.manifests():
+            if (m["situacao"] == "autorizado" and m["emit"] == emit
+                    and parse_dh(m["dhRecbto"]) < now - datetime.timedelta(hours=168)
+                    and eventos.blocks_emitter(m)):
+                raise Reject(712, " [chMDFe:%s]" % m["chMDFe"])
+
         counts = {"qCTe": len(inf.findall(".//" + N + "infCTe")), "qNFe": len(inf.findall(".//" + N + "infNFe")),
                   "qMDFe": len(inf.findall(".//" + N + "infMDFeTransp"))}
         for tag, count in counts.items():
