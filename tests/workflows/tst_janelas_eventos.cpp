@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -71,6 +72,7 @@ private slots:
     void confirmacaoServico();
     void encerramentoTerceiro();
     void eventosTerceiros();
+    void pagamentoOperacao();
 
 private:
     int Eventos(const QString& aTipo)
@@ -296,6 +298,62 @@ void TstJanelasEventos::eventosTerceiros()
     janela.btnFechar->click();
     QVERIFY(!janela.isVisible());
     FBanco->Exec(u"DELETE FROM MDFE_EVENTO_TERCEIRO"_s);
+}
+
+void TstJanelasEventos::pagamentoOperacao()
+{
+    FErros.clear();
+    TfrmMDFEpagamentoOperacao janela(FDtm.get(), Processado());
+    QCOMPARE(janela.windowTitle(), u"Pagamento da Operação de Transporte"_s);
+    QCOMPARE(janela.edtQtdViagens->value(), 1);
+    QCOMPARE(janela.edtNroViagem->value(), 1);
+    QCOMPARE(janela.edtQtdViagens->maximum(), 99999);
+    // The manifest carries no payment: the list starts empty.
+    QCOMPARE(janela.grdPagamentos->rowCount(), 0);
+    QVERIFY(!janela.btnExcluir->isEnabled());
+    janela.show();
+    janela.btnConfirmar->click();
+    QCOMPARE(FErros.size(), 1);
+    QVERIFY2(FErros.last().contains(u"Favor informar ao menos um pagamento."_s), qPrintable(FErros.last()));
+
+    // Two payments; "Excluir" removes the selected one.
+    for (const QString& nome : {u"PRIMEIRO PAGADOR"_s, u"SEGUNDO PAGADOR"_s}) {
+        TinfPagCollectionItem& p = janela.Pagamentos.Add();
+        p.xNome = nome;
+        p.CNPJCPF = u"52998224725"_s;
+        p.vContrato = 1500.5;
+        p.indPag = TIndPagMDFe::ipVista;
+        auto& comp = p.Comp.Add();
+        comp.tpComp = TTipoCompMDFe::tcpFrete;
+        comp.vComp = 1500.5;
+        p.infBanc.PIX = u"fiscal@pagador.com.br"_s;
+    }
+    janela.MostrarPagamentos();
+    QCOMPARE(janela.grdPagamentos->rowCount(), 2);
+    QCOMPARE(janela.grdPagamentos->item(1, 2)->text(), u"1.500,50"_s);
+    QCOMPARE(janela.grdPagamentos->item(1, 3)->text(), u"À vista"_s);
+    janela.grdPagamentos->setCurrentCell(0, 0);
+    janela.btnExcluir->click();
+    QCOMPARE(janela.Pagamentos.Count(), 1);
+    QCOMPARE(janela.grdPagamentos->item(0, 0)->text(), u"SEGUNDO PAGADOR"_s);
+
+    janela.edtQtdViagens->setValue(2);
+    janela.edtNroViagem->setValue(3);
+    janela.btnConfirmar->click();
+    QVERIFY2(
+        FErros.last().contains(u"O número da viagem não pode ser maior que a quantidade total de viagens."_s),
+        qPrintable(FErros.last()));
+    // The manifest's vehicle owner is not a TAC Agregado (723): nothing sent nor stored.
+    janela.edtNroViagem->setValue(2);
+    janela.btnConfirmar->click();
+    QCOMPARE(FErros.size(), 3);
+    QVERIFY2(
+        FErros.last().contains(
+            u"O pagamento da operação só pode ser informado para veículo de proprietário TAC Agregado."_s),
+        qPrintable(FErros.last()));
+    QVERIFY(janela.isVisible());
+    QCOMPARE(Eventos(u"PAGTO"_s), 0);
+    Foto(janela, u"pagamento-operacao"_s);
 }
 
 QTEST_MAIN(TstJanelasEventos)

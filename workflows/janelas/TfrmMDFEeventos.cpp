@@ -9,8 +9,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -18,6 +20,7 @@
 #include "companies/TEmitenteClass.h"
 #include "data/EKarvoDataException.h"
 #include "data/TdtmDefault.h"
+#include "fiscal/TEventoMDFe.h"
 #include "fiscal/TKarvoMDFe.h"
 #include "mdfe/model/TMDFe.h"
 #include "mdfe/xml/ChaveAcesso.h"
@@ -127,6 +130,109 @@ void TfrmMDFEinclusaoCondutor::Confirmar()
     if (!eventos.IncluirCondutor(FXml, edtNome->text(), edtCPF->text()))
         return;
     Informar(FDtm, windowTitle(), u"Inclusão de condutor registrada!"_s);
+    TfrmDefaultClean::Confirmar();
+}
+
+// --- payment of the transport operation ---------------------------------------
+
+TfrmMDFEpagamentoOperacao::TfrmMDFEpagamentoOperacao(TdtmMDFE* aDtm, const QByteArray& aXmlMDFe,
+                                                     QWidget* aParent)
+    : TfrmDefaultClean(aParent), FDtm(aDtm), FXml(aXmlMDFe)
+{
+    setWindowTitle(u"Pagamento da Operação de Transporte"_s);
+    TManifestos& lista = FDtm->KarvoMDFe().Manifestos();
+    lista.Clear();
+    lista.LoadFromString(FXml, false);
+    const TMDFe* mdfe = lista.Count() > 0 ? &lista.Items(0).MDFe() : nullptr;
+    auto* lc = new QVBoxLayout(Conteudo());
+    lc->addWidget(DadosPrincipais(Conteudo(), mdfe));
+
+    auto* viagens = new QGroupBox(u"Viagens"_s, Conteudo());
+    auto* f = new QFormLayout(viagens);
+    const auto numero = [&](const QString& aNome) {
+        auto* e = new QSpinBox(viagens);
+        e->setObjectName(aNome);
+        e->setRange(1, 99999);
+        e->setValue(1);
+        return e;
+    };
+    edtQtdViagens = numero(u"edtQtdViagens"_s);
+    edtNroViagem = numero(u"edtNroViagem"_s);
+    f->addRow(u"Quantidade total de viagens*"_s, edtQtdViagens);
+    f->addRow(u"Número da viagem deste MDF-e*"_s, edtNroViagem);
+    lc->addWidget(viagens);
+
+    auto* pagamentos = new QGroupBox(u"Pagamentos do Frete"_s, Conteudo());
+    auto* lp = new QVBoxLayout(pagamentos);
+    auto* botoes = new QHBoxLayout;
+    btnExcluir = new QPushButton(u"Excluir"_s, pagamentos);
+    btnExcluir->setObjectName(u"btnExcluir"_s);
+    botoes->addWidget(btnExcluir);
+    botoes->addStretch(1);
+    lp->addLayout(botoes);
+    grdPagamentos = new QTableWidget(0, 4, pagamentos);
+    grdPagamentos->setObjectName(u"grdPagamentos"_s);
+    grdPagamentos->setHorizontalHeaderLabels(
+        {u"Responsável"_s, u"CNPJ/CPF/Id. Estrangeiro"_s, u"Valor do Contrato"_s, u"Forma de Pagamento"_s});
+    grdPagamentos->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdPagamentos->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdPagamentos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdPagamentos->verticalHeader()->hide();
+    grdPagamentos->horizontalHeader()->setStretchLastSection(true);
+    grdPagamentos->setMinimumWidth(620);
+    lp->addWidget(grdPagamentos);
+    lc->addWidget(pagamentos);
+    connect(btnExcluir, &QPushButton::clicked, this, [this] { ExcluirPagamento(); });
+
+    if (mdfe)
+        for (const TinfPagCollectionItem& p : mdfe->rodo.infANTT.infPag)
+            CopiarInfPag(p, Pagamentos.Add());
+    MostrarPagamentos();
+}
+
+int TfrmMDFEpagamentoOperacao::Informar(TdtmMDFE* aDtm, const QByteArray& axml_mdfe, QWidget* aParent)
+{
+    TfrmMDFEpagamentoOperacao janela(aDtm, axml_mdfe, aParent);
+    return janela.exec();
+}
+
+void TfrmMDFEpagamentoOperacao::MostrarPagamentos()
+{
+    grdPagamentos->setRowCount(0);
+    for (const TinfPagCollectionItem& p : Pagamentos) {
+        const int linha = grdPagamentos->rowCount();
+        grdPagamentos->insertRow(linha);
+        const QStringList textos{p.xNome, p.CNPJCPF.isEmpty() ? p.idEstrangeiro : p.CNPJCPF,
+                                 QLocale(QLocale::Portuguese, QLocale::Brazil).toString(p.vContrato, 'f', 2),
+                                 p.indPag == TIndPagMDFe::ipVista ? u"À vista"_s : u"A prazo"_s};
+        for (int c = 0; c < textos.size(); ++c)
+            grdPagamentos->setItem(linha, c, new QTableWidgetItem(textos[c]));
+    }
+    grdPagamentos->resizeColumnsToContents();
+    btnExcluir->setEnabled(grdPagamentos->rowCount() > 0);
+}
+
+void TfrmMDFEpagamentoOperacao::ExcluirPagamento()
+{
+    const int linha = grdPagamentos->currentRow();
+    if (linha < 0 || linha >= Pagamentos.Count())
+        return;
+    TinfPagCollection restantes;
+    for (int i = 0; i < Pagamentos.Count(); ++i)
+        if (i != linha)
+            CopiarInfPag(Pagamentos.Items(i), restantes.Add());
+    Pagamentos.Clear();
+    for (const TinfPagCollectionItem& p : restantes)
+        CopiarInfPag(p, Pagamentos.Add());
+    MostrarPagamentos();
+}
+
+void TfrmMDFEpagamentoOperacao::Confirmar()
+{
+    TEventosMDFe eventos(*FDtm);
+    if (!eventos.InformarPagamento(FXml, edtQtdViagens->value(), edtNroViagem->value(), Pagamentos))
+        return;
+    ::Informar(FDtm, windowTitle(), u"Pagamento da operação registrado!"_s);
     TfrmDefaultClean::Confirmar();
 }
 

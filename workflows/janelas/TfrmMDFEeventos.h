@@ -6,12 +6,14 @@
 #include <QDate>
 #include <QDialog>
 
+#include "mdfe/model/TMDFe.h"
 #include "ui/TfrmDefaultClean.h"
 
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
 class TdtmMDFE;
 
@@ -66,6 +68,35 @@ private:
     QByteArray FXml;
     int FID = 0;
     int FSerie = 0;
+};
+
+// Payment of the transport operation (110116) of an approved road manifest
+// whose traction vehicle's owner is a TAC Agregado. The payment list starts
+// with the manifest's own payments; "Excluir" removes the selected one.
+class TfrmMDFEpagamentoOperacao : public TfrmDefaultClean
+{
+    Q_OBJECT
+public:
+    TfrmMDFEpagamentoOperacao(TdtmMDFE* aDtm, const QByteArray& aXmlMDFe, QWidget* aParent = nullptr);
+    static int Informar(TdtmMDFE* aDtm, const QByteArray& axml_mdfe, QWidget* aParent = nullptr);
+
+    QSpinBox* edtQtdViagens = nullptr;
+    QSpinBox* edtNroViagem = nullptr;
+    QPushButton* btnExcluir = nullptr;
+    QTableWidget* grdPagamentos = nullptr;
+    // The payments sent, in the list's order.
+    TinfPagCollection Pagamentos;
+
+    // The list shows Pagamentos again.
+    void MostrarPagamentos();
+    void ExcluirPagamento();
+
+protected:
+    void Confirmar() override;
+
+private:
+    TdtmMDFE* FDtm;
+    QByteArray FXml;
 };
 
 // Confirmation of the service (110117) as a contracting party of another company's manifest.
