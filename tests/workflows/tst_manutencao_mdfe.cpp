@@ -123,6 +123,7 @@ private slots:
     void imprimirEventos();
     void carregamentoPosterior();
     void prazoDaInclusao();
+    void contingencia();
     void capturaDeTela();
 
 private:
@@ -143,6 +144,7 @@ private:
     QStringList FErros;
     int FManifestos[4] = {};
     int FPaginasPreview = -1;
+    QString FArquivoPreview = u"manutencao-visualizar.png"_s;
 };
 
 void TstManutencaoMDFe::initTestCase()
@@ -173,7 +175,7 @@ void TstManutencaoMDFe::initTestCase()
         if (const QString pasta = qEnvironmentVariable("KARVO_SCREENSHOT_DIR"); !pasta.isEmpty()) {
             aDialogo.resize(1000, 700);
             QTest::qWait(100);
-            aDialogo.grab().save(pasta + u"/manutencao-visualizar.png"_s);
+            aDialogo.grab().save(pasta + u'/' + FArquivoPreview);
         }
         aDialogo.reject();
     };
@@ -250,9 +252,9 @@ void TstManutencaoMDFe::listaSemXml()
     QStringList colunas;
     for (const TColuna& c : FJanela->qryDefault()->Colunas())
         colunas << c.Nome;
-    QCOMPARE(colunas,
-             (QStringList{u"ID_MDFE"_s, u"ID_SERIE"_s, u"SITUACAO"_s, u"DATAHORA_EMISSAO"_s, u"XML_CHAVE"_s,
-                          u"ID_SITUACAO"_s, u"IND_CARREGA_POSTERIOR"_s, u"QTD_INCDFE"_s}));
+    QCOMPARE(colunas, (QStringList{u"ID_MDFE"_s, u"ID_SERIE"_s, u"SITUACAO"_s, u"DATAHORA_EMISSAO"_s,
+                                   u"XML_CHAVE"_s, u"ID_SITUACAO"_s, u"IND_CARREGA_POSTERIOR"_s,
+                                   u"XML_STATUS_CODIGO"_s, u"QTD_INCDFE"_s}));
     QCOMPARE(FJanela->windowTitle(), u"MDFe Manutenção"_s);
     QVERIFY(!FJanela->grpPesquisa->isVisible());
     auto* modelo = FJanela->dbGrid->model();
@@ -263,6 +265,7 @@ void TstManutencaoMDFe::listaSemXml()
     QVERIFY(FJanela->dbGrid->isColumnHidden(5));
     QVERIFY(FJanela->dbGrid->isColumnHidden(6));
     QVERIFY(FJanela->dbGrid->isColumnHidden(7));
+    QVERIFY(FJanela->dbGrid->isColumnHidden(8));
     QCOMPARE(FJanela->dbGrid->columnWidth(2), 110);
     QCOMPARE(FJanela->qryDefault()->RecordCount(), 4);
 }
@@ -278,6 +281,7 @@ void TstManutencaoMDFe::habilitacao_data()
     QTest::newRow("F closed") << u"F"_s << u"Encerrado"_s << QList<bool>{false, false, true, true, true};
     QTest::newRow("C cancelled") << u"C"_s << u"Cancelado"_s << QList<bool>{false, false, true, false, true};
     QTest::newRow("D denied") << u"D"_s << u"Denegado"_s << QList<bool>{false, false, false, false, true};
+    QTest::newRow("P contingency") << u"P"_s << u"Pendente"_s << QList<bool>{true, false, true, true, true};
 }
 
 void TstManutencaoMDFe::habilitacao()
@@ -295,6 +299,7 @@ void TstManutencaoMDFe::habilitacao()
     Selecionar(id);
     QCOMPARE(SituacaoNaLista(), texto);
     QCOMPARE(FJanela->btnMDFEenviar->isEnabled(), habilitados[0]);
+    QCOMPARE(FJanela->btnMDFEcontingencia->isEnabled(), situacao == u"A"_s);
     QCOMPARE(FJanela->btnMDFEencerrar->isEnabled(), habilitados[1]);
     QCOMPARE(FJanela->btnMDFEcancelar->isEnabled(), habilitados[1]);
     QCOMPARE(FJanela->btnMDFEconsultar->isEnabled(), habilitados[2]);
@@ -306,7 +311,7 @@ void TstManutencaoMDFe::habilitacao()
     // the events on other companies' manifests are always offered.
     QCOMPARE(FJanela->actIncluirCondutor->isEnabled(), habilitados[1]);
     QVERIFY(!FJanela->actIncluirDFe->isEnabled()); // no carregamento posterior
-    QCOMPARE(FJanela->actImprimirEventos->isEnabled(), habilitados[2]);
+    QCOMPARE(FJanela->actImprimirEventos->isEnabled(), habilitados[2] && situacao != u"P"_s);
     QVERIFY(FJanela->btnMDFEeventos->isEnabled());
     QVERIFY(FJanela->actEventosTerceiros->isEnabled());
     FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = ?"_s, {id});
@@ -317,10 +322,10 @@ void TstManutencaoMDFe::habilitacao()
     FJanela->btnFiltrar->click();
     if (FJanela->qryDefault()->Vazio()) {
         for (QWidget* b : std::initializer_list<QWidget*>{
-                 FJanela->btnMDFEenviar, FJanela->btnMDFEencerrar, FJanela->btnMDFEcancelar,
-                 FJanela->btnMDFEconsultar, FJanela->btnMDFEpdfEXPORT, FJanela->btnMDFExmlEXPORT,
-                 FJanela->btnMDFEimprimir, FJanela->btnMDFEvisualizar, FJanela->btnMDFEduplicar,
-                 FJanela->btnAlterar, FJanela->btnExcluir})
+                 FJanela->btnMDFEenviar, FJanela->btnMDFEcontingencia, FJanela->btnMDFEencerrar,
+                 FJanela->btnMDFEcancelar, FJanela->btnMDFEconsultar, FJanela->btnMDFEpdfEXPORT,
+                 FJanela->btnMDFExmlEXPORT, FJanela->btnMDFEimprimir, FJanela->btnMDFEvisualizar,
+                 FJanela->btnMDFEduplicar, FJanela->btnAlterar, FJanela->btnExcluir})
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         QVERIFY(FJanela->btnSTATUSconsultar->isEnabled());
         QVERIFY(FJanela->btnAtualizar->isEnabled());
@@ -822,6 +827,82 @@ void TstManutencaoMDFe::prazoDaInclusao()
     FInteracao.Mensagens.clear();
     FJanela->btnAtualizar->click();
     QVERIFY(FInteracao.Mensagens.isEmpty());
+}
+
+void TstManutencaoMDFe::contingencia()
+{
+    const int id = Compor(u"QRS6T78"_s);
+    FJanela->btnAtualizar->click();
+    Selecionar(id);
+    QVERIFY(FJanela->btnMDFEcontingencia->isEnabled());
+    QCOMPARE(FJanela->btnMDFEcontingencia->text(), u"Emitir em Contingência"_s);
+    QCOMPARE(FJanela->btnMDFEcontingencia->toolTip(),
+             u"Emitir o MDF-e em contingência off-line (sem comunicação com a SEFAZ)"_s);
+
+    // The tax administration out of reach until cleared.
+    simulador::Controle(u"/fault?kind=drop&process=0&count=0"_s);
+    FInteracao.Resposta = false;
+    FJanela->btnMDFEcontingencia->click();
+    QCOMPARE(
+        FInteracao.Perguntas.last(),
+        u"Contingência: A emissão em contingência só deve ser usada quando não for possível transmitir o "
+        u"MDF-e à SEFAZ. O MDF-e terá de ser transmitido em até 168 horas. Deseja emitir o MDF-e em "
+        u"contingência ?"_s);
+    QCOMPARE(Situacao(id), u"A"_s);
+    FInteracao.Resposta = true;
+    FPaginasPreview = -1;
+    FArquivoPreview = u"manutencao-contingencia-damdfe.png"_s;
+    FJanela->btnMDFEcontingencia->click();
+    FArquivoPreview = u"manutencao-visualizar.png"_s;
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(Situacao(id), u"P"_s);
+    const QString chave = Coluna(id, u"XML_CHAVE"_s);
+    QCOMPARE(chave.size(), 44);
+    QCOMPARE(chave.at(34), u'2');
+    QVERIFY2(
+        FInteracao.Mensagens.last().startsWith(
+            u"Contingência: MDF-e emitido em contingência. Transmita-o à SEFAZ pelo botão Enviar MDF-e"_s),
+        qPrintable(FInteracao.Mensagens.join(u'\n')));
+    QVERIFY2(FPaginasPreview > 0, "the DAMDFE of the contingency was not shown");
+    // The list stays on it, pending: to be transmitted, consulted, printed and exported only.
+    QCOMPARE(FJanela->qryDefault()->Valor(u"ID_MDFE"_s).toInt(), id);
+    QCOMPARE(SituacaoNaLista(), u"Pendente"_s);
+    QVERIFY(FJanela->btnMDFEenviar->isEnabled());
+    QVERIFY(FJanela->btnMDFEconsultar->isEnabled());
+    for (QWidget* b :
+         std::initializer_list<QWidget*>{FJanela->btnMDFEcontingencia, FJanela->btnMDFEencerrar,
+                                         FJanela->btnMDFEcancelar, FJanela->btnAlterar, FJanela->btnExcluir})
+        QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+
+    // The exported XML is the signed one as stored, with the QR-code signature.
+    QTemporaryDir destino;
+    const QString arquivo = destino.filePath(u"contingencia.xml"_s);
+    FJanela->EscolherArquivo = [&](const QString&, const QString&, const QString&) { return arquivo; };
+    FJanela->btnMDFExmlEXPORT->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QFile f(arquivo);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray gravado = f.readAll();
+    QVERIFY(gravado.contains("&amp;sign="));
+    QVERIFY(gravado.contains((u"MDFe"_s + chave).toUtf8()));
+    QVERIFY(gravado.contains("<tpEmis>2</tpEmis>"));
+
+    // Still out of reach: the transmission fails and the manifest stays pending.
+    FJanela->btnMDFEenviar->click();
+    QCOMPARE(Situacao(id), u"P"_s);
+    FErros.clear();
+
+    simulador::Controle(u"/faults/clear"_s);
+    FInteracao.Mensagens.clear();
+    FJanela->btnMDFEenviar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QVERIFY2(
+        FInteracao.Mensagens.contains(u"Aviso!: MDF-e emitido em contingência autorizado com sucesso!"_s),
+        qPrintable(FInteracao.Mensagens.join(u'\n')));
+    QCOMPARE(Situacao(id), u"E"_s);
+    QCOMPARE(Coluna(id, u"XML_CHAVE"_s), chave);
+    QCOMPARE(SituacaoNaLista(), u"Autorizado"_s);
+    QVERIFY(!FJanela->btnMDFEcontingencia->isEnabled());
 }
 
 void TstManutencaoMDFe::capturaDeTela()

@@ -54,8 +54,9 @@ namespace {
 // whole just to show the list.
 const QString SQLLista =
     u"SELECT ID_MDFE, ID_SERIE, CAST(CASE ID_SITUACAO WHEN 'E' THEN 'Autorizado' WHEN 'C' THEN 'Cancelado' "
-    u"WHEN 'D' THEN 'Denegado' WHEN 'A' THEN 'Aberto' WHEN 'F' THEN 'Encerrado' ELSE '' END AS VARCHAR(10)) "
-    u"AS SITUACAO, DATAHORA_EMISSAO, XML_CHAVE, ID_SITUACAO, IND_CARREGA_POSTERIOR, "
+    u"WHEN 'D' THEN 'Denegado' WHEN 'A' THEN 'Aberto' WHEN 'F' THEN 'Encerrado' WHEN 'P' THEN 'Pendente' "
+    u"ELSE '' END AS VARCHAR(10)) "
+    u"AS SITUACAO, DATAHORA_EMISSAO, XML_CHAVE, ID_SITUACAO, IND_CARREGA_POSTERIOR, XML_STATUS_CODIGO, "
     u"(SELECT COUNT(*) FROM MDFE_EVENTO E WHERE E.ID_EMPRESA = MDFE.ID_EMPRESA AND E.ID_MDFE = MDFE.ID_MDFE "
     u"AND E.ID_SERIE = MDFE.ID_SERIE AND E.TIPO = 'INCDFE') AS QTD_INCDFE "
     u"FROM MDFE WHERE ID_EMPRESA = :ID_EMPRESA"_s;
@@ -91,6 +92,8 @@ QColor CorSituacao(const QString& aSituacao)
         return QColor(0xC0, 0x20, 0x20); // cancelled
     if (aSituacao == u"D"_s)
         return QColor(0x60, 0x20, 0x80); // denied
+    if (aSituacao == u"P"_s)
+        return QColor(0xD0, 0x50, 0x00); // issued in contingency: still to be transmitted
     return QColor(0x90, 0x90, 0x90);
 }
 
@@ -243,6 +246,8 @@ QString TfrmMDFEmanutencao::TextoSituacao(const QString& aSituacao)
         return u"Aberto"_s;
     if (s == u"F"_s)
         return u"Encerrado"_s;
+    if (s == u"P"_s)
+        return u"Pendente"_s;
     return QString();
 }
 
@@ -253,7 +258,7 @@ void TfrmMDFEmanutencao::CriarFiltros()
     cmbSituacao = new QComboBox(this);
     cmbSituacao->setObjectName(u"cmbSituacao"_s);
     cmbSituacao->addItem(u"Todas"_s, QString());
-    for (const QString& s : {u"A"_s, u"E"_s, u"F"_s, u"C"_s, u"D"_s})
+    for (const QString& s : {u"A"_s, u"P"_s, u"E"_s, u"F"_s, u"C"_s, u"D"_s})
         cmbSituacao->addItem(IconeSituacao(s), TextoSituacao(s), s);
     linha->addWidget(cmbSituacao);
     linha->addSpacing(12);
@@ -308,6 +313,10 @@ void TfrmMDFEmanutencao::CriarComandos()
                                  u"Criar um MDF-e novo com os dados do selecionado"_s, u"edit-copy"_s, this);
     btnMDFEenviar =
         BotaoTexto(u"btnMDFEenviar"_s, u"Enviar MDF-e"_s, u"Enviar"_s, u"mail-send-receive"_s, this);
+    btnMDFEcontingencia =
+        BotaoTexto(u"btnMDFEcontingencia"_s, u"Emitir em Contingência"_s,
+                   u"Emitir o MDF-e em contingência off-line (sem comunicação com a SEFAZ)"_s,
+                   u"dialog-warning"_s, this);
     btnMDFEencerrar =
         BotaoTexto(u"btnMDFEencerrar"_s, u"Encerrar MDF-e"_s, u"Encerrar MDF-e"_s, u"finish"_s, this);
     btnMDFEcancelar =
@@ -346,8 +355,8 @@ void TfrmMDFEmanutencao::CriarComandos()
                 comandos = l;
     Q_ASSERT_X(comandos, "TfrmMDFEmanutencao", "the base window's command line is missing");
     int posicao = comandos->indexOf(btnExcluir) + 1;
-    for (QWidget* w : std::initializer_list<QWidget*>{btnMDFEduplicar, btnMDFEenviar, btnMDFEencerrar,
-                                                      btnMDFEcancelar, btnMDFEeventos})
+    for (QWidget* w : std::initializer_list<QWidget*>{btnMDFEduplicar, btnMDFEenviar, btnMDFEcontingencia,
+                                                      btnMDFEencerrar, btnMDFEcancelar, btnMDFEeventos})
         comandos->insertWidget(posicao++, w);
     posicao = comandos->indexOf(btnAtualizar) + 1;
     comandos->insertSpacing(posicao++, 6);
@@ -359,6 +368,7 @@ void TfrmMDFEmanutencao::CriarComandos()
         return [aAcao] { TErroGeral::ExecutarProtegido(aAcao); };
     };
     connect(btnMDFEenviar, &QPushButton::clicked, this, protegido([this] { EnviarMDFe(); }));
+    connect(btnMDFEcontingencia, &QPushButton::clicked, this, protegido([this] { EmitirContingencia(); }));
     connect(btnMDFEencerrar, &QPushButton::clicked, this, protegido([this] { EncerrarMDFe(); }));
     connect(btnMDFEcancelar, &QPushButton::clicked, this, protegido([this] { CancelarMDFe(); }));
     connect(btnMDFEduplicar, &QPushButton::clicked, this, protegido([this] { DuplicarMDFe(); }));
@@ -486,10 +496,14 @@ void TfrmMDFEmanutencao::AtualizarAcoes()
     const QString s = Situacao();
     const bool aberto = s == u"A"_s;
     const bool autorizado = s == u"E"_s;
+    // Issued in contingency: to be transmitted; it can be consulted, printed
+    // and exported as signed, and nothing else.
+    const bool pendente = s == u"P"_s;
     btnInserir->setEnabled(btnInserir->isEnabled() && bool(FFormCadastro));
     btnAlterar->setEnabled(aberto && bool(FFormCadastro));
     btnExcluir->setEnabled(aberto && bool(FFormCadastro));
-    btnMDFEenviar->setEnabled(aberto);
+    btnMDFEenviar->setEnabled(aberto || pendente);
+    btnMDFEcontingencia->setEnabled(aberto);
     btnMDFEencerrar->setEnabled(autorizado);
     // Carregamento posterior: the documents come by inclusion events, and a
     // manifest that has one can no longer be cancelled (the authorizer's 710).
@@ -500,9 +514,9 @@ void TfrmMDFEmanutencao::AtualizarAcoes()
     actIncluirCondutor->setEnabled(autorizado);
     actIncluirDFe->setEnabled(autorizado && posterior);
     actImprimirEventos->setEnabled(autorizado || s == u"F"_s || s == u"C"_s);
-    btnMDFEconsultar->setEnabled(autorizado || s == u"F"_s || s == u"C"_s);
-    btnMDFEpdfEXPORT->setEnabled(autorizado || s == u"F"_s);
-    btnMDFExmlEXPORT->setEnabled(autorizado || s == u"F"_s);
+    btnMDFEconsultar->setEnabled(autorizado || pendente || s == u"F"_s || s == u"C"_s);
+    btnMDFEpdfEXPORT->setEnabled(autorizado || pendente || s == u"F"_s);
+    btnMDFExmlEXPORT->setEnabled(autorizado || pendente || s == u"F"_s);
     btnMDFEimprimir->setEnabled(linha);
     btnMDFEvisualizar->setEnabled(linha);
     btnMDFEduplicar->setEnabled(linha);
@@ -510,10 +524,23 @@ void TfrmMDFEmanutencao::AtualizarAcoes()
 
 QByteArray TfrmMDFEmanutencao::XmlProcessado() const
 {
-    const QByteArray xml = FDtm->LerXmlArmazenado(Numero(), Serie()).Processado;
+    const QByteArray xml =
+        Situacao() == u"P"_s ? XmlContingencia() : FDtm->LerXmlArmazenado(Numero(), Serie()).Processado;
     if (xml.isEmpty())
         throw EKarvoMDFeException(u"XML da Manifesto Eletrônico não foi encontrado."_s);
     return xml;
+}
+
+QByteArray TfrmMDFEmanutencao::XmlContingencia() const
+{
+    QSqlQuery q(FDtm->DtmDefault()->Banco());
+    q.prepare(u"SELECT XML_STRING FROM MDFE WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ?"_s);
+    q.addBindValue(FDtm->Emitente()->ID());
+    q.addBindValue(Numero());
+    q.addBindValue(Serie());
+    if (!q.exec())
+        throw EKarvoDataException(q.lastError().text());
+    return q.next() ? q.value(0).toString().trimmed().toUtf8() : QByteArray();
 }
 
 void TfrmMDFEmanutencao::Reler(int aID)
@@ -566,7 +593,7 @@ void TfrmMDFEmanutencao::AbrirEditor(bool aExcluir)
 
 void TfrmMDFEmanutencao::EnviarMDFe()
 {
-    if (Situacao() != u"A"_s)
+    if (Situacao() != u"A"_s && Situacao() != u"P"_s)
         return;
     if (!Perguntar(u"Confirmação"_s, u"Deseja realmente validar a MDF-e ?"_s))
         return;
@@ -580,6 +607,32 @@ void TfrmMDFEmanutencao::EnviarMDFe()
         FDtm->GerarMDFE(id, serie);
         FDtm->Enviar();
     });
+}
+
+void TfrmMDFEmanutencao::EmitirContingencia()
+{
+    if (Situacao() != u"A"_s)
+        return;
+    if (!Perguntar(
+            u"Contingência"_s,
+            u"A emissão em contingência só deve ser usada quando não for possível transmitir o MDF-e à "
+            u"SEFAZ. O MDF-e terá de ser transmitido em até 168 horas. Deseja emitir o MDF-e em "
+            u"contingência ?"_s))
+        return;
+    const int id = Numero();
+    const int serie = Serie();
+    bool emitido = false;
+    RelendoApos(id, [&] {
+        const auto reserva = FDtm->Reservar(id, serie, u"emissão em contingência"_s);
+        FDtm->Configurar();
+        FDtm->DAMDFE().MostrarPreview = true;
+        FDtm->KarvoMDFe().Manifestos().Clear();
+        FDtm->GerarMDFE(id, serie);
+        emitido = FDtm->EmitirContingencia().isValid();
+    });
+    // The DAMDFE that travels with the cargo: the signed manifest as stored.
+    if (emitido && Situacao() == u"P"_s)
+        ImprimirMDFe(true);
 }
 
 void TfrmMDFEmanutencao::ConsultarMDFe()
@@ -714,6 +767,12 @@ void TfrmMDFEmanutencao::ImprimirMDFe(bool aVisualizar)
         // Signed, so that the document shows its access key.
         FDtm->GerarMDFE(id, serie);
         lista.Assinar();
+    } else if (s == u"P"_s) {
+        // Never regenerated: the DAMDFE of the signed manifest as issued.
+        const QByteArray xml = XmlContingencia();
+        if (xml.isEmpty())
+            throw EKarvoMDFeException(u"XML da Manifesto Eletrônico não foi encontrado."_s);
+        lista.LoadFromString(xml, false);
     } else if (s == u"E"_s || s == u"F"_s || s == u"C"_s) {
         const TdtmMDFE::TXmlArmazenado xml = FDtm->LerXmlArmazenado(id, serie);
         if (xml.Processado.isEmpty())
@@ -741,7 +800,7 @@ void TfrmMDFEmanutencao::ImprimirMDFe(bool aVisualizar)
 void TfrmMDFEmanutencao::ExportarPDF()
 {
     const QString s = Situacao();
-    if (s != u"E"_s && s != u"F"_s)
+    if (s != u"E"_s && s != u"F"_s && s != u"P"_s)
         return;
     const QString arquivo = EscolherArquivo(
         u"Selecione o MDF-e"_s, Trim(FqryLista->Valor(u"XML_CHAVE"_s).toString()) + u"-mdfe.pdf"_s,
@@ -767,7 +826,7 @@ void TfrmMDFEmanutencao::ExportarPDF()
 void TfrmMDFEmanutencao::ExportarXML()
 {
     const QString s = Situacao();
-    if (s != u"E"_s && s != u"F"_s)
+    if (s != u"E"_s && s != u"F"_s && s != u"P"_s)
         return;
     const QString arquivo = EscolherArquivo(
         u"Selecione o MDF-e"_s, Trim(FqryLista->Valor(u"XML_CHAVE"_s).toString()) + u"-mdfe.xml"_s,

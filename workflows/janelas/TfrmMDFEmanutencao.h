@@ -60,6 +60,7 @@ public:
     QPushButton* btnFiltrar = nullptr;
 
     QPushButton* btnMDFEenviar = nullptr;
+    QPushButton* btnMDFEcontingencia = nullptr;
     QPushButton* btnMDFEencerrar = nullptr;
     QPushButton* btnMDFEcancelar = nullptr;
     // "Eventos": the other events of the manifest and those on other companies' manifests.
@@ -79,6 +80,9 @@ public:
 
     // The actions of the buttons.
     void EnviarMDFe();
+    // Issues the selected open manifest in off-line contingency (after the
+    // user's consent) and previews its DAMDFE.
+    void EmitirContingencia();
     void ConsultarMDFe();
     void CancelarMDFe();
     void EncerrarMDFe();
@@ -116,9 +120,12 @@ private:
     QString Situacao() const;
     int Numero() const;
     int Serie() const;
-    // The selected manifest's stored processed XML; throws "XML da Manifesto
-    // Eletrônico não foi encontrado." when it has none.
+    // The selected manifest's stored processed XML (for one issued in
+    // contingency, its signed XML); throws "XML da Manifesto Eletrônico não
+    // foi encontrado." when it has none.
     QByteArray XmlProcessado() const;
+    // The signed XML stored of the selected manifest (XML_STRING), empty when none.
+    QByteArray XmlContingencia() const;
     // Re-reads the list and returns to manifest aID.
     void Reler(int aID);
     // Runs aAcao and then re-reads the list on manifest aID, also when it fails.
