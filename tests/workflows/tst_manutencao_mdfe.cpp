@@ -58,9 +58,10 @@ namespace {
 class TInteracaoTeste : public IInteracaoMDFe
 {
 public:
-    void Mensagem(const QString& aTitulo, const QString& aTexto, TTipoMensagem) override
+    void Mensagem(const QString& aTitulo, const QString& aTexto, TTipoMensagem aTipo) override
     {
         Mensagens << aTitulo + u": "_s + aTexto;
+        Tipos << aTipo;
     }
     bool Perguntar(const QString& aTitulo, const QString& aTexto) override
     {
@@ -71,6 +72,7 @@ public:
     void FecharEspera() override {}
 
     QStringList Mensagens;
+    QList<TTipoMensagem> Tipos;
     QStringList Perguntas;
     bool Resposta = true;
 };
@@ -124,6 +126,7 @@ private slots:
     void carregamentoPosterior();
     void prazoDaInclusao();
     void contingencia();
+    void prazoDaContingencia();
     void capturaDeTela();
 
 private:
@@ -903,6 +906,62 @@ void TstManutencaoMDFe::contingencia()
     QCOMPARE(Coluna(id, u"XML_CHAVE"_s), chave);
     QCOMPARE(SituacaoNaLista(), u"Autorizado"_s);
     QVERIFY(!FJanela->btnMDFEcontingencia->isEnabled());
+}
+
+void TstManutencaoMDFe::prazoDaContingencia()
+{
+    // A fixed "now": the rows are dated from it, not from the wall clock.
+    const QDateTime agora(QDate(2026, 3, 10), QTime(12, 0));
+    const QList<QPair<int, qint64>> linhas{
+        {971, 10 * 60},       // 158 h left
+        {972, 150 * 60 + 30}, // 17 h 30 min left
+        {973, 170 * 60},      // late
+        {974, 20 * 60},       // approved: not listed
+    };
+    for (const auto& [id, minutos] : linhas) {
+        FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = ?"_s, {id});
+        FBanco->Exec(u"INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO, ID_SITUACAO) "
+                     u"VALUES (1, ?, 1, ?, ?)"_s,
+                     {id, agora.addSecs(-minutos * 60), id == 974 ? u"E"_s : u"P"_s});
+    }
+    FInteracao.Mensagens.clear();
+    FInteracao.Tipos.clear();
+    FJanela->AvisarContingencia(agora);
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(FInteracao.Mensagens,
+             QStringList{u"Contingência: MDF-e emitidos em contingência aguardando transmissão:\n"
+                         u"Série 1 Número 973: emitido em 03/03/2026 10:00, prazo de 168 horas vencido em "
+                         u"10/03/2026 10:00\n"
+                         u"Série 1 Número 972: emitido em 04/03/2026 05:30, transmitir até 11/03/2026 05:30 "
+                         u"(faltam 17 h)\n"
+                         u"Série 1 Número 971: emitido em 10/03/2026 02:00, transmitir até 17/03/2026 02:00 "
+                         u"(faltam 158 h)\n"
+                         u"Transmita-os pelo botão Enviar MDF-e."_s});
+    QCOMPARE(FInteracao.Tipos, QList<IInteracaoMDFe::TTipoMensagem>{IInteracaoMDFe::TTipoMensagem::Aviso});
+
+    // Only ones with a day or more left: an information.
+    FInteracao.Mensagens.clear();
+    FInteracao.Tipos.clear();
+    FJanela->AvisarContingencia(agora.addDays(-7).addSecs(20 * 3600));
+    QCOMPARE(FInteracao.Mensagens.size(), 1);
+    QVERIFY(FInteracao.Mensagens.first().contains(
+        u"Série 1 Número 973: emitido em 03/03/2026 10:00, transmitir até 10/03/2026 10:00 (faltam 146 h)"_s));
+    QCOMPARE(FInteracao.Tipos,
+             QList<IInteracaoMDFe::TTipoMensagem>{IInteracaoMDFe::TTipoMensagem::Informacao});
+
+    // "Atualizar" shows it too (these rows are long late now).
+    FInteracao.Mensagens.clear();
+    FJanela->btnAtualizar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QVERIFY(!FInteracao.Mensagens.isEmpty());
+    QVERIFY(FInteracao.Mensagens.first().startsWith(u"Contingência: MDF-e emitidos em contingência"_s));
+    QVERIFY(FInteracao.Mensagens.first().contains(
+        u"Série 1 Número 971: emitido em 10/03/2026 02:00, prazo de 168 horas vencido em 17/03/2026 02:00"_s));
+    for (const auto& l : linhas)
+        FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = ?"_s, {l.first});
+    FInteracao.Mensagens.clear();
+    FJanela->btnAtualizar->click();
+    QVERIFY(FInteracao.Mensagens.isEmpty());
 }
 
 void TstManutencaoMDFe::capturaDeTela()

@@ -217,7 +217,10 @@ TfrmMDFEmanutencao::TfrmMDFEmanutencao(TdtmMDFE* aDtm, QWidget* aParent)
     AtualizarAcoes();
     // After the inherited re-reading of the list.
     connect(btnAtualizar, &QPushButton::clicked, this, [this] {
-        TErroGeral::ExecutarProtegido([this] { AvisarCarregamentoPosterior(QDateTime::currentDateTime()); });
+        TErroGeral::ExecutarProtegido([this] {
+            AvisarContingencia(QDateTime::currentDateTime());
+            AvisarCarregamentoPosterior(QDateTime::currentDateTime());
+        });
     });
 
     EscolherArquivo = [this](const QString& aTitulo, const QString& aProposto, const QString& aFiltro) {
@@ -436,7 +439,48 @@ void TfrmMDFEmanutencao::ExecutarPesquisa()
 void TfrmMDFEmanutencao::PosOnShow()
 {
     TfrmDefaultConsulta::PosOnShow();
+    AvisarContingencia(QDateTime::currentDateTime());
     AvisarCarregamentoPosterior(QDateTime::currentDateTime());
+}
+
+void TfrmMDFEmanutencao::AvisarContingencia(const QDateTime& aAgora) const
+{
+    constexpr qint64 HorasPrazo = 168;
+    constexpr qint64 HorasAviso = 24;
+    QSqlQuery q(FDtm->DtmDefault()->Banco());
+    q.prepare(
+        u"SELECT ID_SERIE, ID_MDFE, DATAHORA_EMISSAO FROM MDFE WHERE ID_EMPRESA = ? AND ID_SITUACAO = 'P' "
+        u"ORDER BY DATAHORA_EMISSAO, ID_SERIE, ID_MDFE"_s);
+    q.addBindValue(FDtm->Emitente()->ID());
+    if (!q.exec())
+        throw EKarvoDataException(q.lastError().text());
+    QStringList linhas;
+    bool urgente = false;
+    while (q.next()) {
+        const QDateTime emissao = q.value(2).toDateTime();
+        const QDateTime prazo = emissao.addSecs(HorasPrazo * 3600);
+        // The remaining time in whole hours, rounded down.
+        const qint64 restante = aAgora.secsTo(prazo);
+        const QString serieNumero = u"Série %1 Número %2: emitido em %3, "_s.arg(q.value(0).toInt())
+                                        .arg(q.value(1).toInt())
+                                        .arg(emissao.toString(u"dd/MM/yyyy hh:mm"_s));
+        if (restante > 0)
+            linhas << serieNumero +
+                          u"transmitir até %1 (faltam %2 h)"_s.arg(prazo.toString(u"dd/MM/yyyy hh:mm"_s))
+                              .arg(restante / 3600);
+        else
+            linhas << serieNumero +
+                          u"prazo de 168 horas vencido em %1"_s.arg(prazo.toString(u"dd/MM/yyyy hh:mm"_s));
+        urgente = urgente || restante < HorasAviso * 3600;
+    }
+    if (linhas.isEmpty())
+        return;
+    if (IInteracaoMDFe* i = FDtm->Interacao())
+        i->Mensagem(u"Contingência"_s,
+                    u"MDF-e emitidos em contingência aguardando transmissão:\n"_s + linhas.join(u'\n') +
+                        u"\nTransmita-os pelo botão Enviar MDF-e."_s,
+                    urgente ? IInteracaoMDFe::TTipoMensagem::Aviso
+                            : IInteracaoMDFe::TTipoMensagem::Informacao);
 }
 
 void TfrmMDFEmanutencao::AvisarCarregamentoPosterior(const QDateTime& aAgora) const

@@ -106,6 +106,13 @@ public:
     // every new manifest of the emitter. Shown when the window opens and after
     // every "Atualizar".
     void AvisarCarregamentoPosterior(const QDateTime& aAgora) const;
+    // The company's manifests issued in contingency and not yet transmitted,
+    // each with its deadline (issue time plus 168 hours) as of aAgora, in one
+    // box titled "Contingência" (nothing when there is none): a warning when
+    // one has less than 24 hours left or is late, otherwise an information.
+    // Shown when the window opens and after every "Atualizar", before the
+    // carregamento posterior warning.
+    void AvisarContingencia(const QDateTime& aAgora) const;
 
 protected:
     void ExecutarPesquisa() override;
