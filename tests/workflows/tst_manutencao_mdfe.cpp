@@ -124,6 +124,8 @@ private slots:
     void filtros();
     void imprimirEventos();
     void carregamentoPosterior();
+    void pagamentoOperacao_data();
+    void pagamentoOperacao();
     void prazoDaInclusao();
     void contingencia();
     void prazoDaContingencia();
@@ -255,9 +257,10 @@ void TstManutencaoMDFe::listaSemXml()
     QStringList colunas;
     for (const TColuna& c : FJanela->qryDefault()->Colunas())
         colunas << c.Nome;
-    QCOMPARE(colunas, (QStringList{u"ID_MDFE"_s, u"ID_SERIE"_s, u"SITUACAO"_s, u"DATAHORA_EMISSAO"_s,
-                                   u"XML_CHAVE"_s, u"ID_SITUACAO"_s, u"IND_CARREGA_POSTERIOR"_s,
-                                   u"XML_STATUS_CODIGO"_s, u"QTD_INCDFE"_s}));
+    QCOMPARE(colunas,
+             (QStringList{u"ID_MDFE"_s, u"ID_SERIE"_s, u"SITUACAO"_s, u"DATAHORA_EMISSAO"_s, u"XML_CHAVE"_s,
+                          u"ID_SITUACAO"_s, u"IND_CARREGA_POSTERIOR"_s, u"XML_STATUS_CODIGO"_s,
+                          u"QTD_INCDFE"_s, u"EMI_N_PROP"_s, u"EMI_N_PROP_TIPO"_s, u"QTD_PAGTO"_s}));
     QCOMPARE(FJanela->windowTitle(), u"MDFe Manutenção"_s);
     QVERIFY(!FJanela->grpPesquisa->isVisible());
     auto* modelo = FJanela->dbGrid->model();
@@ -269,6 +272,7 @@ void TstManutencaoMDFe::listaSemXml()
     QVERIFY(FJanela->dbGrid->isColumnHidden(6));
     QVERIFY(FJanela->dbGrid->isColumnHidden(7));
     QVERIFY(FJanela->dbGrid->isColumnHidden(8));
+    QVERIFY(FJanela->dbGrid->isColumnHidden(11));
     QCOMPARE(FJanela->dbGrid->columnWidth(2), 110);
     QCOMPARE(FJanela->qryDefault()->RecordCount(), 4);
 }
@@ -313,7 +317,8 @@ void TstManutencaoMDFe::habilitacao()
     // The events of the manifest need it approved; its events print once it was;
     // the events on other companies' manifests are always offered.
     QCOMPARE(FJanela->actIncluirCondutor->isEnabled(), habilitados[1]);
-    QVERIFY(!FJanela->actIncluirDFe->isEnabled()); // no carregamento posterior
+    QVERIFY(!FJanela->actIncluirDFe->isEnabled());        // no carregamento posterior
+    QVERIFY(!FJanela->actPagamentoOperacao->isEnabled()); // no owner other than the emitter
     QCOMPARE(FJanela->actImprimirEventos->isEnabled(), habilitados[2] && situacao != u"P"_s);
     QVERIFY(FJanela->btnMDFEeventos->isEnabled());
     QVERIFY(FJanela->actEventosTerceiros->isEnabled());
@@ -772,6 +777,50 @@ void TstManutencaoMDFe::carregamentoPosterior()
     QVERIFY(FJanela->btnMDFEencerrar->isEnabled());
     FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = ?"_s, {id});
     FJanela->btnAtualizar->click();
+}
+
+void TstManutencaoMDFe::pagamentoOperacao_data()
+{
+    QTest::addColumn<QString>("situacao");
+    QTest::addColumn<QString>("proprietario");
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<bool>("pago");
+    QTest::addColumn<bool>("habilitado");
+    QTest::newRow("approved, TAC Agregado") << u"E"_s << u"S"_s << 0 << false << true;
+    QTest::newRow("closed, TAC Agregado") << u"F"_s << u"S"_s << 0 << false << true;
+    QTest::newRow("cancelled") << u"C"_s << u"S"_s << 0 << false << false;
+    QTest::newRow("TAC Independente") << u"E"_s << u"S"_s << 1 << false << false;
+    QTest::newRow("own vehicle") << u"E"_s << u"N"_s << 0 << false << false;
+    QTest::newRow("already paid") << u"E"_s << u"S"_s << 0 << true << false;
+}
+
+void TstManutencaoMDFe::pagamentoOperacao()
+{
+    QFETCH(QString, situacao);
+    QFETCH(QString, proprietario);
+    QFETCH(int, tipo);
+    QFETCH(bool, pago);
+    QFETCH(bool, habilitado);
+    const int id = 970;
+    FBanco->Exec(u"DELETE FROM MDFE_EVENTO WHERE ID_MDFE = ?"_s, {id});
+    FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = ?"_s, {id});
+    FBanco->Exec(
+        u"INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO, ID_SITUACAO, EMI_N_PROP, "
+        u"EMI_N_PROP_TIPO) VALUES (1, ?, 1, CURRENT_TIMESTAMP, ?, ?, ?)"_s,
+        {id, situacao, proprietario, tipo});
+    if (pago)
+        FBanco->Exec(
+            u"INSERT INTO MDFE_EVENTO (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_MDFE_EVENTO, TIPO, SEQUENCIA, "
+            u"STATUS) VALUES (1, ?, 1, 1, 'PAGTO', 1, 135)"_s,
+            {id});
+    FJanela->btnAtualizar->click();
+    Selecionar(id);
+    QCOMPARE(FJanela->actPagamentoOperacao->text(), u"Pagamento da Operação de Transporte..."_s);
+    QCOMPARE(FJanela->actPagamentoOperacao->isEnabled(), habilitado);
+    FBanco->Exec(u"DELETE FROM MDFE_EVENTO WHERE ID_MDFE = ?"_s, {id});
+    FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = ?"_s, {id});
+    FJanela->btnAtualizar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
 }
 
 void TstManutencaoMDFe::prazoDaInclusao()

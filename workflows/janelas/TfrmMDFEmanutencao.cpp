@@ -58,7 +58,9 @@ const QString SQLLista =
     u"ELSE '' END AS VARCHAR(10)) "
     u"AS SITUACAO, DATAHORA_EMISSAO, XML_CHAVE, ID_SITUACAO, IND_CARREGA_POSTERIOR, XML_STATUS_CODIGO, "
     u"(SELECT COUNT(*) FROM MDFE_EVENTO E WHERE E.ID_EMPRESA = MDFE.ID_EMPRESA AND E.ID_MDFE = MDFE.ID_MDFE "
-    u"AND E.ID_SERIE = MDFE.ID_SERIE AND E.TIPO = 'INCDFE') AS QTD_INCDFE "
+    u"AND E.ID_SERIE = MDFE.ID_SERIE AND E.TIPO = 'INCDFE') AS QTD_INCDFE, EMI_N_PROP, EMI_N_PROP_TIPO, "
+    u"(SELECT COUNT(*) FROM MDFE_EVENTO E WHERE E.ID_EMPRESA = MDFE.ID_EMPRESA AND E.ID_MDFE = MDFE.ID_MDFE "
+    u"AND E.ID_SERIE = MDFE.ID_SERIE AND E.TIPO = 'PAGTO') AS QTD_PAGTO "
     u"FROM MDFE WHERE ID_EMPRESA = :ID_EMPRESA"_s;
 
 // Newest first (the company's column leads so that the index of the same
@@ -331,6 +333,7 @@ void TfrmMDFEmanutencao::CriarComandos()
         menu->setObjectName(u"mnuEventos"_s);
         actIncluirCondutor = menu->addAction(u"Inclusão de Condutor..."_s);
         actIncluirDFe = menu->addAction(u"Inclusão de DF-e..."_s);
+        actPagamentoOperacao = menu->addAction(u"Pagamento da Operação de Transporte..."_s);
         actImprimirEventos = menu->addAction(u"Imprimir Eventos do MDF-e"_s);
         menu->addSeparator();
         actEventosTerceiros = menu->addAction(u"Eventos em MDF-e de Terceiros..."_s);
@@ -380,6 +383,9 @@ void TfrmMDFEmanutencao::CriarComandos()
             }));
     connect(actIncluirDFe, &QAction::triggered, this,
             protegido([this] { EventoDoMDFe(u"inclusão de DF-e"_s, &TfrmMDFEinclusaoDFe::Incluir); }));
+    connect(actPagamentoOperacao, &QAction::triggered, this, protegido([this] {
+                EventoDoMDFe(u"pagamento da operação de transporte"_s, &TfrmMDFEpagamentoOperacao::Informar);
+            }));
     connect(actImprimirEventos, &QAction::triggered, this, protegido([this] { ImprimirEventos(); }));
     connect(actEventosTerceiros, &QAction::triggered, this,
             protegido([this] { TfrmMDFEeventosTerceiros::Mostrar(FDtm, this); }));
@@ -557,6 +563,11 @@ void TfrmMDFEmanutencao::AtualizarAcoes()
     btnMDFEcancelar->setEnabled(autorizado && !(posterior && incluiu));
     actIncluirCondutor->setEnabled(autorizado);
     actIncluirDFe->setEnabled(autorizado && posterior);
+    // The payment of the operation: once, for a vehicle of an owner that is a TAC Agregado.
+    actPagamentoOperacao->setEnabled(
+        (autorizado || s == u"F"_s) && FqryLista->Valor(u"EMI_N_PROP"_s).toString().trimmed() == u"S"_s &&
+        !FqryLista->Valor(u"EMI_N_PROP_TIPO"_s).isNull() &&
+        FqryLista->Valor(u"EMI_N_PROP_TIPO"_s).toInt() == 0 && FqryLista->Valor(u"QTD_PAGTO"_s).toInt() == 0);
     actImprimirEventos->setEnabled(autorizado || s == u"F"_s || s == u"C"_s);
     btnMDFEconsultar->setEnabled(autorizado || pendente || s == u"F"_s || s == u"C"_s);
     btnMDFEpdfEXPORT->setEnabled(autorizado || pendente || s == u"F"_s);

@@ -67,6 +67,7 @@ public:
     QPushButton* btnMDFEeventos = nullptr;
     QAction* actIncluirCondutor = nullptr;
     QAction* actIncluirDFe = nullptr;
+    QAction* actPagamentoOperacao = nullptr;
     QAction* actImprimirEventos = nullptr;
     QAction* actEventosTerceiros = nullptr;
     QPushButton* btnMDFEduplicar = nullptr;
