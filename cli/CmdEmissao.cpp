@@ -245,7 +245,8 @@ static QDateTime EmitirContingencia(TSessao& aSessao, int aNumero, int aSerie)
     return prazo;
 }
 
-// enviar --pendentes: every open manifest of the company, one after the
+// enviar --pendentes: every open manifest of the company and every one
+// issued in contingency still to be transmitted, one after the
 // other; a failure of one is reported and the next goes on. Exit 0 only
 // when every one was approved.
 static int EnviarPendentes(TContextoCli& aContexto, TSessao& aSessao)
@@ -253,7 +254,7 @@ static int EnviarPendentes(TContextoCli& aContexto, TSessao& aSessao)
     QList<QPair<int, int>> pendentes;
     {
         QSqlQuery q(aSessao.Empresa.Dtm().Banco());
-        q.prepare(u"SELECT ID_MDFE, ID_SERIE FROM MDFE WHERE ID_EMPRESA = ? AND ID_SITUACAO = 'A' "
+        q.prepare(u"SELECT ID_MDFE, ID_SERIE FROM MDFE WHERE ID_EMPRESA = ? AND ID_SITUACAO IN ('A', 'P') "
                   u"ORDER BY ID_SERIE, ID_MDFE"_s);
         q.addBindValue(aSessao.Empresa.Emitente().ID());
         if (!q.exec())
@@ -309,7 +310,9 @@ int CmdEnviar(TContextoCli& aContexto)
 {
     QCommandLineParser parser;
     PrepararNumeroSerie(parser, u"enviar"_s, u"Gera, assina, valida e envia um MDF-e da base de dados."_s);
-    parser.addOption({u"pendentes"_s, u"Envia todos os MDF-e em aberto (situação A) da empresa."_s});
+    parser.addOption(
+        {u"pendentes"_s,
+         u"Envia todos os MDF-e em aberto (situação A) e os emitidos em contingência (situação P) da empresa."_s});
     parser.addOption({u"contingencia"_s,
                       u"Emite o MDF-e em contingência off-line (sem comunicação com a SEFAZ); "
                       u"transmita-o depois com enviar, em até 168 horas."_s});

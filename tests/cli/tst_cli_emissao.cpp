@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -305,6 +306,26 @@ TEST_F(CliEmissao, ContingenciaTransmitidaDuasVezes)
 
     const TResultado duplicado = Rodar({u"enviar"_s, numero, u"1"_s});
     ASSERT_EQ(duplicado.Codigo, 0) << duplicado.Erro.toStdString() << duplicado.Saida.constData();
+    EXPECT_EQ(Situacao(), u"E"_s);
+}
+
+// enviar --pendentes transmits the manifests issued in contingency too.
+TEST_F(CliEmissao, ContingenciaTransmitidaComAsPendentes)
+{
+    const QString numero = QString::number(FNumero);
+    Controle(u"/fault?kind=drop&process=0&count=0"_s);
+    ASSERT_EQ(Rodar({u"enviar"_s, u"--contingencia"_s, numero, u"1"_s}).Codigo, 0);
+    EXPECT_EQ(Situacao(), u"P"_s);
+    // Out of reach: refused, still pending.
+    EXPECT_EQ(Rodar({u"enviar"_s, u"--pendentes"_s}).Codigo, 1);
+    EXPECT_EQ(Situacao(), u"P"_s);
+    Controle(u"/faults/clear"_s);
+    const TResultado enviados = Rodar({u"enviar"_s, u"--pendentes"_s, u"--json"_s});
+    ASSERT_EQ(enviados.Codigo, 0) << enviados.Erro.toStdString() << enviados.Saida.constData();
+    const QJsonArray resultados = QJsonDocument::fromJson(enviados.Saida).object()[u"resultados"_s].toArray();
+    ASSERT_EQ(resultados.size(), 1) << enviados.Saida.constData();
+    EXPECT_EQ(resultados.at(0).toObject()[u"ID_MDFE"_s].toInt(), FNumero);
+    EXPECT_EQ(resultados.at(0).toObject()[u"ID_SITUACAO"_s].toString(), u"E"_s);
     EXPECT_EQ(Situacao(), u"E"_s);
 }
 
