@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -73,6 +74,7 @@ private slots:
     void encerramentoTerceiro();
     void eventosTerceiros();
     void pagamentoOperacao();
+    void alteracaoPagamento();
 
 private:
     int Eventos(const QString& aTipo)
@@ -354,6 +356,49 @@ void TstJanelasEventos::pagamentoOperacao()
     QVERIFY(janela.isVisible());
     QCOMPARE(Eventos(u"PAGTO"_s), 0);
     Foto(janela, u"pagamento-operacao"_s);
+}
+
+void TstJanelasEventos::alteracaoPagamento()
+{
+    FErros.clear();
+    {
+        // No payment in the manifest and no payment event: nothing proposed.
+        TfrmMDFEalteracaoPagamento janela(FDtm.get(), Processado());
+        QCOMPARE(janela.windowTitle(), u"Alteração do Pagamento do Serviço de Transporte"_s);
+        janela.show();
+        QVERIFY(!janela.grpViagens->isVisible());
+        QCOMPARE(janela.grdPagamentos->rowCount(), 0);
+        janela.btnConfirmar->click();
+        QCOMPARE(FErros.size(), 1);
+        QVERIFY2(FErros.last().contains(u"Favor informar o pagamento alterado."_s),
+                 qPrintable(FErros.last()));
+
+        TinfPagCollectionItem& p = janela.Pagamentos.Add();
+        p.xNome = u"NOVO PAGADOR"_s;
+        p.CNPJCPF = u"52998224725"_s;
+        p.vContrato = 800;
+        p.indPag = TIndPagMDFe::ipVista;
+        auto& comp = p.Comp.Add();
+        comp.tpComp = TTipoCompMDFe::tcpFrete;
+        comp.vComp = 800;
+        p.infBanc.PIX = u"fiscal@pagador.com.br"_s;
+        janela.MostrarPagamentos();
+        Foto(janela, u"alteracao-pagamento"_s);
+        janela.btnConfirmar->click();
+        QVERIFY2(FErros.size() == 1, qPrintable(FErros.join(u'\n')));
+        QCOMPARE(janela.result(), int(QDialog::Accepted));
+        QCOMPARE(FInteracao.Perguntas.last(),
+                 u"Alteração do Pagamento do Serviço de Transporte: Deseja realmente "
+                 u"alterar o pagamento do serviço de transporte ?"_s);
+        QCOMPARE(FInteracao.Mensagens.last(),
+                 u"Alteração do Pagamento do Serviço de Transporte: Alteração do pagamento registrada!"_s);
+        QCOMPARE(Eventos(u"ALTPAGTO"_s), 1);
+    }
+    // The next change proposes the payment of the stored event.
+    TfrmMDFEalteracaoPagamento proxima(FDtm.get(), Processado());
+    QCOMPARE(proxima.grdPagamentos->rowCount(), 1);
+    QCOMPARE(proxima.grdPagamentos->item(0, 0)->text(), u"NOVO PAGADOR"_s);
+    QCOMPARE(proxima.grdPagamentos->item(0, 2)->text(), u"800,00"_s);
 }
 
 QTEST_MAIN(TstJanelasEventos)

@@ -147,7 +147,7 @@ TfrmMDFEpagamentoOperacao::TfrmMDFEpagamentoOperacao(TdtmMDFE* aDtm, const QByte
     auto* lc = new QVBoxLayout(Conteudo());
     lc->addWidget(DadosPrincipais(Conteudo(), mdfe));
 
-    auto* viagens = new QGroupBox(u"Viagens"_s, Conteudo());
+    auto* viagens = grpViagens = new QGroupBox(u"Viagens"_s, Conteudo());
     auto* f = new QFormLayout(viagens);
     const auto numero = [&](const QString& aNome) {
         auto* e = new QSpinBox(viagens);
@@ -233,6 +233,59 @@ void TfrmMDFEpagamentoOperacao::Confirmar()
     if (!eventos.InformarPagamento(FXml, edtQtdViagens->value(), edtNroViagem->value(), Pagamentos))
         return;
     ::Informar(FDtm, windowTitle(), u"Pagamento da operação registrado!"_s);
+    TfrmDefaultClean::Confirmar();
+}
+
+// --- change of the payment ---------------------------------------------------
+
+TfrmMDFEalteracaoPagamento::TfrmMDFEalteracaoPagamento(TdtmMDFE* aDtm, const QByteArray& aXmlMDFe,
+                                                       QWidget* aParent)
+    : TfrmMDFEpagamentoOperacao(aDtm, aXmlMDFe, aParent), FDtmAlteracao(aDtm), FXmlAlteracao(aXmlMDFe)
+{
+    setWindowTitle(u"Alteração do Pagamento do Serviço de Transporte"_s);
+    grpViagens->hide();
+    // The proposal: the payment of the latest payment or change event stored,
+    // otherwise the manifest's first one (already in the list).
+    TinfPagCollection proposta;
+    TManifestos& lista = FDtmAlteracao->KarvoMDFe().Manifestos();
+    if (lista.Count() > 0) {
+        const TMDFe& m = lista.Items(0).MDFe();
+        QSqlQuery q(FDtmAlteracao->DtmDefault()->Banco());
+        q.prepare(u"SELECT XML FROM MDFE_EVENTO WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ? "
+                  u"AND TIPO IN ('PAGTO', 'ALTPAGTO') ORDER BY ID_MDFE_EVENTO DESC"_s);
+        q.addBindValue(FDtmAlteracao->Emitente()->ID());
+        q.addBindValue(m.Ide.nMDF);
+        q.addBindValue(m.Ide.serie);
+        if (q.exec() && q.next() && !q.value(0).toString().trimmed().isEmpty()) {
+            TEventoMDFe& eventos = FDtmAlteracao->KarvoMDFe().EventoMDFe();
+            eventos.Evento.Clear();
+            eventos.LerXMLFromString(q.value(0).toString());
+            if (eventos.Evento.Count() > 0 && eventos.Evento[0].InfEvento.detEvento.infPag.Count() > 0)
+                CopiarInfPag(eventos.Evento[0].InfEvento.detEvento.infPag.Items(0), proposta.Add());
+        }
+    }
+    if (proposta.Count() == 0 && Pagamentos.Count() > 0)
+        CopiarInfPag(Pagamentos.Items(0), proposta.Add());
+    Pagamentos.Clear();
+    for (const TinfPagCollectionItem& p : proposta)
+        CopiarInfPag(p, Pagamentos.Add());
+    MostrarPagamentos();
+}
+
+int TfrmMDFEalteracaoPagamento::Alterar(TdtmMDFE* aDtm, const QByteArray& axml_mdfe, QWidget* aParent)
+{
+    TfrmMDFEalteracaoPagamento janela(aDtm, axml_mdfe, aParent);
+    return janela.exec();
+}
+
+void TfrmMDFEalteracaoPagamento::Confirmar()
+{
+    if (Pagamentos.Count() == 0)
+        Recusar(u"Favor informar o pagamento alterado."_s);
+    TEventosMDFe eventos(*FDtmAlteracao);
+    if (!eventos.AlterarPagamento(FXmlAlteracao, Pagamentos.Items(0)))
+        return;
+    ::Informar(FDtmAlteracao, windowTitle(), u"Alteração do pagamento registrada!"_s);
     TfrmDefaultClean::Confirmar();
 }
 

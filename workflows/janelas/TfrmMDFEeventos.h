@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -82,6 +83,7 @@ public:
 
     QSpinBox* edtQtdViagens = nullptr;
     QSpinBox* edtNroViagem = nullptr;
+    QGroupBox* grpViagens = nullptr;
     QPushButton* btnExcluir = nullptr;
     QTableWidget* grdPagamentos = nullptr;
     // The payments sent, in the list's order.
@@ -97,6 +99,24 @@ protected:
 private:
     TdtmMDFE* FDtm;
     QByteArray FXml;
+};
+
+// Change of the payment of the service (110118) of an approved road manifest:
+// exactly one payment, proposed from the latest payment or change event
+// stored for the manifest, otherwise the manifest's first payment.
+class TfrmMDFEalteracaoPagamento : public TfrmMDFEpagamentoOperacao
+{
+    Q_OBJECT
+public:
+    TfrmMDFEalteracaoPagamento(TdtmMDFE* aDtm, const QByteArray& aXmlMDFe, QWidget* aParent = nullptr);
+    static int Alterar(TdtmMDFE* aDtm, const QByteArray& axml_mdfe, QWidget* aParent = nullptr);
+
+protected:
+    void Confirmar() override;
+
+private:
+    TdtmMDFE* FDtmAlteracao;
+    QByteArray FXmlAlteracao;
 };
 
 // Confirmation of the service (110117) as a contracting party of another company's manifest.
