@@ -945,6 +945,15 @@ void TstManutencaoMDFe::contingencia()
     FErros.clear();
 
     simulador::Controle(u"/faults/clear"_s);
+    // Consulted before its transmission: not there yet, still pending.
+    FInteracao.Mensagens.clear();
+    FJanela->btnMDFEconsultar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QVERIFY2(FInteracao.Mensagens.join(u'\n').contains(
+                 u"O MDF-e emitido em contingência ainda não foi transmitido à SEFAZ."_s),
+             qPrintable(FInteracao.Mensagens.join(u'\n')));
+    QCOMPARE(Situacao(id), u"P"_s);
+    QCOMPARE(SituacaoNaLista(), u"Pendente"_s);
     FInteracao.Mensagens.clear();
     FJanela->btnMDFEenviar->click();
     QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
