@@ -817,6 +817,9 @@ void TstManutencaoMDFe::pagamentoOperacao()
     Selecionar(id);
     QCOMPARE(FJanela->actPagamentoOperacao->text(), u"Pagamento da Operação de Transporte..."_s);
     QCOMPARE(FJanela->actPagamentoOperacao->isEnabled(), habilitado);
+    // The change of the payment: any approved or closed manifest.
+    QCOMPARE(FJanela->actAlteracaoPagamento->text(), u"Alteração do Pagamento do Serviço..."_s);
+    QCOMPARE(FJanela->actAlteracaoPagamento->isEnabled(), situacao != u"C"_s);
     FBanco->Exec(u"DELETE FROM MDFE_EVENTO WHERE ID_MDFE = ?"_s, {id});
     FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = ?"_s, {id});
     FJanela->btnAtualizar->click();

@@ -334,6 +334,7 @@ void TfrmMDFEmanutencao::CriarComandos()
         actIncluirCondutor = menu->addAction(u"Inclusão de Condutor..."_s);
         actIncluirDFe = menu->addAction(u"Inclusão de DF-e..."_s);
         actPagamentoOperacao = menu->addAction(u"Pagamento da Operação de Transporte..."_s);
+        actAlteracaoPagamento = menu->addAction(u"Alteração do Pagamento do Serviço..."_s);
         actImprimirEventos = menu->addAction(u"Imprimir Eventos do MDF-e"_s);
         menu->addSeparator();
         actEventosTerceiros = menu->addAction(u"Eventos em MDF-e de Terceiros..."_s);
@@ -385,6 +386,9 @@ void TfrmMDFEmanutencao::CriarComandos()
             protegido([this] { EventoDoMDFe(u"inclusão de DF-e"_s, &TfrmMDFEinclusaoDFe::Incluir); }));
     connect(actPagamentoOperacao, &QAction::triggered, this, protegido([this] {
                 EventoDoMDFe(u"pagamento da operação de transporte"_s, &TfrmMDFEpagamentoOperacao::Informar);
+            }));
+    connect(actAlteracaoPagamento, &QAction::triggered, this, protegido([this] {
+                EventoDoMDFe(u"alteração do pagamento do serviço"_s, &TfrmMDFEalteracaoPagamento::Alterar);
             }));
     connect(actImprimirEventos, &QAction::triggered, this, protegido([this] { ImprimirEventos(); }));
     connect(actEventosTerceiros, &QAction::triggered, this,
@@ -568,6 +572,7 @@ void TfrmMDFEmanutencao::AtualizarAcoes()
         (autorizado || s == u"F"_s) && FqryLista->Valor(u"EMI_N_PROP"_s).toString().trimmed() == u"S"_s &&
         !FqryLista->Valor(u"EMI_N_PROP_TIPO"_s).isNull() &&
         FqryLista->Valor(u"EMI_N_PROP_TIPO"_s).toInt() == 0 && FqryLista->Valor(u"QTD_PAGTO"_s).toInt() == 0);
+    actAlteracaoPagamento->setEnabled(autorizado || s == u"F"_s);
     actImprimirEventos->setEnabled(autorizado || s == u"F"_s || s == u"C"_s);
     btnMDFEconsultar->setEnabled(autorizado || pendente || s == u"F"_s || s == u"C"_s);
     btnMDFEpdfEXPORT->setEnabled(autorizado || pendente || s == u"F"_s);

@@ -68,6 +68,7 @@ public:
     QAction* actIncluirCondutor = nullptr;
     QAction* actIncluirDFe = nullptr;
     QAction* actPagamentoOperacao = nullptr;
+    QAction* actAlteracaoPagamento = nullptr;
     QAction* actImprimirEventos = nullptr;
     QAction* actEventosTerceiros = nullptr;
     QPushButton* btnMDFEduplicar = nullptr;
