@@ -5,11 +5,31 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include "data/EKarvoDataException.h"
 #include "data/TCriadorBanco.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The databases of TTesteMotor, one per engine, dropped when the run ends
+// (while the test framework and the application still exist).
+std::unique_ptr<TBancoTeste> gBancos[2];
+
+class TAmbienteBancos : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        gBancos[0].reset();
+        gBancos[1].reset();
+    }
+};
+[[maybe_unused]] const auto* const gAmbiente = ::testing::AddGlobalTestEnvironment(new TAmbienteBancos);
+
+} // namespace
 
 bool ServidorDisponivel()
 {
@@ -89,4 +109,29 @@ int TBancoTeste::Contar(const QString& aSQL, const QVariantList& aValores)
         return -1;
     }
     return q.value(0).toInt();
+}
+
+QString MensagemDaFalha(const std::function<void()>& aAcao)
+{
+    try {
+        aAcao();
+    } catch (const EKarvoDataException& e) {
+        return e.Mensagem();
+    }
+    return QString();
+}
+
+std::string NomeMotor(const ::testing::TestParamInfo<TMotor>& aInfo)
+{
+    return aInfo.param == TMotor::Embarcado ? "Embarcado" : "Servidor";
+}
+
+void TTesteMotor::SetUp()
+{
+    if (GetParam() == TMotor::Servidor && !ServidorDisponivel())
+        GTEST_SKIP() << "KARVO_TEST_FB_* not set: no Firebird server for this run";
+    auto& banco = gBancos[GetParam() == TMotor::Servidor ? 1 : 0];
+    if (!banco)
+        banco = std::make_unique<TBancoTeste>(GetParam());
+    B = banco.get();
 }

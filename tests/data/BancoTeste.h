@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include <QString>
 #include <QStringList>
@@ -11,6 +13,8 @@
 #include "data/TProtecaoDados.h"
 #include "data/TconfigINI.h"
 #include "data/TdtmDefault.h"
+
+#include <gtest/gtest.h>
 
 // Which engine a database test runs on.
 enum class TMotor
@@ -52,4 +56,25 @@ private:
     std::unique_ptr<TconfigINI> FConfig;
     std::unique_ptr<TdtmDefault> FDtm;
     TDB FDB;
+};
+
+// The message of the data-layer error (EKarvoDataException) aAcao raised;
+// empty when it raised none.
+QString MensagemDaFalha(const std::function<void()>& aAcao);
+
+// The name of a TEST_P instance over TMotor ("Embarcado", "Servidor").
+std::string NomeMotor(const ::testing::TestParamInfo<TMotor>& aInfo);
+
+// Fixture of the suites that run each test on both engines (TEST_P over
+// TMotor): B is the database of the test's engine, created by the first test
+// that needs it and kept for the next ones until the end of the run (each test
+// clears what it relies on). On the server engine the test is skipped when no
+// server is available. A fixture with a set-up of its own calls this one first
+// and stops when the test was skipped.
+class TTesteMotor : public ::testing::TestWithParam<TMotor>
+{
+protected:
+    void SetUp() override;
+
+    TBancoTeste* B = nullptr;
 };

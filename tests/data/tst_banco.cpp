@@ -13,19 +13,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-std::unique_ptr<TBancoTeste> gBancos[2];
-
-class TAmbienteBancos : public ::testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        gBancos[0].reset();
-        gBancos[1].reset();
-    }
-};
-[[maybe_unused]] const auto* const gAmbiente = ::testing::AddGlobalTestEnvironment(new TAmbienteBancos);
-
 const QStringList TabelasArvore = {
     u"MDFE"_s,
     u"MDFE_LOCAL_CARREGAMENTO"_s,
@@ -59,19 +46,9 @@ const QStringList TabelasArvore = {
 
 } // namespace
 
-class TBanco : public ::testing::TestWithParam<TMotor>
+class TBanco : public TTesteMotor
 {
 protected:
-    void SetUp() override
-    {
-        if (GetParam() == TMotor::Servidor && !ServidorDisponivel())
-            GTEST_SKIP() << "KARVO_TEST_FB_* not set: no Firebird server for this run";
-        auto& banco = gBancos[GetParam() == TMotor::Servidor ? 1 : 0];
-        if (!banco)
-            banco = std::make_unique<TBancoTeste>(GetParam());
-        B = banco.get();
-    }
-
     // One manifest with one row in every table of its tree.
     void InserirArvore(int e, int m, int s)
     {
@@ -144,8 +121,6 @@ protected:
         EXPECT_FALSE(q.exec(aSQL)) << aSQL.toStdString();
         return q.lastError();
     }
-
-    TBancoTeste* B = nullptr;
 };
 
 TEST_P(TBanco, HoldsEveryTableWithReferenceDataAndEmptyControl)
@@ -315,8 +290,4 @@ TEST_P(TBanco, DeletingAPaymentRemovesItsComponentsAndInstalmentsOnly)
     EXPECT_EQ(TdtmDefault::ClassificarErro(e), TTipoErroBanco::ChaveUnica);
 }
 
-INSTANTIATE_TEST_SUITE_P(Motores, TBanco, ::testing::Values(TMotor::Embarcado, TMotor::Servidor),
-                         [](const auto& aInfo) {
-                             return aInfo.param == TMotor::Embarcado ? std::string("Embarcado")
-                                                                     : std::string("Servidor");
-                         });
+INSTANTIATE_TEST_SUITE_P(Motores, TBanco, ::testing::Values(TMotor::Embarcado, TMotor::Servidor), NomeMotor);

@@ -17,19 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-std::unique_ptr<TBancoTeste> gBancos[2];
-
-class TAmbienteBancos : public ::testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        gBancos[0].reset();
-        gBancos[1].reset();
-    }
-};
-[[maybe_unused]] const auto* const gAmbiente = ::testing::AddGlobalTestEnvironment(new TAmbienteBancos);
-
 const QStringList ChaveMDFE = {u"ID_EMPRESA"_s, u"ID_MDFE"_s, u"ID_SERIE"_s};
 
 QString Filtro(const QStringList& aColunas)
@@ -42,17 +29,14 @@ QString Filtro(const QStringList& aColunas)
 
 } // namespace
 
-class TRecordSet : public ::testing::TestWithParam<TMotor>
+class TRecordSet : public TTesteMotor
 {
 protected:
     void SetUp() override
     {
-        if (GetParam() == TMotor::Servidor && !ServidorDisponivel())
-            GTEST_SKIP() << "KARVO_TEST_FB_* not set: no Firebird server for this run";
-        auto& banco = gBancos[GetParam() == TMotor::Servidor ? 1 : 0];
-        if (!banco)
-            banco = std::make_unique<TBancoTeste>(GetParam());
-        B = banco.get();
+        TTesteMotor::SetUp();
+        if (IsSkipped())
+            return;
         IConexaoBanco* cnx = &B->Dtm();
 
         qryCIDADES = std::make_unique<RecordSet>(u"qryCIDADES"_s, cnx);
@@ -153,7 +137,6 @@ protected:
             r->reset();
     }
 
-    TBancoTeste* B = nullptr;
     std::unique_ptr<RecordSet> qryCIDADES, tabMDFE, tabCONDUTORES, tabLACRE, tabDESC, tabCTE, tabUNID;
     std::unique_ptr<TSchemaAdapter> schMDFE;
     QStringList Erros;
@@ -497,7 +480,4 @@ TEST_P(TRecordSet, ReadInPagesShowsTheFirstRowsAndReadsOnAsNeeded)
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, TRecordSet, ::testing::Values(TMotor::Embarcado, TMotor::Servidor),
-                         [](const auto& aInfo) {
-                             return aInfo.param == TMotor::Embarcado ? std::string("Embarcado")
-                                                                     : std::string("Servidor");
-                         });
+                         NomeMotor);

@@ -7,7 +7,6 @@
 
 #include "MDFeTeste.h"
 #include "companies/TEmitenteClass.h"
-#include "data/EKarvoDataException.h"
 #include "data/RecordSet.h"
 #include "data/TSchemaAdapter.h"
 #include "tests/data/BancoTeste.h"
@@ -20,44 +19,14 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-std::unique_ptr<TBancoTeste> gBancos[2];
-
-class TAmbienteBancos : public ::testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        gBancos[0].reset();
-        gBancos[1].reset();
-    }
-};
-[[maybe_unused]] const auto* const gAmbiente = ::testing::AddGlobalTestEnvironment(new TAmbienteBancos);
-
-QString Mensagem(const std::function<void()>& aAcao)
-{
-    try {
-        aAcao();
-    } catch (const EKarvoDataException& e) {
-        return e.Mensagem();
-    }
-    return QString();
-}
-
-} // namespace
-
-class TDtmMDFE : public ::testing::TestWithParam<TMotor>
+class TDtmMDFE : public TTesteMotor
 {
 protected:
     void SetUp() override
     {
-        if (GetParam() == TMotor::Servidor && !ServidorDisponivel())
-            GTEST_SKIP() << "KARVO_TEST_FB_* not set: no Firebird server for this run";
-        auto& banco = gBancos[GetParam() == TMotor::Servidor ? 1 : 0];
-        if (!banco)
-            banco = std::make_unique<TBancoTeste>(GetParam());
-        B = banco.get();
+        TTesteMotor::SetUp();
+        if (IsSkipped())
+            return;
         B->Exec(u"DELETE FROM MDFE"_s);
         InserirEmpresa(*B, 1, 1);
         Emitente.SetConexao(&B->Dtm());
@@ -95,7 +64,6 @@ protected:
         Dtm->tabMDFE()->Abrir();
     }
 
-    TBancoTeste* B = nullptr;
     TEmitenteClass Emitente;
     std::unique_ptr<TdtmMDFE> Dtm;
     QStringList Erros;
@@ -133,7 +101,7 @@ TEST_P(TDtmMDFE, SeriesBelowZeroOpensNothing)
     InserirEmpresa(*B, 2, -1, u"MG"_s);
     Emitente.IniciarEmitente(2);
     ASSERT_EQ(Emitente.ID(), 2);
-    EXPECT_EQ(Mensagem([&] { AbrirManifesto(-1); }),
+    EXPECT_EQ(MensagemDaFalha([&] { AbrirManifesto(-1); }),
               u"Erro com o número de série do MDF-e, favor conferir no cadastro do Emitente."_s);
     EXPECT_FALSE(Dtm->tabMDFE()->Ativo());
     EXPECT_FALSE(Dtm->tabMDFE_CONDUTORES()->Ativo());
@@ -145,7 +113,7 @@ TEST_P(TDtmMDFE, CompanyWithoutStateCannotStartAManifest)
     InserirEmpresa(*B, 1, 1, QString());
     Emitente.IniciarEmitente(1);
     AbrirManifesto(-1);
-    EXPECT_EQ(Mensagem([&] { Dtm->tabMDFE()->Inserir(); }),
+    EXPECT_EQ(MensagemDaFalha([&] { Dtm->tabMDFE()->Inserir(); }),
               u"Erro!!! Não foi possível estabeler a UF do Emissor"_s);
     Dtm->Cancelar();
     EXPECT_EQ(Dtm->schMDFE()->AlteracoesPendentes(), 0);
@@ -208,9 +176,9 @@ TEST_P(TDtmMDFE, RequiredColumnsAreCheckedBeforeStoring)
     c->Inserir();
     c->SetValor(u"ID_CPF"_s, u"12345678909"_s);
     c->SetValor(u"NOME"_s, u"   "_s);
-    EXPECT_EQ(Mensagem([&] { c->Gravar(); }), u"\r\nO Campo \"NOME\" é obrigatório!"_s);
+    EXPECT_EQ(MensagemDaFalha([&] { c->Gravar(); }), u"\r\nO Campo \"NOME\" é obrigatório!"_s);
     EXPECT_EQ(c->Estado(), TEstadoRecordSet::Insercao);
-    EXPECT_EQ(Mensagem([&] { Dtm->Salvar(); }), u"\r\nO Campo \"NOME\" é obrigatório!"_s)
+    EXPECT_EQ(MensagemDaFalha([&] { Dtm->Salvar(); }), u"\r\nO Campo \"NOME\" é obrigatório!"_s)
         << "a row still being typed stops the save";
     EXPECT_EQ(Contar(u"MDFE"_s), 0);
 }
@@ -244,7 +212,7 @@ TEST_P(TDtmMDFE, CIOTRules)
         r->Inserir();
         r->SetValor(u"CIOT"_s, QString::fromUtf16(caso.CIOT));
         r->SetValor(u"CNPJ"_s, QString::fromUtf16(caso.Documento));
-        const QString erro = Mensagem([&] { r->Gravar(); });
+        const QString erro = MensagemDaFalha([&] { r->Gravar(); });
         if (caso.Erro == nullptr) {
             EXPECT_FALSE(erro.isEmpty()) << "the validator's message";
             EXPECT_NE(erro, u"Documento do Responsável inválido"_s);
@@ -512,7 +480,7 @@ TEST_P(TDtmMDFE, BeforeStoreRulesOfTheNewGroups)
         r->Inserir();
         for (auto it = caso.Valores.cbegin(); it != caso.Valores.cend(); ++it)
             r->SetValor(it.key(), it.value());
-        const QString erro = Mensagem([&] { r->Gravar(); });
+        const QString erro = MensagemDaFalha([&] { r->Gravar(); });
         if (caso.Erro == nullptr) {
             EXPECT_FALSE(erro.isEmpty()) << "the validator's message";
             EXPECT_EQ(r->Estado(), TEstadoRecordSet::Insercao) << "kept for correction";
@@ -663,7 +631,7 @@ TEST_P(TDtmMDFE, RoadRulesBeforeSendingCheckTheAgeOfTheStoredKeys)
     B->Exec(u"UPDATE MDFE_CTE SET ID_CHAVE = ? WHERE ID_MDFE = ? AND ID_CHAVE = ?"_s,
             {antiga, numero, ChaveDocumento(u"57"_s, 1)});
     perguntas.Perguntas.clear();
-    EXPECT_EQ(Mensagem([&] { Dtm->ConferirRegrasRodoviario(numero, 1); }),
+    EXPECT_EQ(MensagemDaFalha([&] { Dtm->ConferirRegrasRodoviario(numero, 1); }),
               RegrasMDFE::ConferirIdadeChave(antiga, hoje).Mensagem);
     EXPECT_TRUE(perguntas.Perguntas.isEmpty()) << "a refusal asks nothing";
     Dtm->SetInteracao(nullptr);
@@ -728,7 +696,7 @@ TEST_P(TDtmMDFE, RoadRulesBeforeSendingCheckTheStoredGroups)
             B->Exec(comando.replace(u":ID"_s, QString::number(numero)));
         TPerguntas perguntas;
         Dtm->SetInteracao(&perguntas);
-        EXPECT_EQ(Mensagem([&] { Dtm->ConferirRegrasRodoviario(numero, 1); }), c.Mensagem);
+        EXPECT_EQ(MensagemDaFalha([&] { Dtm->ConferirRegrasRodoviario(numero, 1); }), c.Mensagem);
         EXPECT_TRUE(perguntas.Perguntas.isEmpty());
         Dtm->SetInteracao(nullptr);
     }
@@ -782,7 +750,4 @@ TEST(IdadeChave, RefusesAboveSixMonthsAndAsksAtSix)
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, TDtmMDFE, ::testing::Values(TMotor::Embarcado, TMotor::Servidor),
-                         [](const auto& aInfo) {
-                             return aInfo.param == TMotor::Embarcado ? std::string("Embarcado")
-                                                                     : std::string("Servidor");
-                         });
+                         NomeMotor);

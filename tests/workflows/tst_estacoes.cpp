@@ -16,7 +16,6 @@
 
 #include "MDFeTeste.h"
 #include "companies/TEmitenteClass.h"
-#include "data/EKarvoDataException.h"
 #include "data/RecordSet.h"
 #include "data/TconfigINI.h"
 #include "tests/data/BancoTeste.h"
@@ -28,19 +27,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-std::unique_ptr<TBancoTeste> gBancos[2];
-
-class TAmbienteBancos : public ::testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        gBancos[0].reset();
-        gBancos[1].reset();
-    }
-};
-[[maybe_unused]] const auto* const gAmbiente = ::testing::AddGlobalTestEnvironment(new TAmbienteBancos);
 
 // One station: its own connection to the suite's database, its current
 // company and its manifest data module.
@@ -85,29 +71,16 @@ struct TEstacao
     QStringList Erros;
 };
 
-QString Mensagem(const std::function<void()>& aAcao)
-{
-    try {
-        aAcao();
-    } catch (const EKarvoDataException& e) {
-        return e.Mensagem();
-    }
-    return QString();
-}
-
 } // namespace
 
-class TEstacoes : public ::testing::TestWithParam<TMotor>
+class TEstacoes : public TTesteMotor
 {
 protected:
     void SetUp() override
     {
-        if (GetParam() == TMotor::Servidor && !ServidorDisponivel())
-            GTEST_SKIP() << "KARVO_TEST_FB_* not set: no Firebird server for this run";
-        auto& banco = gBancos[GetParam() == TMotor::Servidor ? 1 : 0];
-        if (!banco)
-            banco = std::make_unique<TBancoTeste>(GetParam());
-        B = banco.get();
+        TTesteMotor::SetUp();
+        if (IsSkipped())
+            return;
         B->Exec(u"DELETE FROM MDFE_RESERVA"_s);
         B->Exec(u"DELETE FROM MDFE"_s);
         InserirEmpresa(*B, 1, 1);
@@ -117,7 +90,6 @@ protected:
 
     void TearDown() override { A.reset(); }
 
-    TBancoTeste* B = nullptr;
     std::unique_ptr<TEstacao> A;
 };
 
@@ -212,7 +184,7 @@ TEST_P(TEstacoes, ManifestTakenByOneStationIsRefusedToTheOtherWithItsReason)
 
     auto edicao = A->MDFE->Reservar(5, 1, u"alteração"_s);
     for (const QString& operacao : {u"envio"_s, u"exclusão"_s}) {
-        const QString m = Mensagem([&] { outra->MDFE->Reservar(5, 1, operacao); });
+        const QString m = MensagemDaFalha([&] { outra->MDFE->Reservar(5, 1, operacao); });
         EXPECT_TRUE(m.startsWith(u"O MDF-e nº 5 está em alteração em outra estação ("_s)) << m.toStdString();
         EXPECT_TRUE(m.contains(TReservaMDFe::Estacao())) << m.toStdString();
         EXPECT_TRUE(m.contains(u"Aguarde o término da operação e tente novamente."_s)) << m.toStdString();
@@ -220,12 +192,12 @@ TEST_P(TEstacoes, ManifestTakenByOneStationIsRefusedToTheOtherWithItsReason)
     // The same station may take it again inside its own operation, and that
     // inner release leaves the outer mark in place.
     EXPECT_NO_THROW(A->MDFE->Reservar(5, 1, u"envio"_s));
-    EXPECT_FALSE(Mensagem([&] { outra->MDFE->Reservar(5, 1, u"envio"_s); }).isEmpty());
+    EXPECT_FALSE(MensagemDaFalha([&] { outra->MDFE->Reservar(5, 1, u"envio"_s); }).isEmpty());
 
     // Released: the other station takes it, and now the first one is told.
     edicao.reset();
     auto envio = outra->MDFE->Reservar(5, 1, u"envio"_s);
-    EXPECT_TRUE(Mensagem([&] {
+    EXPECT_TRUE(MensagemDaFalha([&] {
                     A->MDFE->Reservar(5, 1, u"alteração"_s);
                 }).startsWith(u"O MDF-e nº 5 está em envio em outra estação"_s));
     // Another manifest is free meanwhile.
@@ -239,10 +211,8 @@ TEST_P(TEstacoes, ManifestTakenByOneStationIsRefusedToTheOtherWithItsReason)
     envio.reset(); // runs on a new attachment: the old mark stays, as after a crash
     outra.reset();
     EXPECT_EQ(B->Contar(u"SELECT COUNT(*) FROM MDFE_RESERVA WHERE ID_MDFE = 5"_s), 1);
-    EXPECT_TRUE(Mensagem([&] { A->MDFE->Reservar(5, 1, u"alteração"_s); }).isEmpty());
+    EXPECT_TRUE(MensagemDaFalha([&] { A->MDFE->Reservar(5, 1, u"alteração"_s); }).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, TEstacoes, ::testing::Values(TMotor::Embarcado, TMotor::Servidor),
-                         [](const auto& info) {
-                             return std::string(info.param == TMotor::Embarcado ? "Embarcado" : "Servidor");
-                         });
+                         NomeMotor);
