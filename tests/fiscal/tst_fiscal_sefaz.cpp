@@ -775,10 +775,11 @@ TEST_P(FormaEmissao, QRCodeAssinadoEAprovacao)
                            &saida),
                   0)
             << qPrintable(saida);
-        // Not the signature of anything else.
-        EXPECT_NE(Executar(u"openssl"_s, {u"dgst"_s, u"-sha1"_s, u"-verify"_s, dir.filePath(u"pub.pem"_s),
-                                          u"-signature"_s, dir.filePath(u"sig.bin"_s),
-                                          gravar(u"outra.txt"_s, chave.left(43).toLatin1() + "0")}),
+        // Not the signature of anything else: the same key with another last character.
+        const QByteArray outra = chave.left(43).toLatin1() + (chave.endsWith(u'0') ? "1" : "0");
+        EXPECT_NE(Executar(u"openssl"_s,
+                           {u"dgst"_s, u"-sha1"_s, u"-verify"_s, dir.filePath(u"pub.pem"_s), u"-signature"_s,
+                            dir.filePath(u"sig.bin"_s), gravar(u"outra.txt"_s, outra)}),
                   0);
     } else {
         EXPECT_TRUE(resto.isEmpty()) << qPrintable(qr);
