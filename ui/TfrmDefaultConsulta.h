@@ -104,9 +104,12 @@ protected:
     QString FSQLOrdem;
     bool FAbrirQuery = true;
 
+    // Enables the command buttons for the list's rows; a window with rules
+    // of its own extends it (it runs after every move and re-reading).
+    virtual void AtualizarBotoes();
+
 private:
     static void Embutir(std::unique_ptr<TfrmDefaultConsulta> aForm, QWidget* aParent);
-    void AtualizarBotoes();
     void SincronizarGrid();
     void Reler(const QVariant& aIdentificador);
     void ExigirTabela() const;

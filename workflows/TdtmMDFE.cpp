@@ -345,14 +345,30 @@ void TdtmMDFE::CriarEdicao()
         const QVariant id = FtabMDFE->Parametro(u"ID_MDFE"_s);
         if (id.isNull() || id.toInt() <= 0)
             return; // a new manifest
+        const QVariant serie = FtabMDFE->Parametro(u"ID_SERIE"_s);
+        // The table holds the one manifest: empty, it is being deleted.
+        const bool exclusao = FtabMDFE->Vazio();
         QString motivo;
         try {
-            motivo = MotivoBloqueio(aBanco, id, FtabMDFE->Parametro(u"ID_SERIE"_s), true);
+            motivo = MotivoBloqueio(aBanco, id, serie, true, exclusao);
         } catch (const EConflitoAtualizacao&) {
             motivo = MensagemOutraEstacao;
         }
         if (!motivo.isEmpty())
             throw EKarvoOperacaoRecusada(motivo);
+        // A manifest issued in contingency that is corrected is signed anew
+        // at its next sending.
+        if (!exclusao) {
+            QSqlQuery q(aBanco);
+            if (!q.prepare(u"UPDATE MDFE SET XML_STRING = NULL WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND "
+                           u"ID_SERIE = ? AND ID_SITUACAO = 'P'"_s))
+                ErroBanco(q.lastError());
+            q.addBindValue(FEmitente->ID());
+            q.addBindValue(id);
+            q.addBindValue(serie);
+            if (!q.exec())
+                ErroBanco(q.lastError());
+        }
     };
     FtabMDFE->AntesDeAbrir = [this](RecordSet& r) {
         if (FEmitente->MDFE_ID_SERIE() < 0)
@@ -743,7 +759,7 @@ int TdtmMDFE::Salvar()
 }
 
 QString TdtmMDFE::MotivoBloqueio(QSqlDatabase& aBanco, const QVariant& vID, const QVariant& vID_SERIE,
-                                 bool aTravar) const
+                                 bool aTravar, bool aExclusao) const
 {
     // The signed XML is stored just before the transmission, and its status
     // cleared; an answer of the tax administration (a refusal, or "not held"
@@ -752,17 +768,28 @@ QString TdtmMDFE::MotivoBloqueio(QSqlDatabase& aBanco, const QVariant& vID, cons
     QSqlQuery q(aBanco);
     if (!LerLinhaMDFE(
             q,
-            u"ID_SITUACAO, CASE WHEN XML_STRING IS NOT NULL AND XML_STATUS_CODIGO IS NULL THEN 1 ELSE 0 END"_s,
+            u"ID_SITUACAO, CASE WHEN XML_STRING IS NOT NULL AND XML_STATUS_CODIGO IS NULL THEN 1 ELSE 0 "
+            u"END, XML_STATUS_CODIGO"_s,
             FEmitente->ID(), vID, vID_SERIE, aTravar))
         return QString();
     const QString situacao = q.value(0).toString().trimmed();
-    if (situacao != u"A"_s)
+    // Issued in contingency: its DAMDFE travels with the cargo. It is
+    // corrected only after the tax administration refused it, and it is
+    // never deleted.
+    const bool pendente = situacao == u"P"_s;
+    if (pendente && aExclusao)
+        return u"O MDF-e %1 série %2 foi emitido em contingência (situação: %3) e não pode ser excluído."_s
+            .arg(vID.toString(), vID_SERIE.toString(), RotuloSituacao(situacao));
+    if (situacao != u"A"_s && !pendente)
         return u"O MDF-e %1 série %2 não está aberto (situação: %3) e não pode ser alterado nem excluído."_s
             .arg(vID.toString(), vID_SERIE.toString(), RotuloSituacao(situacao));
     if (q.value(1).toInt() == 1)
         return u"O MDF-e %1 série %2 foi transmitido à SEFAZ e a resposta não chegou: ele pode ter sido "
                u"autorizado.\r\nConsulte a situação do MDF-e na SEFAZ antes de alterá-lo ou excluí-lo."_s.arg(
                    vID.toString(), vID_SERIE.toString());
+    if (pendente && (q.value(2).isNull() || q.value(2).toInt() <= 0))
+        return u"O MDF-e %1 série %2 foi emitido em contingência e só pode ser alterado depois que a SEFAZ "
+               u"rejeitar a sua transmissão."_s.arg(vID.toString(), vID_SERIE.toString());
     return QString();
 }
 
@@ -780,10 +807,10 @@ bool TdtmMDFE::EnvioPendente(int vID, int vID_SERIE)
     return q.value(0).toInt() > 0;
 }
 
-void TdtmMDFE::VerificarAlteracao(int vID, int vID_SERIE)
+void TdtmMDFE::VerificarAlteracao(int vID, int vID_SERIE, bool aExclusao)
 {
     QSqlDatabase banco = FDtmDefault->Banco();
-    const QString motivo = MotivoBloqueio(banco, vID, vID_SERIE, false);
+    const QString motivo = MotivoBloqueio(banco, vID, vID_SERIE, false, aExclusao);
     if (!motivo.isEmpty())
         throw EKarvoOperacaoRecusada(motivo);
 }
@@ -1381,6 +1408,7 @@ void TdtmMDFE::Enviar()
     const QVariant vID = FqryMDFE->Valor(u"ID_MDFE"_s);
     const QVariant vID_SERIE = FqryMDFE->Valor(u"ID_SERIE"_s);
     bool pendenteContingencia = false;
+    bool corrigido = false;
     // The signed attempt is kept, so the row always shows what was sent
     // last, and its status is cleared until an answer comes: a row left so
     // (the reply lost, the program ended while sending) may have been
@@ -1390,7 +1418,8 @@ void TdtmMDFE::Enviar()
     try {
         EmTransacao(FDtmDefault->Banco(), [&](QSqlDatabase& b) {
             QSqlQuery q(b);
-            if (!LerLinhaMDFE(q, u"ID_SITUACAO, XML_CHAVE"_s, FEmitente->ID(), vID, vID_SERIE, true))
+            if (!LerLinhaMDFE(q, u"ID_SITUACAO, XML_CHAVE, XML_STRING"_s, FEmitente->ID(), vID, vID_SERIE,
+                              true))
                 throw EKarvoDataException(u"O MDF-e não foi encontrado na base de dados."_s);
             const QString situacao = q.value(0).toString().trimmed();
             if (situacao != u"A"_s && situacao != u"P"_s)
@@ -1405,6 +1434,8 @@ void TdtmMDFE::Enviar()
                     u"A chave do MDF-e mudou (%1). O DAMDFE impresso em contingência deixaria de "
                     u"corresponder "
                     u"ao MDF-e; desfaça a alteração dos dados da chave."_s.arg(chave));
+            // Corrected after a refusal (the editor emptied the signed XML).
+            corrigido = pendenteContingencia && q.value(2).toString().trimmed().isEmpty();
             q.finish();
             Executar(b,
                      u"UPDATE MDFE SET XML_CHAVE = ?, XML_STRING = ?, XML_STATUS_CODIGO = NULL, XML_XMOTIVO "
@@ -1416,6 +1447,12 @@ void TdtmMDFE::Enviar()
     } catch (const EConflitoAtualizacao&) {
         throw EKarvoOperacaoRecusada(MensagemOutraEstacao);
     }
+    if (corrigido)
+        Mensagem(
+            u"Aviso!"_s,
+            u"Os dados do MDF-e foram alterados: imprima novamente o DAMDFE de contingência para acompanhar "
+            u"a carga."_s,
+            int(IInteracaoMDFe::TTipoMensagem::Aviso));
 
     const QString lote = QDateTime::currentDateTime().toString(u"yyyyMMddhhmmss"_s);
     QString falha;

@@ -292,11 +292,14 @@ public:
     // To be called before a stored manifest is changed or deleted: throws
     // EKarvoOperacaoRecusada with the message to show when manifest vID /
     // vID_SERIE is not open (state other than "A") or when its transmission
-    // is pending (above). A manifest that is not stored passes. Saving the
-    // editing family (Salvar, or the schema adapter's ApplyUpdates) runs the
-    // same check inside its transaction and throws the same way, nothing
-    // written, the edits kept in the cache.
-    void VerificarAlteracao(int vID, int vID_SERIE);
+    // is pending (above). A manifest issued in contingency ("P") may be
+    // changed, never deleted (aExclusao), once the tax administration
+    // refused its transmission. A manifest that is not stored passes. Saving
+    // the editing family (Salvar, or the schema adapter's ApplyUpdates) runs
+    // the same check inside its transaction and throws the same way, nothing
+    // written, the edits kept in the cache; saving a "P" manifest also
+    // empties its signed XML, so its next sending signs it anew.
+    void VerificarAlteracao(int vID, int vID_SERIE, bool aExclusao = false);
 
     // --- editing family ---
     TSchemaAdapter* schMDFE() const { return FschMDFE.get(); }
@@ -386,9 +389,9 @@ private:
     void AntesDeGravarPadrao(RecordSet& aRs);
     // Why stored manifest vID / vID_SERIE cannot change now; empty when it
     // can or there is no such row. aTravar locks the row until aBanco's
-    // transaction ends. Throws EKarvoDataException on a database error.
-    QString MotivoBloqueio(QSqlDatabase& aBanco, const QVariant& vID, const QVariant& vID_SERIE,
-                           bool aTravar) const;
+    // transaction ends; aExclusao asks for a deletion. Throws EKarvoDataException on a database error.
+    QString MotivoBloqueio(QSqlDatabase& aBanco, const QVariant& vID, const QVariant& vID_SERIE, bool aTravar,
+                           bool aExclusao) const;
     void Mensagem(const QString& aTitulo, const QString& aTexto, int aTipo) const;
     // The value of a TIMESTAMP column for a date-time of the flows: the bare
     // clock of the zone the last Configurar set (null when not informed).

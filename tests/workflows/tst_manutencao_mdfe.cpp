@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QDateTimeEdit>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -128,6 +130,7 @@ private slots:
     void pagamentoOperacao();
     void prazoDaInclusao();
     void contingencia();
+    void contingenciaCorrigida();
     void prazoDaContingencia();
     void capturaDeTela();
 
@@ -967,6 +970,112 @@ void TstManutencaoMDFe::contingencia()
     QCOMPARE(Coluna(id, u"XML_CHAVE"_s), chave);
     QCOMPARE(SituacaoNaLista(), u"Autorizado"_s);
     QVERIFY(!FJanela->btnMDFEcontingencia->isEnabled());
+}
+
+void TstManutencaoMDFe::contingenciaCorrigida()
+{
+    // A truck whose manifest was approved and not closed: the authorizer
+    // refuses another manifest for the same plate (611).
+    const int aprovado = Compor(u"UVW7X89"_s);
+    const int id = Compor(u"UVW7X89"_s);
+    FJanela->btnAtualizar->click();
+    Selecionar(aprovado);
+    FJanela->btnMDFEenviar->click();
+    QCOMPARE(Situacao(aprovado), u"E"_s);
+    Selecionar(id);
+    FJanela->btnMDFEcontingencia->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(Situacao(id), u"P"_s);
+    const QString chave = Coluna(id, u"XML_CHAVE"_s);
+    const QString emissao = Coluna(id, u"DATAHORA_EMISSAO"_s);
+    // Not refused yet: neither changed nor deleted.
+    QVERIFY(!FJanela->btnAlterar->isEnabled());
+    QVERIFY(!FJanela->btnExcluir->isEnabled());
+
+    FInteracao.Mensagens.clear();
+    FJanela->btnMDFEenviar->click();
+    QVERIFY2(FInteracao.Mensagens.join(u'\n').contains(u"611"_s),
+             qPrintable(FInteracao.Mensagens.join(u'\n')));
+    QCOMPARE(Situacao(id), u"P"_s);
+    QCOMPARE(Coluna(id, u"XML_STATUS_CODIGO"_s), u"611"_s);
+    QCOMPARE(FJanela->qryDefault()->Valor(u"ID_MDFE"_s).toInt(), id);
+    QVERIFY(FJanela->btnAlterar->isEnabled());
+    QVERIFY(!FJanela->btnExcluir->isEnabled());
+    // "Atualizar" keeps the same rules.
+    FJanela->btnAtualizar->click();
+    Selecionar(id);
+    QVERIFY(FJanela->btnAlterar->isEnabled());
+    QVERIFY(!FJanela->btnExcluir->isEnabled());
+    Selecionar(aprovado);
+    QVERIFY(!FJanela->btnAlterar->isEnabled());
+    Selecionar(id);
+
+    // Never deleted: neither through the data module's check nor through
+    // its save of the editing family.
+    QString recusa;
+    try {
+        FDtm->VerificarAlteracao(id, 1, true);
+    } catch (const std::exception& e) {
+        recusa = TErroGeral::Mensagem(e);
+    }
+    QCOMPARE(recusa, u"O MDF-e %1 série 1 foi emitido em contingência (situação: Pendente) e não pode ser "
+                     u"excluído."_s.arg(id));
+    recusa.clear();
+    RecordSet* tab = FDtm->tabMDFE();
+    tab->Fechar();
+    tab->SetParametro(u"ID_MDFE"_s, id);
+    tab->Abrir();
+    QVERIFY(!tab->Vazio());
+    tab->Excluir();
+    try {
+        FDtm->Salvar();
+    } catch (const std::exception& e) {
+        recusa = TErroGeral::Mensagem(e);
+    }
+    FDtm->Cancelar();
+    tab->Fechar();
+    QVERIFY2(recusa.contains(u"não pode ser excluído"_s), qPrintable(recusa));
+    QCOMPARE(Situacao(id), u"P"_s);
+
+    // Corrected in the editor: the key's fields stay as issued; the signed
+    // XML is dropped, to be signed anew at the next sending.
+    QStringList falhas;
+    TQuandoModal editor([&](QWidget* w) {
+        auto* e = qobject_cast<TfrmMDFEcadastro*>(w);
+        if (!e) {
+            falhas << u"não é o editor"_s;
+            return;
+        }
+        if (!e->edtDataEmissao->isReadOnly() || !e->edtSerie->isReadOnly() || !e->edtNumero->isReadOnly())
+            falhas << u"campos da chave editáveis"_s;
+        if (e->edtNumero->text() != QString::number(id))
+            falhas << u"número mostrado: "_s + e->edtNumero->text();
+        e->edtPlaca->setText(u"UVW7X90"_s);
+        e->btnConfirmar->click();
+    });
+    FJanela->btnAlterar->click();
+    QVERIFY(editor.Executou());
+    QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(u'\n')));
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(Coluna(id, u"VEICULO_PLACA"_s), u"UVW7X90"_s);
+    QCOMPARE(Situacao(id), u"P"_s);
+    QVERIFY(Coluna(id, u"XML_STRING"_s).isEmpty());
+    QCOMPARE(Coluna(id, u"DATAHORA_EMISSAO"_s), emissao);
+
+    // Sent again: signed anew with the same key, the reprint asked for, approved.
+    Selecionar(id);
+    FInteracao.Mensagens.clear();
+    FJanela->btnMDFEenviar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QVERIFY2(FInteracao.Mensagens.contains(u"Aviso!: Os dados do MDF-e foram alterados: imprima novamente o "
+                                           u"DAMDFE de contingência para acompanhar a carga."_s),
+             qPrintable(FInteracao.Mensagens.join(u'\n')));
+    QVERIFY2(
+        FInteracao.Mensagens.contains(u"Aviso!: MDF-e emitido em contingência autorizado com sucesso!"_s),
+        qPrintable(FInteracao.Mensagens.join(u'\n')));
+    QCOMPARE(Situacao(id), u"E"_s);
+    QCOMPARE(Coluna(id, u"XML_CHAVE"_s), chave);
+    QVERIFY(!FJanela->btnAlterar->isEnabled());
 }
 
 void TstManutencaoMDFe::prazoDaContingencia()

@@ -1012,7 +1012,8 @@ void TfrmMDFEcadastro::PosOnShow()
         RecordSet* m = FDtm->tabMDFE();
         try {
             if (m->Ativo() && !m->Vazio())
-                FDtm->VerificarAlteracao(m->Valor(u"ID_MDFE"_s).toInt(), m->Valor(u"ID_SERIE"_s).toInt());
+                FDtm->VerificarAlteracao(m->Valor(u"ID_MDFE"_s).toInt(), m->Valor(u"ID_SERIE"_s).toInt(),
+                                         FOperacao == TOperacao::TExcluir);
         } catch (...) {
             FFecharOK = true;
             QMetaObject::invokeMethod(
@@ -1049,6 +1050,11 @@ void TfrmMDFEcadastro::RegrasCampos()
     RegraProprietario();
     // Set by the contingency emission only.
     cmbFormaEmissao->setEnabled(false);
+    // Issued in contingency: the key printed on the DAMDFE that travels with
+    // the cargo may not change (series and number are never typed).
+    RecordSet* m = FDtm->tabMDFE();
+    edtDataEmissao->setReadOnly(m->Ativo() && !m->Vazio() &&
+                                m->Valor(u"ID_SITUACAO"_s).toString().trimmed() == u"P"_s);
     RegraCarregaPosterior();
     RegraSemGTIN();
     RegraLotacao();

@@ -544,6 +544,14 @@ int TfrmMDFEmanutencao::Serie() const
     return FqryLista->Valor(u"ID_SERIE"_s).toInt();
 }
 
+void TfrmMDFEmanutencao::AtualizarBotoes()
+{
+    TfrmDefaultConsulta::AtualizarBotoes();
+    // The state rules, once the window's own commands exist.
+    if (btnMDFEenviar)
+        AtualizarAcoes();
+}
+
 void TfrmMDFEmanutencao::AtualizarAcoes()
 {
     const bool linha = FqryLista->Ativo() && !FqryLista->Vazio();
@@ -554,7 +562,7 @@ void TfrmMDFEmanutencao::AtualizarAcoes()
     // and exported as signed, and nothing else.
     const bool pendente = s == u"P"_s;
     btnInserir->setEnabled(btnInserir->isEnabled() && bool(FFormCadastro));
-    btnAlterar->setEnabled(aberto && bool(FFormCadastro));
+    btnAlterar->setEnabled((aberto || (pendente && Recusado())) && bool(FFormCadastro));
     btnExcluir->setEnabled(aberto && bool(FFormCadastro));
     btnMDFEenviar->setEnabled(aberto || pendente);
     btnMDFEcontingencia->setEnabled(aberto);
@@ -636,15 +644,23 @@ void TfrmMDFEmanutencao::Informar(const QString& aTitulo, const QString& aTexto,
                     aErro ? IInteracaoMDFe::TTipoMensagem::Erro : IInteracaoMDFe::TTipoMensagem::Informacao);
 }
 
+bool TfrmMDFEmanutencao::Recusado() const
+{
+    const QVariant status = FqryLista->Valor(u"XML_STATUS_CODIGO"_s);
+    return !status.isNull() && status.toInt() > 0;
+}
+
 void TfrmMDFEmanutencao::AbrirEditor(bool aExcluir)
 {
-    if (Situacao() != u"A"_s)
+    // A manifest issued in contingency is corrected after a refusal of its
+    // transmission, never deleted.
+    if (Situacao() != u"A"_s && (aExcluir || Situacao() != u"P"_s))
         return;
     const int id = Numero();
     const auto reserva = FDtm->Reservar(id, Serie(), aExcluir ? u"exclusão"_s : u"alteração"_s);
     // A manifest whose transmission may have reached the tax administration
     // stays as sent until a consultation settles it.
-    FDtm->VerificarAlteracao(id, Serie());
+    FDtm->VerificarAlteracao(id, Serie(), aExcluir);
     if (aExcluir)
         Excluir();
     else

@@ -119,6 +119,7 @@ public:
 protected:
     void ExecutarPesquisa() override;
     void PosOnShow() override;
+    void AtualizarBotoes() override;
 
 private:
     void CriarFiltros();
@@ -129,6 +130,8 @@ private:
     QString Situacao() const;
     int Numero() const;
     int Serie() const;
+    // The selected row holds a refusal of its transmission (a status above 0).
+    bool Recusado() const;
     // The selected manifest's stored processed XML (for one issued in
     // contingency, its signed XML); throws "XML da Manifesto Eletrônico não
     // foi encontrado." when it has none.
