@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "ProgramaCli.h"
 #include "data/TCriadorBanco.h"
 
 #include <gtest/gtest.h>
@@ -17,24 +17,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct TResultado
-{
-    int Codigo = -1;
-    QString Saida;
-    QString Erro;
-};
+using programa::TExecucao;
+using programa::TResultado;
 
 TResultado Rodar(const QStringList& aArgumentos, const QByteArray& aEntrada = {})
 {
-    QProcess p;
-    p.start(QString::fromUtf8(KARVO_CLI), aArgumentos);
-    EXPECT_TRUE(p.waitForStarted(10000));
-    if (!aEntrada.isEmpty())
-        p.write(aEntrada);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    TExecucao execucao = TExecucao().Aguardando(60000);
+    execucao.Entrada = aEntrada;
+    return programa::Rodar(aArgumentos, execucao);
 }
 
 } // namespace
@@ -47,13 +37,13 @@ TEST(CliBanco, CriarMakesTheDatabaseAndRefusesToOverwriteIt)
     const TResultado criado = Rodar({u"banco"_s, u"criar"_s, u"--home"_s, home.path()});
     ASSERT_EQ(criado.Codigo, 0) << criado.Erro.toStdString();
     EXPECT_TRUE(QFile::exists(bd));
-    EXPECT_EQ(criado.Saida.trimmed(), u"Banco de dados criado: "_s + bd);
+    EXPECT_EQ(criado.Texto().trimmed(), u"Banco de dados criado: "_s + bd);
     const qint64 tamanho = QFile(bd).size();
 
     const TResultado recusado = Rodar({u"--home"_s, home.path(), u"--json"_s, u"banco"_s, u"criar"_s});
     EXPECT_EQ(recusado.Codigo, 1);
     EXPECT_TRUE(recusado.Erro.contains(u"já existe e não foi alterado"_s)) << recusado.Erro.toStdString();
-    const QJsonObject falha = QJsonDocument::fromJson(recusado.Saida.toUtf8()).object();
+    const QJsonObject falha = QJsonDocument::fromJson(recusado.Saida).object();
     EXPECT_FALSE(falha.value(u"ok"_s).toBool(true));
     EXPECT_TRUE(falha.value(u"mensagem"_s).toString().contains(u"já existe"_s));
     EXPECT_EQ(QFile(bd).size(), tamanho);
@@ -61,7 +51,7 @@ TEST(CliBanco, CriarMakesTheDatabaseAndRefusesToOverwriteIt)
     const TResultado substituido =
         Rodar({u"banco"_s, u"criar"_s, u"--home"_s, home.path(), u"--substituir"_s, u"--json"_s});
     ASSERT_EQ(substituido.Codigo, 0) << substituido.Erro.toStdString();
-    const QJsonObject json = QJsonDocument::fromJson(substituido.Saida.toUtf8()).object();
+    const QJsonObject json = QJsonDocument::fromJson(substituido.Saida).object();
     EXPECT_TRUE(json.value(u"ok"_s).toBool());
     EXPECT_EQ(json.value(u"banco"_s).toString(), bd);
 }
@@ -69,13 +59,9 @@ TEST(CliBanco, CriarMakesTheDatabaseAndRefusesToOverwriteIt)
 TEST(CliBanco, HomeFromTheEnvironment)
 {
     QTemporaryDir home;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"KARVO_HOME"_s, home.path());
-    p.setProcessEnvironment(env);
-    p.start(QString::fromUtf8(KARVO_CLI), {u"banco"_s, u"criar"_s});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    const TResultado r = programa::Rodar({u"banco"_s, u"criar"_s},
+                                         TExecucao().Com(u"KARVO_HOME"_s, home.path()).Aguardando(60000));
+    EXPECT_EQ(r.Codigo, 0) << r.Erro.toStdString();
     EXPECT_TRUE(QFile::exists(home.path() + u"/bd.fdb"_s));
 }
 
@@ -196,11 +182,11 @@ TEST_P(CliAjuda, HelpIsShownAndTheCommandDoesNotRun)
     QTemporaryDir home;
     const TResultado r = Rodar(QStringList{u"--home"_s, home.path()} + GetParam().Argumentos);
     EXPECT_EQ(r.Codigo, 0) << r.Erro.toStdString();
-    EXPECT_TRUE(r.Saida.contains(QString::fromUtf8(GetParam().Trecho))) << r.Saida.toStdString();
+    EXPECT_TRUE(r.Texto().contains(QString::fromUtf8(GetParam().Trecho))) << r.Saida.toStdString();
     EXPECT_TRUE(r.Erro.isEmpty()) << r.Erro.toStdString();
     // Qt's own headings are translated too.
     for (const QString& ingles : {u"Usage:"_s, u"Options:"_s, u"Arguments:"_s, u"Displays"_s})
-        EXPECT_FALSE(r.Saida.contains(ingles)) << r.Saida.toStdString();
+        EXPECT_FALSE(r.Texto().contains(ingles)) << r.Saida.toStdString();
     EXPECT_TRUE(QDir(home.path()).isEmpty()) << "the command ran";
 }
 
@@ -221,17 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliBanco, ProtegerSenhaPrintsTheProtectedFormOnly)
 {
     QTemporaryDir config;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"XDG_CONFIG_HOME"_s, config.path());
-    p.setProcessEnvironment(env);
-    p.start(QString::fromUtf8(KARVO_CLI), {u"banco"_s, u"proteger-senha"_s});
-    ASSERT_TRUE(p.waitForStarted(10000));
-    p.write("segredo-123\n");
-    p.closeWriteChannel();
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 0);
-    const QByteArray saida = p.readAllStandardOutput() + p.readAllStandardError();
+    TExecucao execucao = TExecucao().Com(u"XDG_CONFIG_HOME"_s, config.path()).Aguardando(30000);
+    execucao.Entrada = "segredo-123\n";
+    const TResultado r = programa::Rodar({u"banco"_s, u"proteger-senha"_s}, execucao);
+    EXPECT_EQ(r.Codigo, 0);
+    const QByteArray saida = r.Saida + r.Erro.toUtf8();
     EXPECT_TRUE(saida.startsWith("KDP1:")) << saida.constData();
     EXPECT_FALSE(saida.contains("segredo-123"));
     EXPECT_TRUE(QFile::exists(config.path() + u"/karvo-mdfe/chave-dados.bin"_s));
@@ -255,7 +235,7 @@ TEST(CliBanco, AtualizarUpgradesADatabaseOfThePreviousReleaseOnce)
 
     const TResultado atualizado = Rodar({u"banco"_s, u"atualizar"_s, u"--home"_s, home.path(), u"--json"_s});
     ASSERT_EQ(atualizado.Codigo, 0) << atualizado.Erro.toStdString();
-    const QJsonObject json = QJsonDocument::fromJson(atualizado.Saida.toUtf8()).object();
+    const QJsonObject json = QJsonDocument::fromJson(atualizado.Saida).object();
     EXPECT_TRUE(json.value(u"ok"_s).toBool());
     EXPECT_EQ(json.value(u"versao_anterior"_s).toInt(), 1);
     EXPECT_EQ(json.value(u"versao"_s).toInt(), 2);
@@ -264,7 +244,7 @@ TEST(CliBanco, AtualizarUpgradesADatabaseOfThePreviousReleaseOnce)
 
     const TResultado repetido = Rodar({u"banco"_s, u"atualizar"_s, u"--home"_s, home.path()});
     ASSERT_EQ(repetido.Codigo, 0) << repetido.Erro.toStdString();
-    EXPECT_EQ(repetido.Saida.trimmed(), u"O banco de dados já está na versão 2; nada foi alterado."_s);
+    EXPECT_EQ(repetido.Texto().trimmed(), u"O banco de dados já está na versão 2; nada foi alterado."_s);
     {
         QSqlDatabase banco = QSqlDatabase::addDatabase(u"QIBASE"_s, u"verificacao"_s);
         destino.Aplicar(banco);

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "ExemplosReadme.h"
+#include "ProgramaCli.h"
 #include "security/TArmazemCertificados.h"
 #include "security/TDadosCertificado.h"
 
@@ -24,52 +25,15 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct TResultado
-{
-    int Codigo = -1;
-    QByteArray Saida;
-    QString Erro;
-};
-
-TResultado Rodar(const QStringList& aArgumentos)
-{
-    QProcess p;
-    p.start(QString::fromUtf8(KARVO_CLI), aArgumentos);
-    EXPECT_TRUE(p.waitForStarted(10000));
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-// Runs in aPasta with the extra environment aAmbiente (such as TZ or KARVO_HOME).
-TResultado RodarEm(const QStringList& aArgumentos, const QString& aPasta,
-                   const QList<std::pair<QString, QString>>& aAmbiente)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const auto& [nome, valor] : aAmbiente)
-        env.insert(nome, valor);
-    p.setProcessEnvironment(env);
-    if (!aPasta.isEmpty())
-        p.setWorkingDirectory(aPasta);
-    p.start(QString::fromUtf8(KARVO_CLI), aArgumentos);
-    EXPECT_TRUE(p.waitForStarted(10000));
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-QString Amostra(const QString& aNome)
-{
-    return QString::fromUtf8(KARVO_SOURCE_DIR) + u"/tests/mdfe/io/data/amostras/"_s + aNome;
-}
-
-QString Dados(const QString& aNome)
-{
-    return QString::fromUtf8(KARVO_TEST_DATA_DIR) + u'/' + aNome;
-}
+using programa::Amostra;
+using programa::Dados;
+using programa::DaEmpresa;
+using programa::Gravar;
+using programa::Ler;
+using programa::Rodar;
+using programa::TExecucao;
+using programa::TPkiSuite;
+using programa::TResultado;
 
 // The model's complete JSON example.
 QString Exemplo()
@@ -82,38 +46,6 @@ QString Schemas()
     return QString::fromUtf8(KARVO_SOURCE_DIR) + u"/schemas/MDFe/3.00"_s;
 }
 
-QByteArray Ler(const QString& aCaminho)
-{
-    QFile f(aCaminho);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << aCaminho.toStdString();
-    return f.readAll();
-}
-
-void Gravar(const QString& aCaminho, const QByteArray& aDados)
-{
-    QFile f(aCaminho);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(aDados);
-}
-
-// The document (XML or the JSON of `ler`) as the test company's, issued
-// within the validity of the test certificates: only a certificate of the
-// emitter signs it, and the certificates were made today, so the sample's
-// date would predate them (a day ahead, whatever offset the time is read in).
-QByteArray DaEmpresa(QByteArray aDocumento)
-{
-    aDocumento.replace("76676436000167", "11222333000181").replace("10290739000139", "11222333000181");
-    const QString agora =
-        QDateTime::currentDateTime().addDays(1).toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate);
-    QString texto = QString::fromUtf8(aDocumento);
-    for (const QString& campo : {u"dhEmi"_s, u"dhEvento"_s}) {
-        texto.replace(QRegularExpression(u"<%1>[^<]*</%1>"_s.arg(campo)), u"<%1>%2</%1>"_s.arg(campo, agora));
-        texto.replace(QRegularExpression(u"\"%1\": \"[^\"]*\""_s.arg(campo)),
-                      u"\"%1\": \"%2\""_s.arg(campo, agora));
-    }
-    return texto.toUtf8();
-}
-
 const QString NaoAssinado = u"mdfe-nao-assinado-rodo-nfe.xml"_s;
 const QString Processado = u"mdfeproc-indentado-rodo-nfe.xml"_s;
 
@@ -121,25 +53,10 @@ const QString Processado = u"mdfeproc-indentado-rodo-nfe.xml"_s;
 class CliDocumentos : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        FPki = new QTemporaryDir;
-        QProcess p;
-        p.start(u"bash"_s,
-                {QString::fromUtf8(KARVO_SOURCE_DIR) + u"/tools/test-pki/make-pki.sh"_s, FPki->path()});
-        ASSERT_TRUE(p.waitForFinished(120000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
-    }
-    static void TearDownTestSuite()
-    {
-        delete FPki;
-        FPki = nullptr;
-    }
-    static QString Pki(const QString& aNome) { return FPki->path() + u'/' + aNome; }
-    static QStringList Certificado()
-    {
-        return {u"--pfx"_s, Pki(u"empresa.p12"_s), u"--senha-arquivo"_s, Pki(u"senha.txt"_s)};
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(TPkiSuite::Criar()); }
+    static void TearDownTestSuite() { TPkiSuite::Remover(); }
+    static QString Pki(const QString& aNome) { return TPkiSuite::Arquivo(aNome); }
+    static QStringList Certificado() { return TPkiSuite::Certificado(); }
     QString Temp(const QString& aNome) const { return FTemp.filePath(aNome); }
 
     // xmlsec1 checks the signature against the test root only.
@@ -155,10 +72,7 @@ protected:
     }
 
     QTemporaryDir FTemp;
-    static QTemporaryDir* FPki;
 };
-
-QTemporaryDir* CliDocumentos::FPki = nullptr;
 
 // ler then gerar gives back the same model: the JSON of the generated document
 // is the JSON read, plus the QR code the writer adds when the manifest has none.
@@ -494,7 +408,8 @@ TEST_F(CliDocumentos, ReadmeCommandLinesRun)
         Rodar({u"gerar"_s, aqui.filePath(u"exemplo.json"_s), u"-o"_s, aqui.filePath(u"MDFE.xml"_s)}).Codigo,
         0);
 
-    const QList<std::pair<QString, QString>> ambiente = {{u"KARVO_HOME"_s, home}};
+    TExecucao execucao = TExecucao().Com(u"KARVO_HOME"_s, home);
+    execucao.Pasta = pasta;
     QStringList rodados;
     for (const readme::TLinha& linha : linhas) {
         SCOPED_TRACE(linha.Texto.toStdString());
@@ -506,7 +421,7 @@ TEST_F(CliDocumentos, ReadmeCommandLinesRun)
         QStringList argumentos;
         for (const QString& a : linha.Argumentos)
             argumentos << (a == u"SERIE"_s ? serie : a == u"DIR"_s ? Schemas() : a);
-        const TResultado r = RodarEm(argumentos, pasta, ambiente);
+        const TResultado r = Rodar(argumentos, execucao);
         EXPECT_EQ(r.Codigo, 0) << r.Erro.toStdString();
         if (!linha.Redirecao.isEmpty())
             Gravar(aqui.filePath(linha.Redirecao), r.Saida);
@@ -538,7 +453,7 @@ TEST_P(CliFusoDaMaquina, DateTimesKeepTheirInstant)
     exemplo[u"Ide"_s] = ide;
     Gravar(Temp(u"exemplo.json"_s), QJsonDocument(exemplo).toJson());
     const TResultado r =
-        RodarEm({u"gerar"_s, Temp(u"exemplo.json"_s)}, QString(), {{u"TZ"_s, QString::fromUtf8(GetParam())}});
+        Rodar({u"gerar"_s, Temp(u"exemplo.json"_s)}, TExecucao().Com(u"TZ"_s, QString::fromUtf8(GetParam())));
     ASSERT_EQ(r.Codigo, 0) << r.Erro.toStdString();
     EXPECT_TRUE(r.Saida.contains("<dhEmi>2024-01-15T08:30:00-03:00</dhEmi>"))
         << r.Saida.left(900).constData();
@@ -548,7 +463,7 @@ TEST_P(CliFusoDaMaquina, DateTimesKeepTheirInstant)
     // Read back, the instants are the same.
     Gravar(Temp(u"exemplo.xml"_s), r.Saida);
     const TResultado lido =
-        RodarEm({u"ler"_s, Temp(u"exemplo.xml"_s)}, QString(), {{u"TZ"_s, QString::fromUtf8(GetParam())}});
+        Rodar({u"ler"_s, Temp(u"exemplo.xml"_s)}, TExecucao().Com(u"TZ"_s, QString::fromUtf8(GetParam())));
     ASSERT_EQ(lido.Codigo, 0) << lido.Erro.toStdString();
     const QJsonObject modelo = QJsonDocument::fromJson(lido.Saida).object();
     EXPECT_EQ(modelo[u"Ide"_s][u"dhEmi"_s].toString(), u"2024-01-15T08:30:00-03:00"_s);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,24 +18,17 @@
 #include "../workflows/MDFeTeste.h"
 #include "../workflows/Simulador.h"
 #include "ExemplosReadme.h"
+#include "InstalacaoCli.h"
 #include "companies/TEmitenteClass.h"
-#include "security/TArmazemCertificados.h"
-#include "security/TDadosCertificado.h"
 #include "workflows/TdtmMDFE.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace simulador;
+using programa::TResultado;
 
 namespace {
-
-struct TResultado
-{
-    int Codigo = -1;
-    QByteArray Saida;
-    QString Erro;
-};
 
 class CliEmissao : public ::testing::Test
 {
@@ -47,40 +39,16 @@ protected:
             GTEST_SKIP() << "KARVO_TEST_FB_* not set: no Firebird server for this run";
         Sim();
         Controle(u"/reset"_s);
-        FBanco = std::make_unique<TBancoTeste>(Motor());
-        const QString home = FBanco->Pasta();
-        const QString schemas = QDir(home).filePath(u"SCHEMAS/MDFE/3.0"_s);
-        QDir().mkpath(schemas);
-        QDirIterator it(QStringLiteral(KARVO_SOURCE_DIR) + u"/schemas/MDFe/3.00"_s, {u"*.xsd"_s},
-                        QDir::Files);
-        while (it.hasNext()) {
-            it.next();
-            QFile::copy(it.filePath(), QDir(schemas).filePath(it.fileName()));
-        }
-        TArmazemCertificados armazem(QDir(home).filePath(u"CERTIFICADOS"_s));
-        const QString serie =
-            armazem.ImportarArquivoPFX(Sim().Pki + u"/empresa.p12"_s, Sim().Senha).NumeroSerie();
-        const QString servicos = ArquivoServicos(home);
-        QFile::copy(servicos, QDir(home).filePath(u"KarvoServicos.ini"_s));
-        QFile::copy(servicos, QDir(home).filePath(u"KarvoMDFeServicos.ini"_s));
-
-        // The stored password is protected with the key the program finds in its configuration folder.
-        QDir().mkpath(FXdg.filePath(u"karvo-mdfe"_s));
-        // The server's password in config.ini was protected with the test database's key.
-        if (QFile::exists(QDir(home).filePath(u"chave.bin"_s)))
-            QFile::copy(QDir(home).filePath(u"chave.bin"_s), FXdg.filePath(u"karvo-mdfe/chave-dados.bin"_s));
-        const TProtecaoDados protecao(FXdg.filePath(u"karvo-mdfe/chave-dados.bin"_s));
+        FInstalacao = std::make_unique<TInstalacaoCli>(Motor());
+        FBanco = &FInstalacao->Banco();
         InserirEmpresa(*FBanco, 1, 1);
-        FBanco->Exec(u"INSERT INTO CERTIFICADO_CONFIG (ID_EMPRESA, ID_MODELO, ID_CERTIFICADOCONFIG, "
-                     u"CERTIFICADO_NUMERO, CERTIFICADO_SENHA, WS_UF_DESTINO, ID_TIPO_AMBIENTE) "
-                     u"VALUES (1, 58, 1, ?, ?, 'MG', 1)"_s,
-                     {serie, protecao.Proteger(QString::fromUtf8(Sim().Senha))});
+        FInstalacao->ConfigurarCertificado(1, FInstalacao->Series().first());
         {
             TEmitenteClass emitente;
             emitente.SetConexao(&FBanco->Dtm());
             emitente.IniciarEmitente(1);
             ASSERT_EQ(emitente.ID(), 1);
-            TdtmMDFE dtm(&FBanco->Dtm(), &emitente, &FBanco->Protecao(), home);
+            TdtmMDFE dtm(&FBanco->Dtm(), &emitente, &FBanco->Protecao(), FBanco->Pasta());
             FNumero = ComporManifesto(dtm);
         }
         // The embedded database is used by one program at a time.
@@ -93,35 +61,20 @@ protected:
     // Starts the program without waiting for it.
     std::unique_ptr<QProcess> Iniciar(const QStringList& aArgumentos)
     {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"XDG_CONFIG_HOME"_s, FXdg.path());
-        p->setProcessEnvironment(env);
-        p->start(QString::fromUtf8(KARVO_CLI), QStringList{u"--home"_s, FBanco->Pasta(), u"--empresa"_s,
-                                                           u"1"_s, u"--ca"_s, Sim().Pki + u"/ca.pem"_s} +
-                                                   aArgumentos);
-        EXPECT_TRUE(p->waitForStarted(10000));
-        p->closeWriteChannel();
-        return p;
+        return programa::Iniciar(QStringList{u"--home"_s, FBanco->Pasta(), u"--empresa"_s, u"1"_s, u"--ca"_s,
+                                             Sim().Pki + u"/ca.pem"_s} +
+                                     aArgumentos,
+                                 FInstalacao->Execucao());
     }
 
     TResultado Rodar(const QStringList& aArgumentos, bool aEmpresa = true, bool aCA = true)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"XDG_CONFIG_HOME"_s, FXdg.path());
-        p.setProcessEnvironment(env);
         QStringList argumentos{u"--home"_s, FBanco->Pasta()};
         if (aCA)
             argumentos << u"--ca"_s << Sim().Pki + u"/ca.pem"_s;
         if (aEmpresa)
             argumentos << u"--empresa"_s << u"1"_s;
-        p.start(QString::fromUtf8(KARVO_CLI), argumentos + aArgumentos);
-        EXPECT_TRUE(p.waitForStarted(10000));
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(180000));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-                QString::fromUtf8(p.readAllStandardError())};
+        return programa::Rodar(argumentos + aArgumentos, FInstalacao->Execucao());
     }
 
     QString Situacao()
@@ -140,8 +93,8 @@ protected:
         return s;
     }
 
-    QTemporaryDir FXdg;
-    std::unique_ptr<TBancoTeste> FBanco;
+    std::unique_ptr<TInstalacaoCli> FInstalacao;
+    TBancoTeste* FBanco = nullptr;
     int FNumero = 0;
 };
 

@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "ProgramaCli.h"
 #include "data/TProtecaoDados.h"
 #include "data/TconfigINI.h"
 #include "data/TdtmDefault.h"
@@ -26,12 +27,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct TResultado
-{
-    int Codigo = -1;
-    QByteArray Saida;
-    QString Erro;
-};
+using programa::TResultado;
 
 class CliEmpresa : public ::testing::Test
 {
@@ -81,13 +77,8 @@ protected:
 
     static TResultado Rodar(const QStringList& aArgumentos)
     {
-        QProcess p;
-        p.start(QString::fromUtf8(KARVO_CLI), QStringList{u"--home"_s, FHome->path()} + aArgumentos);
-        EXPECT_TRUE(p.waitForStarted(10000));
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-                QString::fromUtf8(p.readAllStandardError())};
+        return programa::Rodar(QStringList{u"--home"_s, FHome->path()} + aArgumentos,
+                               programa::TExecucao().Aguardando(60000));
     }
 
     static void Conectar()

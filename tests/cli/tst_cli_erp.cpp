@@ -8,7 +8,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -22,6 +21,7 @@
 #include "../workflows/MDFeTeste.h"
 #include "../workflows/Simulador.h"
 #include "ExemplosReadme.h"
+#include "InstalacaoCli.h"
 #include "data/TProtecaoDados.h"
 #include "mdfe/model/TMDFe.h"
 #include "mdfe/model/TMDFeJson.h"
@@ -32,15 +32,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace simulador;
+using programa::TResultado;
 
 namespace {
-
-struct TResultado
-{
-    int Codigo = -1;
-    QByteArray Saida;
-    QString Erro;
-};
 
 // The key with the month of today and its check digit made again: a listed
 // document older than six months is refused by the editor's rules.
@@ -152,57 +146,25 @@ protected:
     {
         Sim();
         Controle(u"/reset"_s);
-        FBanco = std::make_unique<TBancoTeste>(TMotor::Embarcado);
-        const QString home = FBanco->Pasta();
-        const QString schemas = QDir(home).filePath(u"SCHEMAS/MDFE/3.0"_s);
-        QDir().mkpath(schemas);
-        QDirIterator it(QStringLiteral(KARVO_SOURCE_DIR) + u"/schemas/MDFe/3.00"_s, {u"*.xsd"_s},
-                        QDir::Files);
-        while (it.hasNext()) {
-            it.next();
-            QFile::copy(it.filePath(), QDir(schemas).filePath(it.fileName()));
-        }
-        TArmazemCertificados armazem(QDir(home).filePath(u"CERTIFICADOS"_s));
-        const QString serie =
-            armazem.ImportarArquivoPFX(Sim().Pki + u"/empresa.p12"_s, Sim().Senha).NumeroSerie();
-        const QString servicos = ArquivoServicos(home);
-        QFile::copy(servicos, QDir(home).filePath(u"KarvoServicos.ini"_s));
-        QFile::copy(servicos, QDir(home).filePath(u"KarvoMDFeServicos.ini"_s));
-        QDir().mkpath(FXdg.filePath(u"karvo-mdfe"_s));
-        const TProtecaoDados protecao(FXdg.filePath(u"karvo-mdfe/chave-dados.bin"_s));
+        FInstalacao = std::make_unique<TInstalacaoCli>(TMotor::Embarcado);
+        FBanco = &FInstalacao->Banco();
         InserirEmpresa(*FBanco, 1, 1);
-        FBanco->Exec(u"INSERT INTO CERTIFICADO_CONFIG (ID_EMPRESA, ID_MODELO, ID_CERTIFICADOCONFIG, "
-                     u"CERTIFICADO_NUMERO, CERTIFICADO_SENHA, WS_UF_DESTINO, ID_TIPO_AMBIENTE) "
-                     u"VALUES (1, 58, 1, ?, ?, 'MG', 1)"_s,
-                     {serie, protecao.Proteger(QString::fromUtf8(Sim().Senha))});
+        FInstalacao->ConfigurarCertificado(1, FInstalacao->Series().first());
         Liberar();
     }
 
     // The embedded database is used by one program at a time.
-    void Liberar()
-    {
-        FBanco->Dtm().Banco().commit();
-        FBanco->Dtm().Desconectar();
-    }
+    void Liberar() { FInstalacao->Liberar(); }
 
     TResultado Rodar(const QStringList& aArgumentos)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"XDG_CONFIG_HOME"_s, FXdg.path());
-        p.setProcessEnvironment(env);
         // The commands of the web services trust the simulator's authority.
         static const QStringList servicos = {u"enviar"_s, u"encerrar"_s, u"nao-encerrados"_s,
                                              u"distribuicao"_s};
         QStringList argumentos{u"--home"_s, FBanco->Pasta()};
         if (servicos.contains(aArgumentos.value(0)))
             argumentos << u"--ca"_s << Sim().Pki + u"/ca.pem"_s;
-        p.start(QString::fromUtf8(KARVO_CLI), argumentos + aArgumentos);
-        EXPECT_TRUE(p.waitForStarted(10000));
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(180000));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-                QString::fromUtf8(p.readAllStandardError())};
+        return programa::Rodar(argumentos + aArgumentos, FInstalacao->Execucao());
     }
 
     QString Arquivo(const QString& aNome, const QByteArray& aDados)
@@ -240,9 +202,9 @@ protected:
         return contagens;
     }
 
-    QTemporaryDir FXdg;
+    std::unique_ptr<TInstalacaoCli> FInstalacao;
+    TBancoTeste* FBanco = nullptr;
     QTemporaryDir FTmp;
-    std::unique_ptr<TBancoTeste> FBanco;
 };
 
 // The README's trip goes in: number drawn, every group stored, and the
@@ -697,7 +659,7 @@ TEST_F(CliErp, DistribuicaoAoContratante)
         TArmazemCertificados armazem(QDir(FBanco->Pasta()).filePath(u"CERTIFICADOS"_s));
         const QString serie =
             armazem.ImportarArquivoPFX(Sim().Pki + u"/outra.p12"_s, Sim().Senha).NumeroSerie();
-        const TProtecaoDados protecao(FXdg.filePath(u"karvo-mdfe/chave-dados.bin"_s));
+        const TProtecaoDados& protecao = FInstalacao->Protecao();
         InserirEmpresa(*FBanco, 2, 1, u"MG"_s, u"11444777000161"_s);
         FBanco->Exec(u"INSERT INTO CERTIFICADO_CONFIG (ID_EMPRESA, ID_MODELO, ID_CERTIFICADOCONFIG, "
                      u"CERTIFICADO_NUMERO, CERTIFICADO_SENHA, WS_UF_DESTINO, ID_TIPO_AMBIENTE) "

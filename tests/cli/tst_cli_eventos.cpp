@@ -6,7 +6,6 @@
 #include <memory>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,28 +18,21 @@
 #include "../workflows/MDFeTeste.h"
 #include "../workflows/Simulador.h"
 #include "ExemplosReadme.h"
+#include "InstalacaoCli.h"
 #include "companies/TEmitenteClass.h"
 #include "fiscal/TConfiguracoesMDFe.h"
 #include "fiscal/TKarvoMDFe.h"
 #include "mdfe/model/TMDFe.h"
-#include "security/TArmazemCertificados.h"
 #include "security/TDFeSSL.h"
-#include "security/TDadosCertificado.h"
 #include "workflows/TdtmMDFE.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace simulador;
+using programa::TResultado;
 
 namespace {
-
-struct TResultado
-{
-    int Codigo = -1;
-    QByteArray Saida;
-    QString Erro;
-};
 
 const QString CNPJOutra = u"11444777000161"_s;
 
@@ -51,42 +43,22 @@ protected:
     {
         Sim();
         Controle(u"/reset"_s);
-        FBanco = std::make_unique<TBancoTeste>(TMotor::Embarcado);
+        FInstalacao = std::make_unique<TInstalacaoCli>(TMotor::Embarcado,
+                                                       QStringList{u"empresa.p12"_s, u"outra.p12"_s});
+        FBanco = &FInstalacao->Banco();
         const QString home = FBanco->Pasta();
-        const QString schemas = QDir(home).filePath(u"SCHEMAS/MDFE/3.0"_s);
-        QDir().mkpath(schemas);
-        QDirIterator it(QStringLiteral(KARVO_SOURCE_DIR) + u"/schemas/MDFe/3.00"_s, {u"*.xsd"_s},
-                        QDir::Files);
-        while (it.hasNext()) {
-            it.next();
-            QFile::copy(it.filePath(), QDir(schemas).filePath(it.fileName()));
-        }
-        TArmazemCertificados armazem(QDir(home).filePath(u"CERTIFICADOS"_s));
-        const QString serie =
-            armazem.ImportarArquivoPFX(Sim().Pki + u"/empresa.p12"_s, Sim().Senha).NumeroSerie();
-        const QString serieOutra =
-            armazem.ImportarArquivoPFX(Sim().Pki + u"/outra.p12"_s, Sim().Senha).NumeroSerie();
-        const QString servicos = ArquivoServicos(home);
-        QFile::copy(servicos, QDir(home).filePath(u"KarvoServicos.ini"_s));
-        QFile::copy(servicos, QDir(home).filePath(u"KarvoMDFeServicos.ini"_s));
-        QDir().mkpath(FXdg.filePath(u"karvo-mdfe"_s));
-        if (QFile::exists(QDir(home).filePath(u"chave.bin"_s)))
-            QFile::copy(QDir(home).filePath(u"chave.bin"_s), FXdg.filePath(u"karvo-mdfe/chave-dados.bin"_s));
-        const TProtecaoDados protecao(FXdg.filePath(u"karvo-mdfe/chave-dados.bin"_s));
+        const TProtecaoDados& protecao = FInstalacao->Protecao();
         InserirEmpresa(*FBanco, 1, 1);
         InserirEmpresa(*FBanco, 2, 1, u"MG"_s, CNPJOutra);
-        for (const auto& [empresa, numero] : {std::pair{1, serie}, std::pair{2, serieOutra}})
-            FBanco->Exec(u"INSERT INTO CERTIFICADO_CONFIG (ID_EMPRESA, ID_MODELO, ID_CERTIFICADOCONFIG, "
-                         u"CERTIFICADO_NUMERO, CERTIFICADO_SENHA, WS_UF_DESTINO, ID_TIPO_AMBIENTE) "
-                         u"VALUES (?, 58, 1, ?, ?, 'MG', 1)"_s,
-                         {empresa, numero, protecao.Proteger(QString::fromUtf8(Sim().Senha))});
+        FInstalacao->ConfigurarCertificado(1, FInstalacao->Series().at(0));
+        FInstalacao->ConfigurarCertificado(2, FInstalacao->Series().at(1));
         {
             TEmitenteClass emitente;
             emitente.SetConexao(&FBanco->Dtm());
             emitente.IniciarEmitente(1);
             TdtmMDFE dtm(&FBanco->Dtm(), &emitente, &protecao, home);
             dtm.KarvoMDFe().SSL().SetArquivoCA(Sim().Pki + u"/ca.pem"_s);
-            dtm.KarvoMDFe().Configuracoes().Arquivos().SetIniServicos(servicos);
+            dtm.KarvoMDFe().Configuracoes().Arquivos().SetIniServicos(FInstalacao->Servicos());
             // Approved here, with the carregamento posterior and the owners set in
             // the document sent (the composed manifest passes the road rules the
             // sending checks without them): the first with carregamento posterior,
@@ -123,23 +95,14 @@ protected:
                 p.tpProp = TpcteProp::tpOutros;
             });
         }
-        FBanco->Dtm().Banco().commit();
-        FBanco->Dtm().Desconectar();
+        FInstalacao->Liberar();
     }
 
     TResultado Rodar(const QStringList& aArgumentos)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"XDG_CONFIG_HOME"_s, FXdg.path());
-        p.setProcessEnvironment(env);
-        p.start(QString::fromUtf8(KARVO_CLI),
-                QStringList{u"--home"_s, FBanco->Pasta(), u"--ca"_s, Sim().Pki + u"/ca.pem"_s} + aArgumentos);
-        EXPECT_TRUE(p.waitForStarted(10000));
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(180000));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-                QString::fromUtf8(p.readAllStandardError())};
+        return programa::Rodar(
+            QStringList{u"--home"_s, FBanco->Pasta(), u"--ca"_s, Sim().Pki + u"/ca.pem"_s} + aArgumentos,
+            FInstalacao->Execucao());
     }
 
     // One value of the database, which is then left to the program run next.
@@ -167,8 +130,8 @@ protected:
             .toString();
     }
 
-    QTemporaryDir FXdg;
-    std::unique_ptr<TBancoTeste> FBanco;
+    std::unique_ptr<TInstalacaoCli> FInstalacao;
+    TBancoTeste* FBanco = nullptr;
     int FNumero = 0;
     int FSegundo = 0;
 };

@@ -11,30 +11,21 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "ProgramaCli.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
+using programa::Amostra;
+using programa::Dados;
+using programa::Gravar;
+using programa::TExecucao;
+using programa::TResultado;
+
 namespace {
-
-struct TResultado
-{
-    int Codigo = -1;
-    QByteArray Saida;
-    QString Erro;
-};
-
-QString Amostra(const QString& aNome)
-{
-    return QString::fromUtf8(KARVO_SOURCE_DIR) + u"/tests/mdfe/io/data/amostras/"_s + aNome;
-}
-
-QString Dados(const QString& aNome)
-{
-    return QString::fromUtf8(KARVO_SOURCE_DIR) + u"/tests/cli/data/"_s + aNome;
-}
 
 const QString NaoAssinado = u"mdfe-nao-assinado-rodo-nfe.xml"_s;
 const QString Processado = u"mdfeproc-indentado-rodo-nfe.xml"_s;
@@ -43,13 +34,6 @@ QByteArray Ler(const QString& aCaminho)
 {
     QFile f(aCaminho);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void Gravar(const QString& aCaminho, const QByteArray& aDados)
-{
-    QFile f(aCaminho);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(aDados);
 }
 
 // How the program is started: its standard output, a file-size limit.
@@ -62,29 +46,20 @@ struct TAmbiente
 
 TResultado Rodar(const QStringList& aArgumentos, const TAmbiente& aAmbiente = {})
 {
-    QProcess p;
-    if (!aAmbiente.SaidaPadrao.isEmpty())
-        p.setStandardOutputFile(aAmbiente.SaidaPadrao);
-    if (!aAmbiente.Temporarios.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"TMPDIR"_s, aAmbiente.Temporarios);
-        p.setProcessEnvironment(env);
-    }
+    TExecucao execucao;
+    execucao.SaidaPadrao = aAmbiente.SaidaPadrao;
+    if (!aAmbiente.Temporarios.isEmpty())
+        execucao.Ambiente = {{u"TMPDIR"_s, aAmbiente.Temporarios}};
     const rlim_t limite = aAmbiente.LimiteArquivo;
     if (limite != RLIM_INFINITY)
-        p.setChildProcessModifier([limite] {
+        execucao.NoFilho = [limite] {
             // A full disk: writes beyond the limit fail (EFBIG) instead of
             // killing the process.
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit r{limite, limite};
             ::setrlimit(RLIMIT_FSIZE, &r);
-        });
-    p.start(QString::fromUtf8(KARVO_CLI), aArgumentos);
-    EXPECT_TRUE(p.waitForStarted(10000));
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            QString::fromUtf8(p.readAllStandardError())};
+        };
+    return programa::Rodar(aArgumentos, execucao);
 }
 
 class CliGravacao : public ::testing::Test

@@ -13,71 +13,22 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "ProgramaCli.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct TResultado
-{
-    int Codigo = -1;
-    QByteArray Saida;
-    QString Erro;
-};
-
-TResultado Rodar(const QStringList& aArgumentos)
-{
-    QProcess p;
-    p.start(QString::fromUtf8(KARVO_CLI), aArgumentos);
-    EXPECT_TRUE(p.waitForStarted(10000));
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-QByteArray Ler(const QString& aCaminho)
-{
-    QFile f(aCaminho);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << aCaminho.toStdString();
-    return f.readAll();
-}
-
-void Gravar(const QString& aCaminho, const QByteArray& aDados)
-{
-    QFile f(aCaminho);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(aDados);
-}
-
-QString Amostra(const QString& aNome)
-{
-    return QString::fromUtf8(KARVO_SOURCE_DIR) + u"/tests/mdfe/io/data/amostras/"_s + aNome;
-}
-
-QString Dados(const QString& aNome)
-{
-    return QString::fromUtf8(KARVO_TEST_DATA_DIR) + u'/' + aNome;
-}
-
-// The document (XML or the JSON of `ler`) as the test company's, issued
-// within the validity of the test certificates: only a certificate of the
-// emitter signs it, and the certificates were made today, so the sample's
-// date would predate them (a day ahead, whatever offset the time is read in).
-QByteArray DaEmpresa(QByteArray aDocumento)
-{
-    aDocumento.replace("76676436000167", "11222333000181").replace("10290739000139", "11222333000181");
-    const QString agora =
-        QDateTime::currentDateTime().addDays(1).toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate);
-    QString texto = QString::fromUtf8(aDocumento);
-    for (const QString& campo : {u"dhEmi"_s, u"dhEvento"_s}) {
-        texto.replace(QRegularExpression(u"<%1>[^<]*</%1>"_s.arg(campo)), u"<%1>%2</%1>"_s.arg(campo, agora));
-        texto.replace(QRegularExpression(u"\"%1\": \"[^\"]*\""_s.arg(campo)),
-                      u"\"%1\": \"%2\""_s.arg(campo, agora));
-    }
-    return texto.toUtf8();
-}
+using programa::Amostra;
+using programa::Dados;
+using programa::DaEmpresa;
+using programa::Gravar;
+using programa::Ler;
+using programa::Rodar;
+using programa::TPkiSuite;
+using programa::TResultado;
 
 QByteArray SemDeclaracao(const QByteArray& aXml)
 {
@@ -106,24 +57,12 @@ const QString Processado = u"mdfeproc-indentado-rodo-nfe.xml"_s;
 class CliSeguranca : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        FPki = new QTemporaryDir;
-        QProcess p;
-        p.start(u"bash"_s,
-                {QString::fromUtf8(KARVO_SOURCE_DIR) + u"/tools/test-pki/make-pki.sh"_s, FPki->path()});
-        ASSERT_TRUE(p.waitForFinished(120000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
-    }
-    static void TearDownTestSuite()
-    {
-        delete FPki;
-        FPki = nullptr;
-    }
-    static QString Pki(const QString& aNome) { return FPki->path() + u'/' + aNome; }
+    static void SetUpTestSuite() { ASSERT_TRUE(TPkiSuite::Criar()); }
+    static void TearDownTestSuite() { TPkiSuite::Remover(); }
+    static QString Pki(const QString& aNome) { return TPkiSuite::Arquivo(aNome); }
     static QStringList Certificado(const QString& aP12 = u"empresa.p12"_s)
     {
-        return {u"--pfx"_s, Pki(aP12), u"--senha-arquivo"_s, Pki(u"senha.txt"_s)};
+        return TPkiSuite::Certificado(aP12);
     }
     QString Temp(const QString& aNome) const { return FTemp.filePath(aNome); }
 
@@ -139,10 +78,7 @@ protected:
     }
 
     QTemporaryDir FTemp;
-    static QTemporaryDir* FPki;
 };
-
-QTemporaryDir* CliSeguranca::FPki = nullptr;
 
 // The signature's integrity and the signer's trust are told apart: the test
 // root is no ICP-Brasil root, unless --ca says it is trusted.
