@@ -326,6 +326,110 @@ void TdtmMDFE::AntesDeGravarPadrao(RecordSet& aRs)
         ValidarCamposObrigatorios(aRs);
 }
 
+void TdtmMDFE::RegrasPagamento(RecordSet* aPagamentos, RecordSet* aComponentes, RecordSet* aParcelas)
+{
+    // The rules of a row come before the required-field check.
+    const auto regra = [this](RecordSet* aRs, void (*aRegra)(RecordSet&)) {
+        aRs->AntesDeGravar = [this, aRegra](RecordSet& r) {
+            aRegra(r);
+            AntesDeGravarPadrao(r);
+        };
+    };
+    aPagamentos->NovoRegistro = [](RecordSet& r) {
+        r.SetValor(u"ID_PAG"_s, ProximoNumero(r, u"ID_PAG"_s));
+        r.SetValor(u"ESTRANGEIRO"_s, u"N"_s);
+        r.SetValor(u"IND_ALTO_DESEMP"_s, u"N"_s);
+        r.SetValor(u"IND_PAG"_s, 0);
+        r.SetValor(u"IND_ANTECIPA_ADIANT"_s, u"N"_s);
+        r.SetValor(u"BANC_TIPO"_s, 0);
+        r.SetValor(u"V_CONTRATO"_s, 0);
+    };
+    regra(aPagamentos, RegrasMDFE::ConferirPagamento);
+    aComponentes->NovoRegistro = [](RecordSet& r) {
+        r.SetValor(u"ID_COMP"_s, ProximoNumero(r, u"ID_COMP"_s));
+        r.SetValor(u"TP_COMP"_s, u"04"_s);
+    };
+    regra(aComponentes, RegrasMDFE::ConferirComponentePagamento);
+    aParcelas->NovoRegistro = [](RecordSet& r) {
+        r.SetValor(u"N_PARCELA"_s, ProximoNumero(r, u"N_PARCELA"_s));
+    };
+    regra(aParcelas, RegrasMDFE::ConferirParcela);
+}
+
+TdtmMDFE::TPagamentosMemoria TdtmMDFE::CriarPagamentosMemoria(QObject* aDono)
+{
+    // Statements that read no row: the columns (with the tables' sizes and
+    // required flags) without the manifest key. Nothing is ever applied.
+    const auto criar = [&](const QString& aNome, const QString& aSQL) {
+        auto* rs = new RecordSet(aNome, FDtmDefault, aDono);
+        rs->SetSQL(aSQL);
+        return rs;
+    };
+    TPagamentosMemoria m;
+    m.memPAG =
+        criar(u"memPAG"_s, u"SELECT ID_PAG, XNOME, ESTRANGEIRO, CNPJCPF, V_CONTRATO, IND_ALTO_DESEMP, "
+                           u"IND_PAG, V_ADIANT, IND_ANTECIPA_ADIANT, TP_ANTECIP, BANC_TIPO, COD_BANCO, "
+                           u"COD_AGENCIA, CNPJ_IPEF, PIX FROM MDFE_PAG WHERE 1 = 0"_s);
+    m.memPAG->SetOrdem({u"ID_PAG"_s});
+    m.memPAG_COMP =
+        criar(u"memPAG_COMP"_s, u"SELECT ID_PAG, ID_COMP, TP_COMP, V_COMP, X_COMP FROM MDFE_PAG_COMP "
+                                u"WHERE ID_PAG = :ID_PAG AND 1 = 0"_s);
+    m.memPAG_COMP->SetMaster(m.memPAG, {u"ID_PAG"_s});
+    m.memPAG_COMP->SetOrdem({u"ID_COMP"_s});
+    m.memPAG_PRAZO =
+        criar(u"memPAG_PRAZO"_s, u"SELECT ID_PAG, N_PARCELA, D_VENC, V_PARCELA FROM MDFE_PAG_PRAZO "
+                                 u"WHERE ID_PAG = :ID_PAG AND 1 = 0"_s);
+    m.memPAG_PRAZO->SetMaster(m.memPAG, {u"ID_PAG"_s});
+    m.memPAG_PRAZO->SetOrdem({u"N_PARCELA"_s});
+    RegrasPagamento(m.memPAG, m.memPAG_COMP, m.memPAG_PRAZO);
+    return m;
+}
+
+void TdtmMDFE::MontarPagamento(const RecordSet& aPagamento, RecordSet& aComponentes, RecordSet& aParcelas,
+                               TinfPagCollectionItem& aPag)
+{
+    const RecordSet* p = &aPagamento;
+    aPag.xNome = Texto(p, u"XNOME"_s);
+    if (Texto(p, u"ESTRANGEIRO"_s) == u"S"_s)
+        aPag.idEstrangeiro = Texto(p, u"CNPJCPF"_s);
+    else
+        aPag.CNPJCPF = RegrasMDFE::Alfanumericos(Texto(p, u"CNPJCPF"_s));
+    aPag.vContrato = p->Valor(u"V_CONTRATO"_s).toDouble();
+    aPag.indAltoDesemp = Texto(p, u"IND_ALTO_DESEMP"_s) == u"S"_s ? TIndicador::tiSim : TIndicador::tiNao;
+    aPag.indPag = Codigo(p, u"IND_PAG"_s, 0) == 1 ? TIndPagMDFe::ipPrazo : TIndPagMDFe::ipVista;
+    aPag.vAdiant = p->Valor(u"V_ADIANT"_s).toDouble();
+    aPag.indAntecipaAdiant =
+        Texto(p, u"IND_ANTECIPA_ADIANT"_s) == u"S"_s ? TIndicador::tiSim : TIndicador::tiNao;
+    aPag.tpAntecip = DeCodigo<TTipoAntecipMDFe>(Texto(p, u"TP_ANTECIP"_s));
+    switch (Codigo(p, u"BANC_TIPO"_s, -1)) {
+    case 0:
+        aPag.infBanc.codBanco = Texto(p, u"COD_BANCO"_s);
+        aPag.infBanc.codAgencia = Texto(p, u"COD_AGENCIA"_s);
+        break;
+    case 1:
+        aPag.infBanc.CNPJIPEF = RegrasMDFE::Alfanumericos(Texto(p, u"CNPJ_IPEF"_s));
+        break;
+    case 2:
+        aPag.infBanc.PIX = Texto(p, u"PIX"_s);
+        break;
+    default:
+        break; // the writer's alert names the missing bank data
+    }
+    for (aComponentes.First(); !aComponentes.Eof(); aComponentes.Next()) {
+        auto& comp = aPag.Comp.Add();
+        comp.tpComp = DeCodigo<TTipoCompMDFe>(Texto(&aComponentes, u"TP_COMP"_s));
+        comp.vComp = aComponentes.Valor(u"V_COMP"_s).toDouble();
+        comp.xComp = Texto(&aComponentes, u"X_COMP"_s);
+    }
+    // Numbered by position, so the numbers are always 1, 2, 3...
+    for (aParcelas.First(); !aParcelas.Eof(); aParcelas.Next()) {
+        auto& parcela = aPag.infPrazo.Add();
+        parcela.nParcela = aPag.infPrazo.Count();
+        parcela.dVenc = aParcelas.Valor(u"D_VENC"_s).toDate();
+        parcela.vParcela = aParcelas.Valor(u"V_PARCELA"_s).toDouble();
+    }
+}
+
 void TdtmMDFE::CriarEdicao()
 {
     FqryCIDADES = Criar(u"qryCIDADES"_s, u"SELECT * FROM CIDADES"_s);
@@ -449,29 +553,11 @@ void TdtmMDFE::CriarEdicao()
     // instalments; new numbers are the largest in the cache plus one.
     const QStringList ligacaoPagamento = ChaveMDFE + QStringList{u"ID_PAG"_s};
     FtabMDFE_PAG = Detalhe(u"tabMDFE_PAG"_s, u"MDFE_PAG"_s, FtabMDFE, ChaveMDFE, u"ID_PAG"_s);
-    FtabMDFE_PAG->NovoRegistro = [](RecordSet& r) {
-        r.SetValor(u"ID_PAG"_s, ProximoNumero(r, u"ID_PAG"_s));
-        r.SetValor(u"ESTRANGEIRO"_s, u"N"_s);
-        r.SetValor(u"IND_ALTO_DESEMP"_s, u"N"_s);
-        r.SetValor(u"IND_PAG"_s, 0);
-        r.SetValor(u"IND_ANTECIPA_ADIANT"_s, u"N"_s);
-        r.SetValor(u"BANC_TIPO"_s, 0);
-        r.SetValor(u"V_CONTRATO"_s, 0);
-    };
-    regra(FtabMDFE_PAG, RegrasMDFE::ConferirPagamento);
     FtabMDFE_PAG_COMP =
         Detalhe(u"tabMDFE_PAG_COMP"_s, u"MDFE_PAG_COMP"_s, FtabMDFE_PAG, ligacaoPagamento, u"ID_COMP"_s);
-    FtabMDFE_PAG_COMP->NovoRegistro = [](RecordSet& r) {
-        r.SetValor(u"ID_COMP"_s, ProximoNumero(r, u"ID_COMP"_s));
-        r.SetValor(u"TP_COMP"_s, u"04"_s);
-    };
-    regra(FtabMDFE_PAG_COMP, RegrasMDFE::ConferirComponentePagamento);
     FtabMDFE_PAG_PRAZO =
         Detalhe(u"tabMDFE_PAG_PRAZO"_s, u"MDFE_PAG_PRAZO"_s, FtabMDFE_PAG, ligacaoPagamento, u"N_PARCELA"_s);
-    FtabMDFE_PAG_PRAZO->NovoRegistro = [](RecordSet& r) {
-        r.SetValor(u"N_PARCELA"_s, ProximoNumero(r, u"N_PARCELA"_s));
-    };
-    regra(FtabMDFE_PAG_PRAZO, RegrasMDFE::ConferirParcela);
+    RegrasPagamento(FtabMDFE_PAG, FtabMDFE_PAG_COMP, FtabMDFE_PAG_PRAZO);
     FtabMDFE_REBOQUE = Detalhe(u"tabMDFE_REBOQUE"_s, u"MDFE_REBOQUE"_s, FtabMDFE, ChaveMDFE);
     FtabMDFE_CONDUTORES = Detalhe(u"tabMDFE_CONDUTORES"_s, u"MDFE_CONDUTORES"_s, FtabMDFE, ChaveMDFE);
 
@@ -938,49 +1024,8 @@ void TdtmMDFE::PreencherMDFe(TMDFe& aMDFe)
         disp.tpValePed = DeCodigo<TTipoValePedMDFe>(Texto(FqryMDFE_VALEPEDAGIO, u"TP_VALE_PED"_s));
     }
     rodo.infANTT.valePed.categCombVeic = DeCodigo<TCategCombVeicMDFe>(Texto(m, u"VALEPED_CATEG_COMB_VEIC"_s));
-    for (FqryMDFE_PAG->First(); !FqryMDFE_PAG->Eof(); FqryMDFE_PAG->Next()) {
-        const RecordSet* p = FqryMDFE_PAG;
-        auto& pag = rodo.infANTT.infPag.Add();
-        pag.xNome = Texto(p, u"XNOME"_s);
-        if (Texto(p, u"ESTRANGEIRO"_s) == u"S"_s)
-            pag.idEstrangeiro = Texto(p, u"CNPJCPF"_s);
-        else
-            pag.CNPJCPF = RegrasMDFE::Alfanumericos(Texto(p, u"CNPJCPF"_s));
-        pag.vContrato = p->Valor(u"V_CONTRATO"_s).toDouble();
-        pag.indAltoDesemp = Texto(p, u"IND_ALTO_DESEMP"_s) == u"S"_s ? TIndicador::tiSim : TIndicador::tiNao;
-        pag.indPag = Codigo(p, u"IND_PAG"_s, 0) == 1 ? TIndPagMDFe::ipPrazo : TIndPagMDFe::ipVista;
-        pag.vAdiant = p->Valor(u"V_ADIANT"_s).toDouble();
-        pag.indAntecipaAdiant =
-            Texto(p, u"IND_ANTECIPA_ADIANT"_s) == u"S"_s ? TIndicador::tiSim : TIndicador::tiNao;
-        pag.tpAntecip = DeCodigo<TTipoAntecipMDFe>(Texto(p, u"TP_ANTECIP"_s));
-        switch (Codigo(p, u"BANC_TIPO"_s, -1)) {
-        case 0:
-            pag.infBanc.codBanco = Texto(p, u"COD_BANCO"_s);
-            pag.infBanc.codAgencia = Texto(p, u"COD_AGENCIA"_s);
-            break;
-        case 1:
-            pag.infBanc.CNPJIPEF = RegrasMDFE::Alfanumericos(Texto(p, u"CNPJ_IPEF"_s));
-            break;
-        case 2:
-            pag.infBanc.PIX = Texto(p, u"PIX"_s);
-            break;
-        default:
-            break; // the writer's alert names the missing bank data
-        }
-        for (FqryMDFE_PAG_COMP->First(); !FqryMDFE_PAG_COMP->Eof(); FqryMDFE_PAG_COMP->Next()) {
-            auto& comp = pag.Comp.Add();
-            comp.tpComp = DeCodigo<TTipoCompMDFe>(Texto(FqryMDFE_PAG_COMP, u"TP_COMP"_s));
-            comp.vComp = FqryMDFE_PAG_COMP->Valor(u"V_COMP"_s).toDouble();
-            comp.xComp = Texto(FqryMDFE_PAG_COMP, u"X_COMP"_s);
-        }
-        // Numbered by position, so the numbers are always 1, 2, 3...
-        for (FqryMDFE_PAG_PRAZO->First(); !FqryMDFE_PAG_PRAZO->Eof(); FqryMDFE_PAG_PRAZO->Next()) {
-            auto& parcela = pag.infPrazo.Add();
-            parcela.nParcela = pag.infPrazo.Count();
-            parcela.dVenc = FqryMDFE_PAG_PRAZO->Valor(u"D_VENC"_s).toDate();
-            parcela.vParcela = FqryMDFE_PAG_PRAZO->Valor(u"V_PARCELA"_s).toDouble();
-        }
-    }
+    for (FqryMDFE_PAG->First(); !FqryMDFE_PAG->Eof(); FqryMDFE_PAG->Next())
+        MontarPagamento(*FqryMDFE_PAG, *FqryMDFE_PAG_COMP, *FqryMDFE_PAG_PRAZO, rodo.infANTT.infPag.Add());
     TveicTracao& tracao = rodo.veicTracao;
     tracao.cInt = m->Valor(u"VEICULO_CODIGO_INTERNO"_s).toString();
     tracao.placa = m->Valor(u"VEICULO_PLACA"_s).toString();

@@ -27,6 +27,7 @@ class TSchemaAdapter;
 class TdtmDefault;
 class QSqlDatabase;
 struct TRetInfEvento;
+struct TinfPagCollectionItem;
 
 // The data module of the manifests of the current company.
 //
@@ -301,6 +302,24 @@ public:
     // empties its signed XML, so its next sending signs it anew.
     void VerificarAlteracao(int vID, int vID_SERIE, bool aExclusao = false);
 
+    // The payments of a payment event, edited in memory: memPAG, and
+    // memPAG_COMP and memPAG_PRAZO following it on ID_PAG, with the columns
+    // of MDFE_PAG, MDFE_PAG_COMP and MDFE_PAG_PRAZO without the manifest key
+    // and the new-row and before-store rules of the manifest's payments. They
+    // read no row and are never written to the database; aDono owns them.
+    struct TPagamentosMemoria
+    {
+        RecordSet* memPAG = nullptr;
+        RecordSet* memPAG_COMP = nullptr;
+        RecordSet* memPAG_PRAZO = nullptr;
+    };
+    TPagamentosMemoria CriarPagamentosMemoria(QObject* aDono);
+    // The payment group of the document from the current row of a payment
+    // record set and the rows of its components and instalments (which it
+    // walks), as the manifest's assembly does.
+    static void MontarPagamento(const RecordSet& aPagamento, RecordSet& aComponentes, RecordSet& aParcelas,
+                                TinfPagCollectionItem& aPag);
+
     // --- editing family ---
     TSchemaAdapter* schMDFE() const { return FschMDFE.get(); }
     RecordSet* tabMDFE() const { return FtabMDFE; }
@@ -387,6 +406,9 @@ private:
     void CriarEdicao();
     void CriarLeitura();
     void AntesDeGravarPadrao(RecordSet& aRs);
+    // The new-row and before-store rules of the payments, their components
+    // and their instalments.
+    void RegrasPagamento(RecordSet* aPagamentos, RecordSet* aComponentes, RecordSet* aParcelas);
     // Why stored manifest vID / vID_SERIE cannot change now; empty when it
     // can or there is no such row. aTravar locks the row until aBanco's
     // transaction ends; aExclusao asks for a deletion. Throws EKarvoDataException on a database error.

@@ -570,16 +570,7 @@ void TfrmMDFEcadastro::CriarRodoviario()
     btnPagamentoAlterar = Botao(u"Alterar"_s, u"btnPagamentoAlterar"_s, grpPagamento);
     btnPagamentoExcluir = Botao(u"Excluir"_s, u"btnPagamentoExcluir"_s, grpPagamento);
     lgp->addLayout(Botoes({btnPagamentoIncluir, btnPagamentoAlterar, btnPagamentoExcluir}));
-    grdPagamentos = new TGradeRecordSet(
-        FDtm->tabMDFE_PAG(),
-        {{u"Responsável pelo Pagamento"_s, u"XNOME"_s, {}},
-         {u"CPF / CNPJ / Identificação"_s, u"CNPJCPF"_s, Documento},
-         {u"Valor do Contrato"_s, u"V_CONTRATO"_s, Valor},
-         {u"Forma de Pagamento"_s, u"IND_PAG"_s,
-          [](const QVariant& aCodigo) {
-              return Rotulo({{u"Pagamento à Vista"_s, u"0"_s}, {u"Pagamento à Prazo"_s, u"1"_s}}, aCodigo);
-          }}},
-        grpPagamento);
+    grdPagamentos = TfrmMDFEpagamentoCADASTRO::ListaPagamentos(FDtm->tabMDFE_PAG(), grpPagamento);
     grdPagamentos->setObjectName(u"grdPagamentos"_s);
     lgp->addWidget(grdPagamentos);
     lpg->addWidget(grpPagamento);

@@ -7,13 +7,18 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "data/EKarvoDataException.h"
 #include "data/RecordSet.h"
+#include "fiscal/TKarvoMDFe.h"
+#include "mdfe/model/TMDFe.h"
 #include "ui/TErroGeral.h"
 #include "workflows/IInteracaoMDFe.h"
 #include "workflows/TRegrasMDFE.h"
@@ -69,7 +74,18 @@ QString Valor(const QVariant& aValor)
 } // namespace
 
 TfrmMDFEpagamentoCADASTRO::TfrmMDFEpagamentoCADASTRO(TdtmMDFE* aDtm, QWidget* aParent)
-    : TSubCadastro(aDtm, aDtm->tabMDFE_PAG(), aParent)
+    : TfrmMDFEpagamentoCADASTRO(aDtm, aDtm->tabMDFE_PAG(), aDtm->tabMDFE_PAG_COMP(),
+                                aDtm->tabMDFE_PAG_PRAZO(), QDate(), aParent)
+{
+    FEvento = false;
+    chkAltoDesempenho->setVisible(true);
+}
+
+TfrmMDFEpagamentoCADASTRO::TfrmMDFEpagamentoCADASTRO(TdtmMDFE* aDtm, RecordSet* aPagamentos,
+                                                     RecordSet* aComponentes, RecordSet* aParcelas,
+                                                     const QDate& aEmissao, QWidget* aParent)
+    : TSubCadastro(aDtm, aPagamentos, aParent), FComponentes(aComponentes), FParcelas(aParcelas),
+      FEmissao(aEmissao)
 {
     setObjectName(u"frmMDFEpagamentoCADASTRO"_s);
     setWindowTitle(u"Pagamento do Frete"_s);
@@ -169,7 +185,7 @@ TfrmMDFEpagamentoCADASTRO::TfrmMDFEpagamentoCADASTRO(TdtmMDFE* aDtm, QWidget* aP
     bc->addWidget(btnComponenteExcluir);
     bc->addStretch(1);
     lc->addLayout(bc);
-    grdComponentes = new TGradeRecordSet(aDtm->tabMDFE_PAG_COMP(),
+    grdComponentes = new TGradeRecordSet(aComponentes,
                                          {{u"Tipo"_s, u"TP_COMP"_s,
                                            [](const QVariant& aCodigo) {
                                                const QString codigo = aCodigo.toString().trimmed();
@@ -204,7 +220,7 @@ TfrmMDFEpagamentoCADASTRO::TfrmMDFEpagamentoCADASTRO(TdtmMDFE* aDtm, QWidget* aP
     bp->addStretch(1);
     lp->addLayout(bp);
     grdParcelas =
-        new TGradeRecordSet(aDtm->tabMDFE_PAG_PRAZO(),
+        new TGradeRecordSet(aParcelas,
                             {{u"Parcela"_s, u"N_PARCELA"_s, {}},
                              {u"Vencimento"_s, u"D_VENC"_s,
                               [](const QVariant& aData) { return aData.toDate().toString(u"dd/MM/yyyy"_s); }},
@@ -256,12 +272,68 @@ TfrmMDFEpagamentoCADASTRO::TfrmMDFEpagamentoCADASTRO(TdtmMDFE* aDtm, QWidget* aP
     connect(cmbFormaRecebimento, &QComboBox::currentIndexChanged, this,
             [this] { TErroGeral::ExecutarProtegido([this] { FormaRecebimentoEscolhida(); }); });
     connect(edtAdiantamento, &QLineEdit::textChanged, this, [this] { AtualizarSomas(); });
-    for (RecordSet* lista : {aDtm->tabMDFE_PAG_COMP(), aDtm->tabMDFE_PAG_PRAZO()}) {
+    for (RecordSet* lista : {aComponentes, aParcelas}) {
         connect(lista, &RecordSet::Reiniciado, this, [this] { AtualizarEstado(); });
         connect(lista, &RecordSet::CursorMovido, this, [this] { AtualizarEstado(); });
         connect(lista, &RecordSet::LinhaAlterada, this, [this] { AtualizarEstado(); });
     }
+    // The payment events do not carry the high-performance indicator.
+    chkAltoDesempenho->setVisible(false);
     resize(1060, 760);
+}
+
+int TfrmMDFEpagamentoCADASTRO::NovoEvento(TdtmMDFE* aDtm, RecordSet* memPAG, RecordSet* memPAG_COMP,
+                                          RecordSet* memPAG_PRAZO)
+{
+    return AbrirEvento(aDtm, memPAG, memPAG_COMP, memPAG_PRAZO, TOperacao::TIncluir);
+}
+
+int TfrmMDFEpagamentoCADASTRO::AlterarEvento(TdtmMDFE* aDtm, RecordSet* memPAG, RecordSet* memPAG_COMP,
+                                             RecordSet* memPAG_PRAZO)
+{
+    return AbrirEvento(aDtm, memPAG, memPAG_COMP, memPAG_PRAZO, TOperacao::TEditar);
+}
+
+int TfrmMDFEpagamentoCADASTRO::AbrirEvento(TdtmMDFE* aDtm, RecordSet* memPAG, RecordSet* memPAG_COMP,
+                                           RecordSet* memPAG_PRAZO, TOperacao aOperacao)
+{
+    // The approved manifest the event window loaded into the component.
+    TManifestos& lista = aDtm->KarvoMDFe().Manifestos();
+    if (lista.Count() == 0)
+        throw EKarvoDataException(u"XML da Manifesto Eletrônico não foi encontrado."_s);
+    const QDate emissao = lista.Items(0).MDFe().Ide.dhEmi.date();
+    return Executar(
+        std::make_unique<TfrmMDFEpagamentoCADASTRO>(aDtm, memPAG, memPAG_COMP, memPAG_PRAZO, emissao),
+        aOperacao);
+}
+
+TGradeRecordSet* TfrmMDFEpagamentoCADASTRO::ListaPagamentos(RecordSet* aPagamentos, QWidget* aPai)
+{
+    const auto documento = [](const QVariant& aValor) {
+        // A CPF or CNPJ in its usual form; a foreign identifier as it is.
+        const QString texto = aValor.toString().trimmed();
+        static const QRegularExpression cpfCnpj(u"^([0-9]{11}|[0-9A-Z]{12}[0-9]{2})$"_s);
+        return cpfCnpj.match(texto).hasMatch() ? TfrmDefault::TFieldGetCPFCNPJFormat(texto) : texto;
+    };
+    const auto forma = [](const QVariant& aCodigo) {
+        if (aCodigo.isNull())
+            return QString();
+        const int codigo = aCodigo.toInt();
+        return codigo == 0   ? u"Pagamento à Vista"_s
+               : codigo == 1 ? u"Pagamento à Prazo"_s
+                             : aCodigo.toString();
+    };
+    auto* lista = new TGradeRecordSet(aPagamentos,
+                                      {{u"Responsável pelo Pagamento"_s, u"XNOME"_s, {}},
+                                       {u"CPF / CNPJ / Identificação"_s, u"CNPJCPF"_s, documento},
+                                       {u"Valor do Contrato"_s, u"V_CONTRATO"_s, Valor},
+                                       {u"Forma de Pagamento"_s, u"IND_PAG"_s, forma}},
+                                      aPai);
+    // The captions and the names whole; the last column takes the rest.
+    lista->setWordWrap(false);
+    lista->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lista->horizontalHeader()->setStretchLastSection(true);
+    return lista;
 }
 
 void TfrmMDFEpagamentoCADASTRO::PrepararOperacao()
@@ -304,8 +376,8 @@ void TfrmMDFEpagamentoCADASTRO::AtualizarEstado()
     const auto temLinhas = [](const RecordSet* aLista) {
         return aLista->Ativo() && aLista->RecordCount() > 0;
     };
-    btnComponenteExcluir->setEnabled(editavel && temLinhas(FDtm->tabMDFE_PAG_COMP()));
-    btnParcelaExcluir->setEnabled(editavel && aPrazo && temLinhas(FDtm->tabMDFE_PAG_PRAZO()));
+    btnComponenteExcluir->setEnabled(editavel && temLinhas(FComponentes));
+    btnParcelaExcluir->setEnabled(editavel && aPrazo && temLinhas(FParcelas));
     AtualizarSomas();
 }
 
@@ -319,10 +391,10 @@ void TfrmMDFEpagamentoCADASTRO::AtualizarSomas()
         return total;
     };
     lblSomaComponentes->setText(u"Soma dos componentes: "_s +
-                                RegrasRodoviario::FormatarValor(soma(FDtm->tabMDFE_PAG_COMP(), u"V_COMP"_s)));
-    lblSomaParcelas->setText(u"Soma das parcelas + adiantamento: "_s +
-                             RegrasRodoviario::FormatarValor(soma(FDtm->tabMDFE_PAG_PRAZO(), u"V_PARCELA"_s) +
-                                                             ValorDigitado(edtAdiantamento)));
+                                RegrasRodoviario::FormatarValor(soma(FComponentes, u"V_COMP"_s)));
+    lblSomaParcelas->setText(
+        u"Soma das parcelas + adiantamento: "_s +
+        RegrasRodoviario::FormatarValor(soma(FParcelas, u"V_PARCELA"_s) + ValorDigitado(edtAdiantamento)));
 }
 
 void TfrmMDFEpagamentoCADASTRO::EditarPagamento()
@@ -346,7 +418,7 @@ void TfrmMDFEpagamentoCADASTRO::FormaPagamentoEscolhida()
         return;
     }
     if (forma == 0) {
-        RecordSet* parcelas = FDtm->tabMDFE_PAG_PRAZO();
+        RecordSet* parcelas = FParcelas;
         const bool preenchido = parcelas->RecordCount() > 0 || ValorDigitado(edtAdiantamento) != 0 ||
                                 chkAntecipaAdiantamento->isChecked() ||
                                 cmbAntecipacao->currentData().isValid();
@@ -421,7 +493,7 @@ void TfrmMDFEpagamentoCADASTRO::IncluirComponente()
     }
     EditarPagamento();
     const QString descricao = edtDescricaoComponente->text().trimmed();
-    AdicionarLinha(FDtm->tabMDFE_PAG_COMP(), [&](RecordSet& r) {
+    AdicionarLinha(FComponentes, [&](RecordSet& r) {
         r.SetValor(u"TP_COMP"_s, cmbTipoComponente->currentData());
         r.SetValor(u"V_COMP"_s, valor);
         r.SetValor(u"X_COMP"_s, descricao.isEmpty() ? QVariant() : QVariant(descricao));
@@ -432,7 +504,7 @@ void TfrmMDFEpagamentoCADASTRO::IncluirComponente()
 
 void TfrmMDFEpagamentoCADASTRO::ExcluirComponente()
 {
-    RecordSet* componentes = FDtm->tabMDFE_PAG_COMP();
+    RecordSet* componentes = FComponentes;
     if (!componentes->Ativo() || componentes->Vazio())
         return;
     EditarPagamento();
@@ -455,7 +527,7 @@ void TfrmMDFEpagamentoCADASTRO::IncluirParcela()
     EditarPagamento();
     const QDate vencimento = edtVencimento->date();
     // The number is the next one (the new-row rule).
-    AdicionarLinha(FDtm->tabMDFE_PAG_PRAZO(), [&](RecordSet& r) {
+    AdicionarLinha(FParcelas, [&](RecordSet& r) {
         r.SetValor(u"D_VENC"_s, vencimento);
         r.SetValor(u"V_PARCELA"_s, valor);
     });
@@ -464,7 +536,7 @@ void TfrmMDFEpagamentoCADASTRO::IncluirParcela()
 
 void TfrmMDFEpagamentoCADASTRO::ExcluirParcela()
 {
-    RecordSet* parcelas = FDtm->tabMDFE_PAG_PRAZO();
+    RecordSet* parcelas = FParcelas;
     if (!parcelas->Ativo() || parcelas->Vazio())
         return;
     EditarPagamento();
@@ -494,8 +566,8 @@ void TfrmMDFEpagamentoCADASTRO::Confirmar()
         NormalizarDocumento();
         GravarCampos();
         RegrasRodoviario::ConferirPagamento(
-            *dados, *FDtm->tabMDFE_PAG_COMP(), *FDtm->tabMDFE_PAG_PRAZO(),
-            FDtm->tabMDFE()->Valor(u"DATAHORA_EMISSAO"_s).toDateTime().date());
+            *dados, *FComponentes, *FParcelas,
+            FEvento ? FEmissao : FDtm->tabMDFE()->Valor(u"DATAHORA_EMISSAO"_s).toDateTime().date());
     }
     TSubCadastro::Confirmar();
 }

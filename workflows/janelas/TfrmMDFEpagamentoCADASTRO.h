@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+
 #include "workflows/janelas/TfrmMDFEsubCadastro.h"
 
 class QCheckBox;
@@ -17,12 +19,32 @@ class TGradeRecordSet;
 // the components and of the instalments plus the advance are shown as they
 // change; "Confirmar" checks them against the contract before it stores the
 // row.
+//
+// Novo / Alterar edit the manifest's payments (tabMDFE_PAG and its two
+// lists) and check the instalments against the manifest's issue date.
+// NovoEvento / AlterarEvento edit the payments of a payment event, held in
+// the memory record sets memPAG, memPAG_COMP and memPAG_PRAZO, with the same
+// checks, the issue date of the approved manifest loaded in the component
+// (Ide.dhEmi) and without "Operação de transporte de alto desempenho" (the
+// events do not carry it).
 class TfrmMDFEpagamentoCADASTRO : public TSubCadastro<TfrmMDFEpagamentoCADASTRO>
 {
     Q_OBJECT
 
 public:
     explicit TfrmMDFEpagamentoCADASTRO(TdtmMDFE* aDtm, QWidget* aParent = nullptr);
+    // Over three other record sets (aPagamentos master of the other two on
+    // ID_PAG), for a payment event: aEmissao is the issue date of the
+    // instalment check, and the high-performance box is hidden.
+    TfrmMDFEpagamentoCADASTRO(TdtmMDFE* aDtm, RecordSet* aPagamentos, RecordSet* aComponentes,
+                              RecordSet* aParcelas, const QDate& aEmissao, QWidget* aParent = nullptr);
+
+    static int NovoEvento(TdtmMDFE* aDtm, RecordSet* memPAG, RecordSet* memPAG_COMP, RecordSet* memPAG_PRAZO);
+    static int AlterarEvento(TdtmMDFE* aDtm, RecordSet* memPAG, RecordSet* memPAG_COMP,
+                             RecordSet* memPAG_PRAZO);
+
+    // The list of payments of the editor's "Pagamento do Frete" page over aPagamentos.
+    static TGradeRecordSet* ListaPagamentos(RecordSet* aPagamentos, QWidget* aPai);
 
     // The inner lists' actions (also behind their buttons).
     void IncluirComponente();
@@ -72,6 +94,8 @@ protected:
     void Cancelar() override;
 
 private:
+    static int AbrirEvento(TdtmMDFE* aDtm, RecordSet* memPAG, RecordSet* memPAG_COMP, RecordSet* memPAG_PRAZO,
+                           TOperacao aOperacao);
     void RegraEstrangeiro();
     void NormalizarDocumento();
     // "Pagamento à Vista" chosen: asks before the instalments, the advance
@@ -81,4 +105,9 @@ private:
     void AtualizarSomas();
     // The payment row into edit state for a change of its inner lists.
     void EditarPagamento();
+
+    RecordSet* FComponentes;
+    RecordSet* FParcelas;
+    bool FEvento = true; // over the memory record sets of a payment event
+    QDate FEmissao;      // of the event's manifest
 };

@@ -106,6 +106,19 @@ public:
     // The window being shown, or null.
     static T* Atual() { return Slot(); }
 
+protected:
+    // Shows aJanela modally on aOperacao as the window being shown.
+    static int Executar(std::unique_ptr<T> aJanela, TOperacao aOperacao)
+    {
+        struct TLiberarSlot
+        {
+            ~TLiberarSlot() { Slot() = nullptr; }
+        } liberar;
+        Slot() = aJanela.get();
+        aJanela->Preparar(aOperacao);
+        return aJanela->exec();
+    }
+
 private:
     static QPointer<T>& Slot()
     {
@@ -114,13 +127,6 @@ private:
     }
     static int Abrir(TdtmMDFE* aDtm, TOperacao aOperacao)
     {
-        struct TLiberarSlot
-        {
-            ~TLiberarSlot() { Slot() = nullptr; }
-        } liberar;
-        auto janela = std::make_unique<T>(aDtm);
-        Slot() = janela.get();
-        janela->Preparar(aOperacao);
-        return janela->exec();
+        return Executar(std::make_unique<T>(aDtm), aOperacao);
     }
 };
