@@ -4,9 +4,11 @@
 // vehicle's owner. KARVO_SCREENSHOT_DIR receives a picture of each window.
 #include <memory>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -24,10 +26,13 @@
 #include "mdfe/model/TMDFe.h"
 #include "security/TDFeSSL.h"
 #include "tests/data/BancoTeste.h"
+#include "tests/ui/TBancoUI.h"
 #include "ui/TErroGeral.h"
 #include "workflows/IInteracaoMDFe.h"
 #include "workflows/TdtmMDFE.h"
+#include "workflows/janelas/TGradeRecordSet.h"
 #include "workflows/janelas/TfrmMDFEeventos.h"
+#include "workflows/janelas/TfrmMDFEpagamentoCADASTRO.h"
 
 using namespace Qt::Literals::StringLiterals;
 using simulador::Sim;
@@ -53,6 +58,17 @@ public:
     QStringList Perguntas;
 };
 
+void Escolher(QComboBox* aCombo, const QVariant& aCodigo)
+{
+    aCombo->setCurrentIndex(aCombo->findData(aCodigo));
+}
+
+void Digitar(QLineEdit* aEdit, const QString& aTexto)
+{
+    aEdit->clear();
+    QTest::keyClicks(aEdit, aTexto);
+}
+
 void Foto(QWidget& aJanela, const QString& aNome)
 {
     if (const QString pasta = qEnvironmentVariable("KARVO_SCREENSHOT_DIR"); !pasta.isEmpty())
@@ -75,18 +91,45 @@ private slots:
     void eventosTerceiros();
     void pagamentoOperacao();
     void alteracaoPagamento();
+    void pagamentosDoManifesto();
+    void vencimentoEEmissao_data();
+    void vencimentoEEmissao();
+    void pagamentoRegistrado();
 
 private:
+    // Opens the payment sub-editor by aBotao of aJanela, lets aAcao fill it
+    // and confirms it; returns the errors shown (the sub-editor is closed).
+    QStringList SubEditor(QWidget& aJanela, QPushButton* aBotao,
+                          const std::function<void(TfrmMDFEpagamentoCADASTRO*)>& aAcao);
+    // A payment typed into the sub-editor: cash by PIX with one component
+    // of aValor, or (aParcelas not empty) in instalments due on those dates,
+    // aValor split among them.
+    static void Preencher(TfrmMDFEpagamentoCADASTRO* p, const QString& aNome, double aValor,
+                          const QList<QDate>& aParcelas = {});
     int Eventos(const QString& aTipo)
     {
         return FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_EVENTO WHERE ID_MDFE = ? AND TIPO = ?"_s,
                               {FID, aTipo});
     }
-    QByteArray Processado()
+    int EventosDe(int aID, const QString& aTipo)
+    {
+        return FBanco->Contar(u"SELECT COUNT(*) FROM MDFE_EVENTO WHERE ID_MDFE = ? AND TIPO = ?"_s,
+                              {aID, aTipo});
+    }
+    QString XmlEvento(int aID, const QString& aTipo)
+    {
+        QSqlQuery q(FBanco->Dtm().Banco());
+        q.prepare(u"SELECT XML FROM MDFE_EVENTO WHERE ID_EMPRESA = 1 AND ID_MDFE = ? AND TIPO = ? "
+                  u"ORDER BY ID_MDFE_EVENTO DESC"_s);
+        q.addBindValue(aID);
+        q.addBindValue(aTipo);
+        return q.exec() && q.next() ? q.value(0).toString() : QString();
+    }
+    QByteArray Processado(int aID = 0)
     {
         QSqlQuery q(FBanco->Dtm().Banco());
         q.prepare(u"SELECT XML_STRING_PROTOCOLO FROM MDFE WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s);
-        q.addBindValue(FID);
+        q.addBindValue(aID ? aID : FID);
         if (!q.exec() || !q.next())
             return {};
         return q.value(0).toString().toUtf8();
@@ -98,6 +141,7 @@ private:
     TInteracaoTeste FInteracao;
     std::unique_ptr<TdtmMDFE> FDtm;
     QStringList FErros;
+    QStringList FFalhas;
     int FID = 0;
 };
 
@@ -302,42 +346,101 @@ void TstJanelasEventos::eventosTerceiros()
     FBanco->Exec(u"DELETE FROM MDFE_EVENTO_TERCEIRO"_s);
 }
 
+QStringList TstJanelasEventos::SubEditor(QWidget& aJanela, QPushButton* aBotao,
+                                         const std::function<void(TfrmMDFEpagamentoCADASTRO*)>& aAcao)
+{
+    QStringList erros;
+    const qsizetype antes = FErros.size();
+    TQuandoModal quando(
+        [&](QWidget* aModal) {
+            auto* p = qobject_cast<TfrmMDFEpagamentoCADASTRO*>(aModal);
+            if (!p) {
+                FFalhas << u"Outra janela: "_s + aModal->windowTitle();
+                if (auto* j = qobject_cast<TfrmDefault*>(aModal)) {
+                    j->SetFecharOK(true);
+                    j->reject();
+                }
+                return;
+            }
+            aAcao(p);
+            p->btnConfirmar->click();
+            erros = FErros.mid(antes);
+            if (p->isVisible())
+                p->btnCancelar->click();
+        },
+        &aJanela);
+    aBotao->click();
+    if (!quando.Executou())
+        FFalhas << u"O editor do pagamento não abriu"_s;
+    return erros;
+}
+
+void TstJanelasEventos::Preencher(TfrmMDFEpagamentoCADASTRO* p, const QString& aNome, double aValor,
+                                  const QList<QDate>& aParcelas)
+{
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    Digitar(p->edtNome, aNome);
+    Digitar(p->edtDocumento, u"52998224725"_s);
+    p->edtValorContrato->setText(br.toString(aValor, 'f', 2));
+    Escolher(p->cmbFormaRecebimento, 2);
+    p->edtPIX->setText(u"fiscal@pagador.com.br"_s);
+    p->edtValorComponente->setText(br.toString(aValor, 'f', 2));
+    p->btnComponenteIncluir->click();
+    if (aParcelas.isEmpty())
+        return;
+    Escolher(p->cmbFormaPagamento, 1);
+    for (const QDate& d : aParcelas) {
+        p->edtVencimento->setDate(d);
+        p->edtValorParcela->setText(br.toString(aValor / aParcelas.size(), 'f', 2));
+        p->btnParcelaIncluir->click();
+    }
+}
+
 void TstJanelasEventos::pagamentoOperacao()
 {
     FErros.clear();
+    FFalhas.clear();
     TfrmMDFEpagamentoOperacao janela(FDtm.get(), Processado());
     QCOMPARE(janela.windowTitle(), u"Pagamento da Operação de Transporte"_s);
     QCOMPARE(janela.edtQtdViagens->value(), 1);
     QCOMPARE(janela.edtNroViagem->value(), 1);
     QCOMPARE(janela.edtQtdViagens->maximum(), 99999);
     // The manifest carries no payment: the list starts empty.
-    QCOMPARE(janela.grdPagamentos->rowCount(), 0);
+    QCOMPARE(janela.memPAG->RecordCount(), 0);
+    QVERIFY(janela.btnIncluir->isEnabled());
+    QVERIFY(!janela.btnAlterar->isEnabled());
     QVERIFY(!janela.btnExcluir->isEnabled());
     janela.show();
     janela.btnConfirmar->click();
     QCOMPARE(FErros.size(), 1);
     QVERIFY2(FErros.last().contains(u"Favor informar ao menos um pagamento."_s), qPrintable(FErros.last()));
 
-    // Two payments; "Excluir" removes the selected one.
-    for (const QString& nome : {u"PRIMEIRO PAGADOR"_s, u"SEGUNDO PAGADOR"_s}) {
-        TinfPagCollectionItem& p = janela.Pagamentos.Add();
-        p.xNome = nome;
-        p.CNPJCPF = u"52998224725"_s;
-        p.vContrato = 1500.5;
-        p.indPag = TIndPagMDFe::ipVista;
-        auto& comp = p.Comp.Add();
-        comp.tpComp = TTipoCompMDFe::tcpFrete;
-        comp.vComp = 1500.5;
-        p.infBanc.PIX = u"fiscal@pagador.com.br"_s;
+    // Two payments typed in the sub-editor; "Excluir" removes the selected one
+    // with its components.
+    for (const QString& nome : {u"primeiro pagador"_s, u"segundo pagador"_s}) {
+        const QStringList erros = SubEditor(janela, janela.btnIncluir, [&](TfrmMDFEpagamentoCADASTRO* p) {
+            if (!p->chkAltoDesempenho->isHidden())
+                FFalhas << u"Alto desempenho à vista"_s;
+            Preencher(p, nome, 1500.5);
+        });
+        QVERIFY2(erros.isEmpty(), qPrintable(erros.join(u'\n')));
     }
-    janela.MostrarPagamentos();
-    QCOMPARE(janela.grdPagamentos->rowCount(), 2);
-    QCOMPARE(janela.grdPagamentos->item(1, 2)->text(), u"1.500,50"_s);
-    QCOMPARE(janela.grdPagamentos->item(1, 3)->text(), u"À vista"_s);
-    janela.grdPagamentos->setCurrentCell(0, 0);
+    QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
+    QCOMPARE(janela.memPAG->RecordCount(), 2);
+    QCOMPARE(janela.grdPagamentos->Texto(1, 0), u"SEGUNDO PAGADOR"_s);
+    QCOMPARE(janela.grdPagamentos->Texto(1, 1), u"529.982.247-25"_s);
+    QCOMPARE(janela.grdPagamentos->Texto(1, 2), u"1.500,50"_s);
+    QCOMPARE(janela.grdPagamentos->Texto(1, 3), u"Pagamento à Vista"_s);
+    QVERIFY(janela.btnAlterar->isEnabled());
+    janela.grdPagamentos->selectRow(0);
+    QCOMPARE(janela.memPAG->RecNo(), 0);
     janela.btnExcluir->click();
-    QCOMPARE(janela.Pagamentos.Count(), 1);
-    QCOMPARE(janela.grdPagamentos->item(0, 0)->text(), u"SEGUNDO PAGADOR"_s);
+    QCOMPARE(janela.memPAG->RecordCount(), 1);
+    QCOMPARE(janela.grdPagamentos->Texto(0, 0), u"SEGUNDO PAGADOR"_s);
+    const TinfPagCollection enviados = janela.Pagamentos();
+    QCOMPARE(enviados.Count(), 1);
+    QCOMPARE(enviados.Items(0).Comp.Count(), 1);
+    QCOMPARE(enviados.Items(0).infBanc.PIX, u"fiscal@pagador.com.br"_s);
 
     janela.edtQtdViagens->setValue(2);
     janela.edtNroViagem->setValue(3);
@@ -355,7 +458,6 @@ void TstJanelasEventos::pagamentoOperacao()
         qPrintable(FErros.last()));
     QVERIFY(janela.isVisible());
     QCOMPARE(Eventos(u"PAGTO"_s), 0);
-    Foto(janela, u"pagamento-operacao"_s);
 }
 
 void TstJanelasEventos::alteracaoPagamento()
@@ -367,23 +469,22 @@ void TstJanelasEventos::alteracaoPagamento()
         QCOMPARE(janela.windowTitle(), u"Alteração do Pagamento do Serviço de Transporte"_s);
         janela.show();
         QVERIFY(!janela.grpViagens->isVisible());
-        QCOMPARE(janela.grdPagamentos->rowCount(), 0);
+        QCOMPARE(janela.memPAG->RecordCount(), 0);
         janela.btnConfirmar->click();
         QCOMPARE(FErros.size(), 1);
         QVERIFY2(FErros.last().contains(u"Favor informar o pagamento alterado."_s),
                  qPrintable(FErros.last()));
 
-        TinfPagCollectionItem& p = janela.Pagamentos.Add();
-        p.xNome = u"NOVO PAGADOR"_s;
-        p.CNPJCPF = u"52998224725"_s;
-        p.vContrato = 800;
-        p.indPag = TIndPagMDFe::ipVista;
-        auto& comp = p.Comp.Add();
-        comp.tpComp = TTipoCompMDFe::tcpFrete;
-        comp.vComp = 800;
-        p.infBanc.PIX = u"fiscal@pagador.com.br"_s;
-        janela.MostrarPagamentos();
-        Foto(janela, u"alteracao-pagamento"_s);
+        QVERIFY(janela.btnIncluir->isEnabled());
+        const QStringList erros = SubEditor(janela, janela.btnIncluir, [&](TfrmMDFEpagamentoCADASTRO* p) {
+            Preencher(p, u"novo pagador"_s, 800);
+        });
+        QVERIFY2(erros.isEmpty() && FFalhas.isEmpty(), qPrintable((erros + FFalhas).join(u'\n')));
+        // Exactly one payment.
+        QCOMPARE(janela.memPAG->RecordCount(), 1);
+        QVERIFY(!janela.btnIncluir->isEnabled());
+        QVERIFY(janela.cmbPagamentoAlterar->isHidden());
+        Foto(janela, u"alteracao-pagamento-vazio"_s);
         janela.btnConfirmar->click();
         QVERIFY2(FErros.size() == 1, qPrintable(FErros.join(u'\n')));
         QCOMPARE(janela.result(), int(QDialog::Accepted));
@@ -396,9 +497,253 @@ void TstJanelasEventos::alteracaoPagamento()
     }
     // The next change proposes the payment of the stored event.
     TfrmMDFEalteracaoPagamento proxima(FDtm.get(), Processado());
-    QCOMPARE(proxima.grdPagamentos->rowCount(), 1);
-    QCOMPARE(proxima.grdPagamentos->item(0, 0)->text(), u"NOVO PAGADOR"_s);
-    QCOMPARE(proxima.grdPagamentos->item(0, 2)->text(), u"800,00"_s);
+    QCOMPARE(proxima.memPAG->RecordCount(), 1);
+    QCOMPARE(proxima.grdPagamentos->Texto(0, 0), u"NOVO PAGADOR"_s);
+    QCOMPARE(proxima.grdPagamentos->Texto(0, 2), u"800,00"_s);
+    QCOMPARE(proxima.memPAG_COMP->RecordCount(), 1);
+}
+
+// The manifest's own payment rows are what the windows start from; with
+// several, the change window offers the choice of the one to change. A
+// manifest of another modal is refused by both windows before sending.
+void TstJanelasEventos::pagamentosDoManifesto()
+{
+    FErros.clear();
+    const auto exec = [&](const QString& aSQL) {
+        FBanco->Exec(QString(aSQL).replace(u":ID"_s, QString::number(FID)));
+    };
+    exec(u"INSERT INTO MDFE_PAG (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_PAG, XNOME, ESTRANGEIRO, CNPJCPF, "
+         u"V_CONTRATO, "
+         u"IND_ALTO_DESEMP, IND_PAG, IND_ANTECIPA_ADIANT, BANC_TIPO, PIX) VALUES (1, :ID, 1, 1, 'PRIMEIRO "
+         u"PAGADOR', "
+         u"'N', '52998224725', 1000, 'S', 0, 'N', 2, 'a@pagador.com.br')"_s);
+    exec(u"INSERT INTO MDFE_PAG (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_PAG, XNOME, ESTRANGEIRO, CNPJCPF, "
+         u"V_CONTRATO, "
+         u"IND_ALTO_DESEMP, IND_PAG, IND_ANTECIPA_ADIANT, BANC_TIPO, COD_BANCO, COD_AGENCIA) VALUES (1, :ID, "
+         u"1, 2, "
+         u"'SEGUNDO PAGADOR', 'N', '11444777000161', 500, 'N', 1, 'N', 0, '237', '1234')"_s);
+    exec(u"INSERT INTO MDFE_PAG_COMP (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_PAG, ID_COMP, TP_COMP, V_COMP) "
+         u"VALUES (1, :ID, 1, 1, 1, '04', 1000)"_s);
+    exec(u"INSERT INTO MDFE_PAG_COMP (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_PAG, ID_COMP, TP_COMP, V_COMP) "
+         u"VALUES (1, :ID, 1, 2, 1, '01', 500)"_s);
+    exec(u"INSERT INTO MDFE_PAG_PRAZO (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_PAG, N_PARCELA, D_VENC, V_PARCELA) "
+         u"VALUES (1, :ID, 1, 2, 1, CURRENT_DATE + 30, 500)"_s);
+    FBanco->Dtm().Banco().commit();
+    {
+        TfrmMDFEpagamentoOperacao janela(FDtm.get(), Processado());
+        QCOMPARE(janela.memPAG->RecordCount(), 2);
+        QCOMPARE(janela.grdPagamentos->Texto(0, 0), u"PRIMEIRO PAGADOR"_s);
+        QCOMPARE(janela.grdPagamentos->Texto(1, 1), u"11.444.777/0001-61"_s);
+        QCOMPARE(janela.grdPagamentos->Texto(1, 3), u"Pagamento à Prazo"_s);
+        const TinfPagCollection p = janela.Pagamentos();
+        QCOMPARE(p.Count(), 2);
+        QCOMPARE(p.Items(0).indAltoDesemp, TIndicador::tiNao); // not carried by the events
+        QCOMPARE(p.Items(0).infBanc.PIX, u"a@pagador.com.br"_s);
+        QCOMPARE(p.Items(1).Comp.Count(), 1);
+        QCOMPARE(p.Items(1).Comp.Items(0).tpComp, TTipoCompMDFe::tcpValePedagio);
+        QCOMPARE(p.Items(1).infPrazo.Count(), 1);
+        QCOMPARE(p.Items(1).infPrazo.Items(0).dVenc, QDate::currentDate().addDays(30));
+        QCOMPARE(p.Items(1).infBanc.codAgencia, u"1234"_s);
+    }
+    {
+        // The latest change event (NOVO PAGADOR) is the proposal; choosing
+        // the second payment replaces it.
+        TfrmMDFEalteracaoPagamento janela(FDtm.get(), Processado());
+        janela.show();
+        QVERIFY(janela.cmbPagamentoAlterar->isVisible());
+        QCOMPARE(janela.lblPagamentoAlterar->text(), u"Pagamento a alterar*"_s);
+        QCOMPARE(janela.cmbPagamentoAlterar->count(), 2);
+        QCOMPARE(janela.cmbPagamentoAlterar->itemText(0), u"PRIMEIRO PAGADOR - 529.982.247-25"_s);
+        QCOMPARE(janela.cmbPagamentoAlterar->itemText(1), u"SEGUNDO PAGADOR - 11.444.777/0001-61"_s);
+        QCOMPARE(janela.cmbPagamentoAlterar->currentIndex(), -1);
+        QCOMPARE(janela.grdPagamentos->Texto(0, 0), u"NOVO PAGADOR"_s);
+        janela.cmbPagamentoAlterar->setCurrentIndex(1);
+        QCOMPARE(janela.memPAG->RecordCount(), 1);
+        QCOMPARE(janela.grdPagamentos->Texto(0, 0), u"SEGUNDO PAGADOR"_s);
+        QCOMPARE(janela.memPAG_PRAZO->RecordCount(), 1);
+        QVERIFY(!janela.btnIncluir->isEnabled());
+        Foto(janela, u"alteracao-pagamento-escolha"_s);
+        janela.cmbPagamentoAlterar->setCurrentIndex(0);
+        QCOMPARE(janela.grdPagamentos->Texto(0, 0), u"PRIMEIRO PAGADOR"_s);
+        QCOMPARE(janela.memPAG_PRAZO->RecordCount(), 0);
+    }
+
+    // Another modal (aquaviário) in the document: both windows refuse it (722, 749).
+    QByteArray aquaviario = Processado();
+    QVERIFY(aquaviario.contains("<modal>1</modal>"));
+    aquaviario.replace("<modal>1</modal>", "<modal>2</modal>");
+    const int pagamentos = Eventos(u"PAGTO"_s);
+    const int alteracoes = Eventos(u"ALTPAGTO"_s);
+    {
+        TfrmMDFEpagamentoOperacao janela(FDtm.get(), aquaviario);
+        janela.show();
+        janela.btnConfirmar->click();
+        QVERIFY2(FErros.size() == 1 &&
+                     FErros.last().contains(
+                         u"O pagamento da operação só é permitido para MDF-e do modal rodoviário."_s),
+                 qPrintable(FErros.join(u'\n')));
+        QVERIFY(janela.isVisible());
+    }
+    {
+        TfrmMDFEalteracaoPagamento janela(FDtm.get(), aquaviario);
+        janela.show();
+        janela.btnConfirmar->click();
+        QVERIFY2(FErros.size() == 2 &&
+                     FErros.last().contains(
+                         u"A alteração do pagamento só é permitida para MDF-e do modal rodoviário."_s),
+                 qPrintable(FErros.join(u'\n')));
+        QVERIFY(janela.isVisible());
+    }
+    QCOMPARE(Eventos(u"PAGTO"_s), pagamentos);
+    QCOMPARE(Eventos(u"ALTPAGTO"_s), alteracoes);
+    exec(u"DELETE FROM MDFE_PAG WHERE ID_MDFE = :ID"_s);
+    FBanco->Dtm().Banco().commit();
+}
+
+void TstJanelasEventos::vencimentoEEmissao_data()
+{
+    // The manifest's document is dated ten days ago; an instalment is
+    // checked against that date (736), not against today.
+    QTest::addColumn<int>("dias");
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("um dia antes da emissão")
+        << -1 << u"A parcela 1 vence antes da data de emissão do MDF-e."_s;
+    QTest::newRow("no dia da emissão") << 0 << QString();
+    QTest::newRow("um dia depois da emissão") << 1 << QString();
+}
+
+void TstJanelasEventos::vencimentoEEmissao()
+{
+    QFETCH(int, dias);
+    QFETCH(QString, mensagem);
+    FErros.clear();
+    FFalhas.clear();
+    QString xml = QString::fromUtf8(Processado());
+    const QRegularExpression dhEmi(u"<dhEmi>([0-9]{4}-[0-9]{2}-[0-9]{2})"_s);
+    const QRegularExpressionMatch m = dhEmi.match(xml);
+    QVERIFY(m.hasMatch());
+    const QDate emissao = QDate::fromString(m.captured(1), Qt::ISODate).addDays(-10);
+    xml.replace(dhEmi, u"<dhEmi>"_s + emissao.toString(Qt::ISODate));
+    TfrmMDFEpagamentoOperacao janela(FDtm.get(), xml.toUtf8());
+    janela.show();
+    const QStringList erros = SubEditor(janela, janela.btnIncluir, [&](TfrmMDFEpagamentoCADASTRO* p) {
+        Preencher(p, u"pagador a prazo"_s, 100, {emissao.addDays(dias)});
+    });
+    QVERIFY2(FFalhas.isEmpty(), qPrintable(FFalhas.join(u'\n')));
+    if (mensagem.isEmpty()) {
+        QVERIFY2(erros.isEmpty(), qPrintable(erros.join(u'\n')));
+        QCOMPARE(janela.memPAG->RecordCount(), 1);
+        QCOMPARE(janela.Pagamentos().Items(0).infPrazo.Items(0).dVenc, emissao.addDays(dias));
+    } else {
+        QCOMPARE(erros, QStringList{mensagem});
+        // The refused payment is not listed.
+        QCOMPARE(janela.memPAG->RecordCount(), 0);
+    }
+}
+
+// A manifest whose vehicle a TAC Agregado owns and that has no payment gets
+// its payment event from the window, typed in the sub-editor; then the
+// change window proposes that payment and "Alterar" changes what the next
+// event carries.
+void TstJanelasEventos::pagamentoRegistrado()
+{
+    FErros.clear();
+    FFalhas.clear();
+    const int id = ComporManifesto(*FDtm);
+    QVERIFY(id > 0);
+    FBanco->Exec(u"UPDATE MDFE SET VEICULO_PLACA = 'DEF2G34' WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s, {id});
+    FDtm->Configurar();
+    FDtm->KarvoMDFe().Manifestos().Clear();
+    FDtm->GerarMDFE(id, 1);
+    Tprop& prop = FDtm->KarvoMDFe().Manifestos().Items(0).MDFe().rodo.veicTracao.prop;
+    prop.CNPJCPF = u"52998224725"_s;
+    prop.RNTRC = u"87654321"_s;
+    prop.xNome = u"PROPRIETARIO AGREGADO"_s;
+    prop.IE = u"ISENTO"_s;
+    prop.UF = u"MG"_s;
+    prop.tpProp = TpcteProp::tpTACAgregado;
+    FDtm->Enviar();
+    const QByteArray xml = Processado(id);
+    QVERIFY2(!xml.isEmpty(), qPrintable(FInteracao.Mensagens.join(u'\n')));
+
+    TfrmMDFEpagamentoOperacao janela(FDtm.get(), xml);
+    janela.show();
+    QCOMPARE(janela.memPAG->RecordCount(), 0);
+    const QDate emissao = FDtm->KarvoMDFe().Manifestos().Items(0).MDFe().Ide.dhEmi.date();
+    QStringList erros = SubEditor(janela, janela.btnIncluir, [&](TfrmMDFEpagamentoCADASTRO* p) {
+        Digitar(p->edtNome, u"transportador agregado"_s);
+        Digitar(p->edtDocumento, u"52998224725"_s);
+        p->edtValorContrato->setText(u"1.000,00"_s);
+        Escolher(p->cmbFormaRecebimento, 0);
+        p->edtBanco->setText(u"001"_s);
+        p->edtAgencia->setText(u"4321"_s);
+        for (const auto& [tipo, valor] : {std::pair{u"04"_s, u"800"_s}, std::pair{u"01"_s, u"200"_s}}) {
+            Escolher(p->cmbTipoComponente, tipo);
+            p->edtValorComponente->setText(valor);
+            p->btnComponenteIncluir->click();
+        }
+        Escolher(p->cmbFormaPagamento, 1);
+        p->edtAdiantamento->setText(u"200"_s);
+        for (const auto& [dias, valor] : {std::pair{10, u"300"_s}, std::pair{40, u"500"_s}}) {
+            p->edtVencimento->setDate(emissao.addDays(dias));
+            p->edtValorParcela->setText(valor);
+            p->btnParcelaIncluir->click();
+        }
+        Foto(*p, u"pagamento-operacao-subeditor"_s);
+    });
+    QVERIFY2(erros.isEmpty() && FFalhas.isEmpty(), qPrintable((erros + FFalhas).join(u'\n')));
+    QCOMPARE(janela.grdPagamentos->Texto(0, 0), u"TRANSPORTADOR AGREGADO"_s);
+    QCOMPARE(janela.grdPagamentos->Texto(0, 3), u"Pagamento à Prazo"_s);
+    janela.edtQtdViagens->setValue(12);
+    janela.edtNroViagem->setValue(3);
+    Foto(janela, u"pagamento-operacao"_s);
+    janela.btnConfirmar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(janela.result(), int(QDialog::Accepted));
+    QCOMPARE(FInteracao.Mensagens.last(),
+             u"Pagamento da Operação de Transporte: Pagamento da operação registrado!"_s);
+    QCOMPARE(EventosDe(id, u"PAGTO"_s), 1);
+    const QString pagto = XmlEvento(id, u"PAGTO"_s);
+    const QString parcela1 = u"<infPrazo><nParcela>001</nParcela><dVenc>"_s +
+                             emissao.addDays(10).toString(Qt::ISODate) +
+                             u"</dVenc><vParcela>300.00</vParcela></infPrazo>"_s;
+    for (
+        const QString& trecho : QStringList{
+            u"<qtdViagens>00012</qtdViagens><nroViagem>00003</nroViagem>"_s,
+            u"<xNome>TRANSPORTADOR AGREGADO</xNome><CPF>52998224725</CPF>"_s,
+            u"<Comp><tpComp>04</tpComp><vComp>800.00</vComp></Comp><Comp><tpComp>01</tpComp><vComp>200.00</vComp>"_s,
+            u"<vContrato>1000.00</vContrato><indPag>1</indPag><vAdiant>200.00</vAdiant>"_s, parcela1,
+            u"<nParcela>002</nParcela>"_s, u"<codBanco>001</codBanco><codAgencia>4321</codAgencia>"_s})
+        QVERIFY2(pagto.contains(trecho), qPrintable(trecho + u"\n"_s + pagto));
+    QVERIFY(!pagto.contains(u"indAltoDesemp"_s));
+
+    TfrmMDFEalteracaoPagamento alteracao(FDtm.get(), xml);
+    alteracao.show();
+    QCOMPARE(alteracao.memPAG->RecordCount(), 1);
+    QCOMPARE(alteracao.grdPagamentos->Texto(0, 0), u"TRANSPORTADOR AGREGADO"_s);
+    QVERIFY(!alteracao.btnIncluir->isEnabled());
+    QVERIFY(alteracao.cmbPagamentoAlterar->isHidden()); // the manifest itself has no payment
+    erros = SubEditor(alteracao, alteracao.btnAlterar, [&](TfrmMDFEpagamentoCADASTRO* p) {
+        if (p->edtNome->text() != u"TRANSPORTADOR AGREGADO"_s ||
+            p->grdComponentes->model()->rowCount() != 2 || p->grdParcelas->model()->rowCount() != 2)
+            FFalhas << u"Proposta no editor: "_s + p->edtNome->text();
+        Digitar(p->edtNome, u"novo responsavel"_s);
+        Escolher(p->cmbFormaRecebimento, 2);
+        p->edtPIX->setText(u"novo@pix.com.br"_s);
+        Foto(*p, u"alteracao-pagamento-subeditor"_s);
+    });
+    QVERIFY2(erros.isEmpty() && FFalhas.isEmpty(), qPrintable((erros + FFalhas).join(u'\n')));
+    QCOMPARE(alteracao.grdPagamentos->Texto(0, 0), u"NOVO RESPONSAVEL"_s);
+    Foto(alteracao, u"alteracao-pagamento"_s);
+    alteracao.btnConfirmar->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(alteracao.result(), int(QDialog::Accepted));
+    QCOMPARE(EventosDe(id, u"ALTPAGTO"_s), 1);
+    const QString altpagto = XmlEvento(id, u"ALTPAGTO"_s);
+    for (const QString& trecho : {u"<xNome>NOVO RESPONSAVEL</xNome>"_s, u"<PIX>novo@pix.com.br</PIX>"_s,
+                                  u"<nParcela>002</nParcela>"_s})
+        QVERIFY2(altpagto.contains(trecho), qPrintable(trecho + u"\n"_s + altpagto));
+    QVERIFY(!altpagto.contains(u"<codBanco>"_s));
 }
 
 QTEST_MAIN(TstJanelasEventos)

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 
 #include "companies/TEmitenteClass.h"
 #include "data/EKarvoDataException.h"
+#include "data/RecordSet.h"
 #include "data/TdtmDefault.h"
 #include "fiscal/TEventoMDFe.h"
 #include "fiscal/TKarvoMDFe.h"
@@ -29,6 +31,8 @@
 #include "workflows/IInteracaoMDFe.h"
 #include "workflows/TEventosMDFe.h"
 #include "workflows/TdtmMDFE.h"
+#include "workflows/janelas/TGradeRecordSet.h"
+#include "workflows/janelas/TfrmMDFEpagamentoCADASTRO.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -135,6 +139,59 @@ void TfrmMDFEinclusaoCondutor::Confirmar()
 
 // --- payment of the transport operation ---------------------------------------
 
+namespace {
+
+// Rows copied into the memory payments are what the manifest (or an event)
+// already carries: they are stored without the before-store rules, which
+// apply when the clerk edits them.
+class TCopiaSemRegras
+{
+public:
+    explicit TCopiaSemRegras(std::initializer_list<RecordSet*> aListas) : FListas(aListas)
+    {
+        for (RecordSet* l : FListas)
+            FRegras.push_back(std::exchange(l->AntesDeGravar, {}));
+    }
+    ~TCopiaSemRegras()
+    {
+        for (std::size_t i = 0; i < FListas.size(); ++i)
+            FListas[i]->AntesDeGravar = std::move(FRegras[i]);
+    }
+    TCopiaSemRegras(const TCopiaSemRegras&) = delete;
+    TCopiaSemRegras& operator=(const TCopiaSemRegras&) = delete;
+
+private:
+    std::vector<RecordSet*> FListas;
+    std::vector<RecordSet::TEvento> FRegras;
+};
+
+// Appends to aDestino a row with the values of the current row of aOrigem in
+// the columns both have, except the link columns (taken from the master row).
+void CopiarLinha(const RecordSet& aOrigem, RecordSet& aDestino)
+{
+    aDestino.Inserir();
+    for (const TColuna& c : aDestino.Colunas())
+        if (aOrigem.IndiceColuna(c.Nome) >= 0 && !aDestino.ColunasLigacao().contains(c.Nome))
+            aDestino.SetValor(c.Nome, aOrigem.Valor(c.Nome));
+    aDestino.Gravar();
+}
+
+QVariant TextoOuNulo(const QString& aTexto)
+{
+    return aTexto.trimmed().isEmpty() ? QVariant() : QVariant(aTexto.trimmed());
+}
+
+// "Name - document" of a payment, for the choice of the payment to change.
+QString DescricaoPagamento(const TinfPagCollectionItem& aPagamento)
+{
+    const QString documento = !aPagamento.idEstrangeiro.isEmpty()
+                                  ? aPagamento.idEstrangeiro
+                                  : TfrmDefault::TFieldGetCPFCNPJFormat(aPagamento.CNPJCPF);
+    return aPagamento.xNome.isEmpty() ? documento : aPagamento.xNome + u" - "_s + documento;
+}
+
+} // namespace
+
 TfrmMDFEpagamentoOperacao::TfrmMDFEpagamentoOperacao(TdtmMDFE* aDtm, const QByteArray& aXmlMDFe,
                                                      QWidget* aParent)
     : TfrmDefaultClean(aParent), FDtm(aDtm), FXml(aXmlMDFe)
@@ -162,32 +219,44 @@ TfrmMDFEpagamentoOperacao::TfrmMDFEpagamentoOperacao(TdtmMDFE* aDtm, const QByte
     f->addRow(u"Número da viagem deste MDF-e*"_s, edtNroViagem);
     lc->addWidget(viagens);
 
-    auto* pagamentos = new QGroupBox(u"Pagamentos do Frete"_s, Conteudo());
-    auto* lp = new QVBoxLayout(pagamentos);
+    const TdtmMDFE::TPagamentosMemoria memoria = FDtm->CriarPagamentosMemoria(this);
+    memPAG = memoria.memPAG;
+    memPAG_COMP = memoria.memPAG_COMP;
+    memPAG_PRAZO = memoria.memPAG_PRAZO;
+    memPAG->Abrir();
+
+    grpPagamentos = new QGroupBox(u"Pagamentos do Frete"_s, Conteudo());
+    auto* lp = FLayoutPagamentos = new QVBoxLayout(grpPagamentos);
     auto* botoes = new QHBoxLayout;
-    btnExcluir = new QPushButton(u"Excluir"_s, pagamentos);
-    btnExcluir->setObjectName(u"btnExcluir"_s);
-    botoes->addWidget(btnExcluir);
+    const auto botao = [&](const QString& aTexto, const QString& aNome) {
+        auto* b = new QPushButton(aTexto, grpPagamentos);
+        b->setObjectName(aNome);
+        b->setAutoDefault(false);
+        botoes->addWidget(b);
+        return b;
+    };
+    btnIncluir = botao(u"Incluir"_s, u"btnIncluir"_s);
+    btnAlterar = botao(u"Alterar"_s, u"btnAlterar"_s);
+    btnExcluir = botao(u"Excluir"_s, u"btnExcluir"_s);
     botoes->addStretch(1);
     lp->addLayout(botoes);
-    grdPagamentos = new QTableWidget(0, 4, pagamentos);
+    grdPagamentos = TfrmMDFEpagamentoCADASTRO::ListaPagamentos(memPAG, grpPagamentos);
     grdPagamentos->setObjectName(u"grdPagamentos"_s);
-    grdPagamentos->setHorizontalHeaderLabels(
-        {u"Responsável"_s, u"CNPJ/CPF/Id. Estrangeiro"_s, u"Valor do Contrato"_s, u"Forma de Pagamento"_s});
-    grdPagamentos->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdPagamentos->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdPagamentos->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdPagamentos->verticalHeader()->hide();
-    grdPagamentos->horizontalHeader()->setStretchLastSection(true);
-    grdPagamentos->setMinimumWidth(620);
+    grdPagamentos->setMinimumWidth(760);
     lp->addWidget(grdPagamentos);
-    lc->addWidget(pagamentos);
-    connect(btnExcluir, &QPushButton::clicked, this, [this] { ExcluirPagamento(); });
+    lc->addWidget(grpPagamentos, 1);
+    const auto acao = [this](QPushButton* aBotao, void (TfrmMDFEpagamentoOperacao::*aAcao)()) {
+        connect(aBotao, &QPushButton::clicked, this,
+                [this, aAcao] { TErroGeral::ExecutarProtegido([this, aAcao] { (this->*aAcao)(); }); });
+    };
+    acao(btnIncluir, &TfrmMDFEpagamentoOperacao::IncluirPagamento);
+    acao(btnAlterar, &TfrmMDFEpagamentoOperacao::AlterarPagamento);
+    acao(btnExcluir, &TfrmMDFEpagamentoOperacao::ExcluirPagamento);
+    connect(memPAG, &RecordSet::Reiniciado, this, [this] { AtualizarBotoes(); });
 
     if (mdfe)
-        for (const TinfPagCollectionItem& p : mdfe->rodo.infANTT.infPag)
-            CopiarInfPag(p, Pagamentos.Add());
-    MostrarPagamentos();
+        CopiarPagamentosDoManifesto(mdfe->Ide.nMDF, mdfe->Ide.serie);
+    AtualizarBotoes();
 }
 
 int TfrmMDFEpagamentoOperacao::Informar(TdtmMDFE* aDtm, const QByteArray& axml_mdfe, QWidget* aParent)
@@ -196,41 +265,120 @@ int TfrmMDFEpagamentoOperacao::Informar(TdtmMDFE* aDtm, const QByteArray& axml_m
     return janela.exec();
 }
 
-void TfrmMDFEpagamentoOperacao::MostrarPagamentos()
+void TfrmMDFEpagamentoOperacao::CopiarPagamentosDoManifesto(int aNumero, int aSerie)
 {
-    grdPagamentos->setRowCount(0);
-    for (const TinfPagCollectionItem& p : Pagamentos) {
-        const int linha = grdPagamentos->rowCount();
-        grdPagamentos->insertRow(linha);
-        const QStringList textos{p.xNome, p.CNPJCPF.isEmpty() ? p.idEstrangeiro : p.CNPJCPF,
-                                 QLocale(QLocale::Portuguese, QLocale::Brazil).toString(p.vContrato, 'f', 2),
-                                 p.indPag == TIndPagMDFe::ipVista ? u"À vista"_s : u"A prazo"_s};
-        for (int c = 0; c < textos.size(); ++c)
-            grdPagamentos->setItem(linha, c, new QTableWidgetItem(textos[c]));
+    if (!FDtm->AbrirLeitura(aNumero, aSerie))
+        return;
+    RecordSet* pagamentos = FDtm->qryMDFE_PAG();
+    RecordSet* componentes = FDtm->qryMDFE_PAG_COMP();
+    RecordSet* parcelas = FDtm->qryMDFE_PAG_PRAZO();
+    const TCopiaSemRegras copia{memPAG, memPAG_COMP, memPAG_PRAZO};
+    for (pagamentos->First(); !pagamentos->Eof(); pagamentos->Next()) {
+        CopiarLinha(*pagamentos, *memPAG);
+        for (componentes->First(); !componentes->Eof(); componentes->Next())
+            CopiarLinha(*componentes, *memPAG_COMP);
+        for (parcelas->First(); !parcelas->Eof(); parcelas->Next())
+            CopiarLinha(*parcelas, *memPAG_PRAZO);
     }
-    grdPagamentos->resizeColumnsToContents();
-    btnExcluir->setEnabled(grdPagamentos->rowCount() > 0);
+    memPAG->First();
+}
+
+void TfrmMDFEpagamentoOperacao::EsvaziarPagamentos()
+{
+    while (!memPAG->Vazio()) {
+        memPAG->Last();
+        memPAG->Excluir();
+    }
+}
+
+void TfrmMDFEpagamentoOperacao::AcrescentarPagamento(const TinfPagCollectionItem& aPagamento)
+{
+    const TCopiaSemRegras copia{memPAG, memPAG_COMP, memPAG_PRAZO};
+    const TinfPagCollectionItem& p = aPagamento;
+    memPAG->Inserir();
+    memPAG->SetValor(u"XNOME"_s, TextoOuNulo(p.xNome));
+    const bool estrangeiro = !p.idEstrangeiro.trimmed().isEmpty();
+    memPAG->SetValor(u"ESTRANGEIRO"_s, estrangeiro ? u"S"_s : u"N"_s);
+    memPAG->SetValor(u"CNPJCPF"_s, estrangeiro ? p.idEstrangeiro.trimmed() : p.CNPJCPF.trimmed());
+    memPAG->SetValor(u"V_CONTRATO"_s, p.vContrato);
+    memPAG->SetValor(u"IND_PAG"_s, p.indPag == TIndPagMDFe::ipPrazo ? 1 : 0);
+    memPAG->SetValor(u"V_ADIANT"_s, p.vAdiant > 0 ? QVariant(p.vAdiant) : QVariant());
+    memPAG->SetValor(u"IND_ANTECIPA_ADIANT"_s, p.indAntecipaAdiant == TIndicador::tiSim ? u"S"_s : u"N"_s);
+    memPAG->SetValor(u"TP_ANTECIP"_s, TextoOuNulo(ParaCodigo(p.tpAntecip)));
+    const int banco = !p.infBanc.PIX.isEmpty() ? 2 : !p.infBanc.CNPJIPEF.isEmpty() ? 1 : 0;
+    memPAG->SetValor(u"BANC_TIPO"_s, banco);
+    memPAG->SetValor(u"COD_BANCO"_s, TextoOuNulo(p.infBanc.codBanco));
+    memPAG->SetValor(u"COD_AGENCIA"_s, TextoOuNulo(p.infBanc.codAgencia));
+    memPAG->SetValor(u"CNPJ_IPEF"_s, TextoOuNulo(p.infBanc.CNPJIPEF));
+    memPAG->SetValor(u"PIX"_s, TextoOuNulo(p.infBanc.PIX));
+    memPAG->Gravar();
+    for (const TCompCollectionItem& c : p.Comp) {
+        memPAG_COMP->Inserir();
+        memPAG_COMP->SetValor(u"TP_COMP"_s, ParaCodigo(c.tpComp));
+        memPAG_COMP->SetValor(u"V_COMP"_s, c.vComp);
+        memPAG_COMP->SetValor(u"X_COMP"_s, TextoOuNulo(c.xComp));
+        memPAG_COMP->Gravar();
+    }
+    for (const TinfPrazoCollectionItem& parcela : p.infPrazo) {
+        memPAG_PRAZO->Inserir();
+        memPAG_PRAZO->SetValor(u"D_VENC"_s, parcela.dVenc);
+        memPAG_PRAZO->SetValor(u"V_PARCELA"_s, parcela.vParcela);
+        memPAG_PRAZO->Gravar();
+    }
+}
+
+TinfPagCollection TfrmMDFEpagamentoOperacao::Pagamentos()
+{
+    TinfPagCollection pagamentos;
+    const int atual = memPAG->RecNo();
+    for (int i = 0; i < memPAG->RecordCount(); ++i) {
+        memPAG->MoverPara(i);
+        TinfPagCollectionItem& p = pagamentos.Add();
+        TdtmMDFE::MontarPagamento(*memPAG, *memPAG_COMP, *memPAG_PRAZO, p);
+        p.indAltoDesemp = TIndicador::tiNao; // not in the events
+    }
+    if (atual >= 0)
+        memPAG->MoverPara(atual);
+    return pagamentos;
+}
+
+void TfrmMDFEpagamentoOperacao::AtualizarBotoes()
+{
+    const bool temLinha = memPAG->Ativo() && !memPAG->Vazio();
+    btnIncluir->setEnabled(true);
+    btnAlterar->setEnabled(temLinha);
+    btnExcluir->setEnabled(temLinha);
+}
+
+void TfrmMDFEpagamentoOperacao::IncluirPagamento()
+{
+    if (!btnIncluir->isEnabled())
+        return;
+    TfrmMDFEpagamentoCADASTRO::NovoEvento(FDtm, memPAG, memPAG_COMP, memPAG_PRAZO);
+    AtualizarBotoes();
+}
+
+void TfrmMDFEpagamentoOperacao::AlterarPagamento()
+{
+    if (memPAG->Vazio())
+        return;
+    TfrmMDFEpagamentoCADASTRO::AlterarEvento(FDtm, memPAG, memPAG_COMP, memPAG_PRAZO);
+    AtualizarBotoes();
 }
 
 void TfrmMDFEpagamentoOperacao::ExcluirPagamento()
 {
-    const int linha = grdPagamentos->currentRow();
-    if (linha < 0 || linha >= Pagamentos.Count())
+    if (memPAG->Vazio())
         return;
-    TinfPagCollection restantes;
-    for (int i = 0; i < Pagamentos.Count(); ++i)
-        if (i != linha)
-            CopiarInfPag(Pagamentos.Items(i), restantes.Add());
-    Pagamentos.Clear();
-    for (const TinfPagCollectionItem& p : restantes)
-        CopiarInfPag(p, Pagamentos.Add());
-    MostrarPagamentos();
+    // Its components and instalments go with it.
+    memPAG->Excluir();
+    AtualizarBotoes();
 }
 
 void TfrmMDFEpagamentoOperacao::Confirmar()
 {
     TEventosMDFe eventos(*FDtm);
-    if (!eventos.InformarPagamento(FXml, edtQtdViagens->value(), edtNroViagem->value(), Pagamentos))
+    if (!eventos.InformarPagamento(FXml, edtQtdViagens->value(), edtNroViagem->value(), Pagamentos()))
         return;
     ::Informar(FDtm, windowTitle(), u"Pagamento da operação registrado!"_s);
     TfrmDefaultClean::Confirmar();
@@ -240,36 +388,58 @@ void TfrmMDFEpagamentoOperacao::Confirmar()
 
 TfrmMDFEalteracaoPagamento::TfrmMDFEalteracaoPagamento(TdtmMDFE* aDtm, const QByteArray& aXmlMDFe,
                                                        QWidget* aParent)
-    : TfrmMDFEpagamentoOperacao(aDtm, aXmlMDFe, aParent), FDtmAlteracao(aDtm), FXmlAlteracao(aXmlMDFe)
+    : TfrmMDFEpagamentoOperacao(aDtm, aXmlMDFe, aParent)
 {
     setWindowTitle(u"Alteração do Pagamento do Serviço de Transporte"_s);
     grpViagens->hide();
+    // The manifest's payments (copied by the base window) are the choices.
+    FPagamentosManifesto = Pagamentos();
+
     // The proposal: the payment of the latest payment or change event stored,
-    // otherwise the manifest's first one (already in the list).
+    // otherwise the manifest's first one.
     TinfPagCollection proposta;
-    TManifestos& lista = FDtmAlteracao->KarvoMDFe().Manifestos();
+    TManifestos& lista = FDtm->KarvoMDFe().Manifestos();
     if (lista.Count() > 0) {
         const TMDFe& m = lista.Items(0).MDFe();
-        QSqlQuery q(FDtmAlteracao->DtmDefault()->Banco());
+        QSqlQuery q(FDtm->DtmDefault()->Banco());
         q.prepare(u"SELECT XML FROM MDFE_EVENTO WHERE ID_EMPRESA = ? AND ID_MDFE = ? AND ID_SERIE = ? "
                   u"AND TIPO IN ('PAGTO', 'ALTPAGTO') ORDER BY ID_MDFE_EVENTO DESC"_s);
-        q.addBindValue(FDtmAlteracao->Emitente()->ID());
+        q.addBindValue(FDtm->Emitente()->ID());
         q.addBindValue(m.Ide.nMDF);
         q.addBindValue(m.Ide.serie);
         if (q.exec() && q.next() && !q.value(0).toString().trimmed().isEmpty()) {
-            TEventoMDFe& eventos = FDtmAlteracao->KarvoMDFe().EventoMDFe();
+            TEventoMDFe& eventos = FDtm->KarvoMDFe().EventoMDFe();
             eventos.Evento.Clear();
             eventos.LerXMLFromString(q.value(0).toString());
             if (eventos.Evento.Count() > 0 && eventos.Evento[0].InfEvento.detEvento.infPag.Count() > 0)
                 CopiarInfPag(eventos.Evento[0].InfEvento.detEvento.infPag.Items(0), proposta.Add());
         }
     }
-    if (proposta.Count() == 0 && Pagamentos.Count() > 0)
-        CopiarInfPag(Pagamentos.Items(0), proposta.Add());
-    Pagamentos.Clear();
-    for (const TinfPagCollectionItem& p : proposta)
-        CopiarInfPag(p, Pagamentos.Add());
-    MostrarPagamentos();
+    const bool doEvento = proposta.Count() > 0;
+    if (!doEvento && FPagamentosManifesto.Count() > 0)
+        CopiarInfPag(FPagamentosManifesto.Items(0), proposta.Add());
+    EsvaziarPagamentos();
+    if (proposta.Count() > 0)
+        AcrescentarPagamento(proposta.Items(0));
+    memPAG->First();
+
+    // Several payments in the manifest: the one to change may be chosen.
+    lblPagamentoAlterar = new QLabel(u"Pagamento a alterar*"_s, grpPagamentos);
+    cmbPagamentoAlterar = new QComboBox(grpPagamentos);
+    cmbPagamentoAlterar->setObjectName(u"cmbPagamentoAlterar"_s);
+    lblPagamentoAlterar->setBuddy(cmbPagamentoAlterar);
+    for (const TinfPagCollectionItem& p : FPagamentosManifesto)
+        cmbPagamentoAlterar->addItem(DescricaoPagamento(p));
+    cmbPagamentoAlterar->setCurrentIndex(doEvento ? -1 : 0);
+    auto* escolha = new QFormLayout;
+    escolha->addRow(lblPagamentoAlterar, cmbPagamentoAlterar);
+    FLayoutPagamentos->insertLayout(0, escolha);
+    const bool varios = FPagamentosManifesto.Count() > 1;
+    lblPagamentoAlterar->setVisible(varios);
+    cmbPagamentoAlterar->setVisible(varios);
+    connect(cmbPagamentoAlterar, &QComboBox::currentIndexChanged, this,
+            [this](int aIndice) { PagamentoEscolhido(aIndice); });
+    AtualizarBotoes();
 }
 
 int TfrmMDFEalteracaoPagamento::Alterar(TdtmMDFE* aDtm, const QByteArray& axml_mdfe, QWidget* aParent)
@@ -278,14 +448,31 @@ int TfrmMDFEalteracaoPagamento::Alterar(TdtmMDFE* aDtm, const QByteArray& axml_m
     return janela.exec();
 }
 
+void TfrmMDFEalteracaoPagamento::PagamentoEscolhido(int aIndice)
+{
+    if (aIndice < 0 || aIndice >= FPagamentosManifesto.Count())
+        return;
+    EsvaziarPagamentos();
+    AcrescentarPagamento(FPagamentosManifesto.Items(aIndice));
+    memPAG->First();
+    AtualizarBotoes();
+}
+
+void TfrmMDFEalteracaoPagamento::AtualizarBotoes()
+{
+    TfrmMDFEpagamentoOperacao::AtualizarBotoes();
+    // Exactly one payment.
+    btnIncluir->setEnabled(!memPAG->Ativo() || memPAG->Vazio());
+}
+
 void TfrmMDFEalteracaoPagamento::Confirmar()
 {
-    if (Pagamentos.Count() == 0)
+    if (memPAG->Vazio())
         Recusar(u"Favor informar o pagamento alterado."_s);
-    TEventosMDFe eventos(*FDtmAlteracao);
-    if (!eventos.AlterarPagamento(FXmlAlteracao, Pagamentos.Items(0)))
+    TEventosMDFe eventos(*FDtm);
+    if (!eventos.AlterarPagamento(FXml, Pagamentos().Items(0)))
         return;
-    ::Informar(FDtmAlteracao, windowTitle(), u"Alteração do pagamento registrada!"_s);
+    ::Informar(FDtm, windowTitle(), u"Alteração do pagamento registrada!"_s);
     TfrmDefaultClean::Confirmar();
 }
 

@@ -12,10 +12,14 @@
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
+class QVBoxLayout;
+class RecordSet;
+class TGradeRecordSet;
 class TdtmMDFE;
 
 // The windows of the events registered after a manifest's approval. Each one
@@ -72,8 +76,11 @@ private:
 };
 
 // Payment of the transport operation (110116) of an approved road manifest
-// whose traction vehicle's owner is a TAC Agregado. The payment list starts
-// with the manifest's own payments; "Excluir" removes the selected one.
+// whose traction vehicle's owner is a TAC Agregado. The payments are edited
+// in memory (memPAG with memPAG_COMP and memPAG_PRAZO) through the payment
+// sub-editor ("Incluir", "Alterar", "Excluir"); the list starts with copies
+// of the manifest's own payment rows. Nothing of them is written back to the
+// manifest: the event carries them.
 class TfrmMDFEpagamentoOperacao : public TfrmDefaultClean
 {
     Q_OBJECT
@@ -84,26 +91,43 @@ public:
     QSpinBox* edtQtdViagens = nullptr;
     QSpinBox* edtNroViagem = nullptr;
     QGroupBox* grpViagens = nullptr;
+    QGroupBox* grpPagamentos = nullptr;
+    QPushButton* btnIncluir = nullptr;
+    QPushButton* btnAlterar = nullptr;
     QPushButton* btnExcluir = nullptr;
-    QTableWidget* grdPagamentos = nullptr;
-    // The payments sent, in the list's order.
-    TinfPagCollection Pagamentos;
+    TGradeRecordSet* grdPagamentos = nullptr;
+    RecordSet* memPAG = nullptr;
+    RecordSet* memPAG_COMP = nullptr;
+    RecordSet* memPAG_PRAZO = nullptr;
 
-    // The list shows Pagamentos again.
-    void MostrarPagamentos();
+    // The buttons' actions.
+    void IncluirPagamento();
+    void AlterarPagamento();
     void ExcluirPagamento();
+    // The payments of the list as the event sends them, in the list's order.
+    TinfPagCollection Pagamentos();
 
 protected:
+    // Empties the list / appends a copy of aPagamento to it.
+    void EsvaziarPagamentos();
+    void AcrescentarPagamento(const TinfPagCollectionItem& aPagamento);
+    virtual void AtualizarBotoes();
     void Confirmar() override;
 
-private:
     TdtmMDFE* FDtm;
     QByteArray FXml;
+    QVBoxLayout* FLayoutPagamentos = nullptr;
+
+private:
+    // Copies of the manifest's payment rows (number and series of the XML).
+    void CopiarPagamentosDoManifesto(int aNumero, int aSerie);
 };
 
 // Change of the payment of the service (110118) of an approved road manifest:
-// exactly one payment, proposed from the latest payment or change event
-// stored for the manifest, otherwise the manifest's first payment.
+// exactly one payment ("Incluir" disabled once the list has it), proposed
+// from the latest payment or change event stored for the manifest, otherwise
+// the manifest's first payment. When the manifest has several payments, the
+// choice "Pagamento a alterar*" replaces the proposal by the one chosen.
 class TfrmMDFEalteracaoPagamento : public TfrmMDFEpagamentoOperacao
 {
     Q_OBJECT
@@ -111,12 +135,16 @@ public:
     TfrmMDFEalteracaoPagamento(TdtmMDFE* aDtm, const QByteArray& aXmlMDFe, QWidget* aParent = nullptr);
     static int Alterar(TdtmMDFE* aDtm, const QByteArray& axml_mdfe, QWidget* aParent = nullptr);
 
+    QLabel* lblPagamentoAlterar = nullptr;
+    QComboBox* cmbPagamentoAlterar = nullptr;
+
 protected:
+    void AtualizarBotoes() override;
     void Confirmar() override;
 
 private:
-    TdtmMDFE* FDtmAlteracao;
-    QByteArray FXmlAlteracao;
+    void PagamentoEscolhido(int aIndice);
+    TinfPagCollection FPagamentosManifesto;
 };
 
 // Confirmation of the service (110117) as a contracting party of another company's manifest.
