@@ -24,6 +24,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "bench/common/ProcessoFilho.h"
 #include "data/TCriadorBanco.h"
 #include "data/TParametrosBanco.h"
 #include "data/TProtecaoDados.h"
@@ -32,12 +33,6 @@
 #include "tests/cli/ExemplosReadme.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -72,41 +67,9 @@ QString XmlProcessado(int aNumero)
     return xml + u"</infMDFe></MDFe></mdfeProc>"_s;
 }
 
-struct TResultadoProcesso
+TProcessoFilho Rodar(const QStringList& aArgumentos)
 {
-    bool Ok = false;
-    double CPU = 0;    // s, user + system
-    double PicoMB = 0; // maximum resident set
-};
-
-TResultadoProcesso Rodar(const QStringList& aArgumentos)
-{
-    std::vector<QByteArray> textos{QByteArrayLiteral(KARVO_CLI)};
-    for (const QString& a : aArgumentos)
-        textos.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& t : textos)
-        argv.push_back(t.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&acoes, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int r = posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&acoes);
-    TResultadoProcesso resultado;
-    if (r != 0)
-        return resultado;
-    int estado = 0;
-    struct rusage uso = {};
-    if (wait4(pid, &estado, 0, &uso) != pid)
-        return resultado;
-    resultado.Ok = WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
-    resultado.CPU = double(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) +
-                    double(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
-    resultado.PicoMB = double(uso.ru_maxrss) / 1024.0;
-    return resultado;
+    return RodarProcessoFilho(QStringLiteral(KARVO_CLI), aArgumentos);
 }
 
 struct TAmbiente
@@ -210,7 +173,7 @@ void Medir(benchmark::State& aState, const QStringList& aArgumentos)
     double pico = 0;
     long vezes = 0;
     for (auto _ : aState) {
-        const TResultadoProcesso r = Rodar(aArgumentos);
+        const TProcessoFilho r = Rodar(aArgumentos);
         if (!r.Ok) {
             aState.SkipWithError("the command failed");
             return;

@@ -12,15 +12,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "bench/common/ProcessoFilho.h"
 #include "bench/common/TPisoRSA.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -97,28 +92,8 @@ const TEntradas& Entradas()
 // Runs the command to its end; the child's CPU seconds, or -1 when it failed.
 double CpuDoProcesso(const QStringList& aArgumentos)
 {
-    std::vector<QByteArray> textos{QByteArrayLiteral(KARVO_CLI)};
-    for (const QString& a : aArgumentos)
-        textos.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& t : textos)
-        argv.push_back(t.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&acoes, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int r = posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&acoes);
-    if (r != 0)
-        return -1;
-    int estado = 0;
-    struct rusage uso = {};
-    if (wait4(pid, &estado, 0, &uso) != pid || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
-        return -1;
-    return static_cast<double>(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) +
-           static_cast<double>(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
+    const TProcessoFilho r = RodarProcessoFilho(QStringLiteral(KARVO_CLI), aArgumentos);
+    return r.Ok ? r.CPU : -1;
 }
 
 // Each run: the process, then one bare signature; the ratio of the sums.
