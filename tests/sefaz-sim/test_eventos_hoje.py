@@ -55,11 +55,21 @@ def posterior(xml):
     return xml.replace("</ide>", "<indCarregaPosterior>1</indCarregaPosterior></ide>", 1)
 
 
+def aereo(xml):
+    """The same manifest by air: modal 2 with its group instead of the road one."""
+    xml = xml.replace("<modal>1</modal>", "<modal>2</modal>", 1)
+    start, end = xml.index("<rodo>"), xml.index("</rodo>") + len("</rodo>")
+    return xml[:start] + ("<aereo><nac>PR</nac><matr>GUJA</matr><nVoo>AB1234</nVoo><cAerEmb>GRU</cAerEmb>"
+                          "<cAerDes>GIG</cAerDes><dVoo>%s</dVoo></aereo>" % now_brt().date().isoformat()) + xml[end:]
+
+
 # Manifests of the cases: (builder, description)
 MANIFESTS = {
     # carregamento posterior, no ANTT groups (an own-cargo manifest)
     "posterior": lambda: Manifest(edit=posterior),
     "plain": lambda: Manifest(),
+    # by air (the payment events and the confirmation are of road manifests only)
+    "aereo": lambda: Manifest(edit=aereo),
     # owner of the traction vehicle: a TAC Agregado (payment of the operation)
     "agregado": lambda: Road(prop=_prop("<CPF>%s</CPF>" % CPF, "0"), tp_transp="2",
                              contratantes=ONLY_EMITTER).manifest(),
@@ -154,6 +164,12 @@ REFUSED = [
      "Cancelamento não é permitido para MDF-e com indicação de carregamento posterior"),
     ("closing before any inclusion", "posterior", [], "110112", close_detail, 1, "empresa", "715",
      "Não é permitido encerrar MDF-e com indicação de carregamento posterior sem inclusão"),
+    ("payment of a manifest by air", "aereo", [], "110116", pagto_detail, 1, "empresa", "722",
+     "^Rejeição: MDF-e deve ser do modal rodoviário para o evento Pagamento de MDF-e$"),
+    ("confirmation of a manifest by air", "aereo", [], "110117", conf_detail, 1, "outra", "747",
+     "^Rejeição: MDFe deve ser do modal rodoviário para o evento Confirmação da operação de transporte$"),
+    ("change of payment of a manifest by air", "aereo", [], "110118", alt_detail, 1, "empresa", "749",
+     "^Rejeição: MDFe deve ser do modal rodoviário para o evento de Alteração do Pagamento de MDFe$"),
     ("payment with a TAC Independente owner", "independente", [], "110116", pagto_detail, 1, "empresa", "723",
      "deve ser do tipo TAC Agregado"),
     ("payment without owner", "contratante", [], "110116", pagto_detail, 1, "empresa", "723",
