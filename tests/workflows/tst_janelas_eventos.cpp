@@ -100,7 +100,8 @@ private:
     // Opens the payment sub-editor by aBotao of aJanela, lets aAcao fill it
     // and confirms it; returns the errors shown (the sub-editor is closed).
     QStringList SubEditor(QWidget& aJanela, QPushButton* aBotao,
-                          const std::function<void(TfrmMDFEpagamentoCADASTRO*)>& aAcao);
+                          const std::function<void(TfrmMDFEpagamentoCADASTRO*)>& aAcao,
+                          bool aConfirmar = true);
     // A payment typed into the sub-editor: cash by PIX with one component
     // of aValor, or (aParcelas not empty) in instalments due on those dates,
     // aValor split among them.
@@ -347,7 +348,8 @@ void TstJanelasEventos::eventosTerceiros()
 }
 
 QStringList TstJanelasEventos::SubEditor(QWidget& aJanela, QPushButton* aBotao,
-                                         const std::function<void(TfrmMDFEpagamentoCADASTRO*)>& aAcao)
+                                         const std::function<void(TfrmMDFEpagamentoCADASTRO*)>& aAcao,
+                                         bool aConfirmar)
 {
     QStringList erros;
     const qsizetype antes = FErros.size();
@@ -363,7 +365,7 @@ QStringList TstJanelasEventos::SubEditor(QWidget& aJanela, QPushButton* aBotao,
                 return;
             }
             aAcao(p);
-            p->btnConfirmar->click();
+            (aConfirmar ? p->btnConfirmar : p->btnCancelar)->click();
             erros = FErros.mid(antes);
             if (p->isVisible())
                 p->btnCancelar->click();
@@ -432,11 +434,36 @@ void TstJanelasEventos::pagamentoOperacao()
     QCOMPARE(janela.grdPagamentos->Texto(1, 2), u"1.500,50"_s);
     QCOMPARE(janela.grdPagamentos->Texto(1, 3), u"Pagamento à Vista"_s);
     QVERIFY(janela.btnAlterar->isEnabled());
+    // "Alterar" then "Cancelar": the name, the component deleted and the one
+    // added all come back as they were.
+    janela.grdPagamentos->selectRow(1);
+    QStringList erros = SubEditor(
+        janela, janela.btnAlterar,
+        [&](TfrmMDFEpagamentoCADASTRO* p) {
+            Digitar(p->edtNome, u"outro nome"_s);
+            p->btnComponenteExcluir->click();
+            p->edtValorComponente->setText(u"10"_s);
+            p->btnComponenteIncluir->click();
+            p->edtValorComponente->setText(u"20"_s);
+            p->btnComponenteIncluir->click();
+        },
+        false);
+    QVERIFY2(erros.isEmpty() && FFalhas.isEmpty(), qPrintable((erros + FFalhas).join(u'\n')));
+    QCOMPARE(janela.memPAG->RecordCount(), 2);
+    QCOMPARE(janela.memPAG->RecNo(), 1);
+    QCOMPARE(janela.grdPagamentos->Texto(1, 0), u"SEGUNDO PAGADOR"_s);
+    QCOMPARE(janela.memPAG_COMP->RecordCount(), 1);
+    QCOMPARE(janela.memPAG_COMP->Valor(u"V_COMP"_s).toDouble(), 1500.5);
+    // Confirmed, the change stays.
+    erros = SubEditor(janela, janela.btnAlterar,
+                      [&](TfrmMDFEpagamentoCADASTRO* p) { Digitar(p->edtNome, u"segundo pagador ltda"_s); });
+    QVERIFY2(erros.isEmpty() && FFalhas.isEmpty(), qPrintable((erros + FFalhas).join(u'\n')));
+    QCOMPARE(janela.grdPagamentos->Texto(1, 0), u"SEGUNDO PAGADOR LTDA"_s);
     janela.grdPagamentos->selectRow(0);
     QCOMPARE(janela.memPAG->RecNo(), 0);
     janela.btnExcluir->click();
     QCOMPARE(janela.memPAG->RecordCount(), 1);
-    QCOMPARE(janela.grdPagamentos->Texto(0, 0), u"SEGUNDO PAGADOR"_s);
+    QCOMPARE(janela.grdPagamentos->Texto(0, 0), u"SEGUNDO PAGADOR LTDA"_s);
     const TinfPagCollection enviados = janela.Pagamentos();
     QCOMPARE(enviados.Count(), 1);
     QCOMPARE(enviados.Items(0).Comp.Count(), 1);

@@ -291,11 +291,14 @@ void TfrmMDFEpagamentoOperacao::EsvaziarPagamentos()
     }
 }
 
-void TfrmMDFEpagamentoOperacao::AcrescentarPagamento(const TinfPagCollectionItem& aPagamento)
+void TfrmMDFEpagamentoOperacao::AcrescentarPagamento(const TinfPagCollectionItem& aPagamento,
+                                                     const QVariant& aID)
 {
     const TCopiaSemRegras copia{memPAG, memPAG_COMP, memPAG_PRAZO};
     const TinfPagCollectionItem& p = aPagamento;
     memPAG->Inserir();
+    if (!aID.isNull())
+        memPAG->SetValor(u"ID_PAG"_s, aID);
     memPAG->SetValor(u"XNOME"_s, TextoOuNulo(p.xNome));
     const bool estrangeiro = !p.idEstrangeiro.trimmed().isEmpty();
     memPAG->SetValor(u"ESTRANGEIRO"_s, estrangeiro ? u"S"_s : u"N"_s);
@@ -362,7 +365,18 @@ void TfrmMDFEpagamentoOperacao::AlterarPagamento()
 {
     if (memPAG->Vazio())
         return;
-    TfrmMDFEpagamentoCADASTRO::AlterarEvento(FDtm, memPAG, memPAG_COMP, memPAG_PRAZO);
+    // "Cancelar" in the sub-editor undoes the row's changes; the components
+    // and instalments added or deleted meanwhile come back as they were too.
+    TinfPagCollection antes;
+    TdtmMDFE::MontarPagamento(*memPAG, *memPAG_COMP, *memPAG_PRAZO, antes.Add());
+    const QVariant id = memPAG->Valor(u"ID_PAG"_s);
+    if (TfrmMDFEpagamentoCADASTRO::AlterarEvento(FDtm, memPAG, memPAG_COMP, memPAG_PRAZO) !=
+            QDialog::Accepted &&
+        memPAG->Localizar(u"ID_PAG"_s, id)) {
+        memPAG->Excluir();
+        AcrescentarPagamento(antes.Items(0), id);
+        memPAG->Localizar(u"ID_PAG"_s, id);
+    }
     AtualizarBotoes();
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDialog>
+#include <QVariant>
 
 #include "mdfe/model/TMDFe.h"
 #include "ui/TfrmDefaultClean.h"
@@ -108,9 +109,10 @@ public:
     TinfPagCollection Pagamentos();
 
 protected:
-    // Empties the list / appends a copy of aPagamento to it.
+    // Empties the list / appends a copy of aPagamento to it (numbered aID
+    // when given, else the next number).
     void EsvaziarPagamentos();
-    void AcrescentarPagamento(const TinfPagCollectionItem& aPagamento);
+    void AcrescentarPagamento(const TinfPagCollectionItem& aPagamento, const QVariant& aID = QVariant());
     virtual void AtualizarBotoes();
     void Confirmar() override;
 
