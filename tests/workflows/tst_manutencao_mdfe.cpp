@@ -8,10 +8,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -811,6 +811,9 @@ void TstManutencaoMDFe::pagamentoOperacao()
         u"INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO, ID_SITUACAO, EMI_N_PROP, "
         u"EMI_N_PROP_TIPO) VALUES (1, ?, 1, CURRENT_TIMESTAMP, ?, ?, ?)"_s,
         {id, situacao, proprietario, tipo});
+    // A processed XML for the windows the items open (its content does not matter here).
+    FBanco->Exec(u"UPDATE MDFE SET XML_STRING_PROTOCOLO = ? WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s,
+                 {u"<mdfeProc xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"/>"_s, id});
     if (pago)
         FBanco->Exec(
             u"INSERT INTO MDFE_EVENTO (ID_EMPRESA, ID_MDFE, ID_SERIE, ID_MDFE_EVENTO, TIPO, SEQUENCIA, "
@@ -823,6 +826,23 @@ void TstManutencaoMDFe::pagamentoOperacao()
     // The change of the payment: any approved or closed manifest.
     QCOMPARE(FJanela->actAlteracaoPagamento->text(), u"Alteração do Pagamento do Serviço..."_s);
     QCOMPARE(FJanela->actAlteracaoPagamento->isEnabled(), situacao != u"C"_s);
+    // An enabled item opens its window (closed manifests included).
+    const auto abre = [&](QAction* aItem, const QString& aTitulo) {
+        QString aberta;
+        TQuandoModal janela([&](QWidget* w) {
+            aberta = w->windowTitle();
+            if (auto* d = qobject_cast<TfrmDefault*>(w)) {
+                d->SetFecharOK(true);
+                d->reject();
+            }
+        });
+        aItem->trigger();
+        QCOMPARE(aberta, aTitulo);
+    };
+    if (habilitado)
+        abre(FJanela->actPagamentoOperacao, u"Pagamento da Operação de Transporte"_s);
+    if (situacao != u"C"_s)
+        abre(FJanela->actAlteracaoPagamento, u"Alteração do Pagamento do Serviço de Transporte"_s);
     FBanco->Exec(u"DELETE FROM MDFE_EVENTO WHERE ID_MDFE = ?"_s, {id});
     FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = ?"_s, {id});
     FJanela->btnAtualizar->click();

@@ -385,10 +385,12 @@ void TfrmMDFEmanutencao::CriarComandos()
     connect(actIncluirDFe, &QAction::triggered, this,
             protegido([this] { EventoDoMDFe(u"inclusão de DF-e"_s, &TfrmMDFEinclusaoDFe::Incluir); }));
     connect(actPagamentoOperacao, &QAction::triggered, this, protegido([this] {
-                EventoDoMDFe(u"pagamento da operação de transporte"_s, &TfrmMDFEpagamentoOperacao::Informar);
+                EventoDoMDFe(u"pagamento da operação de transporte"_s, &TfrmMDFEpagamentoOperacao::Informar,
+                             true);
             }));
     connect(actAlteracaoPagamento, &QAction::triggered, this, protegido([this] {
-                EventoDoMDFe(u"alteração do pagamento do serviço"_s, &TfrmMDFEalteracaoPagamento::Alterar);
+                EventoDoMDFe(u"alteração do pagamento do serviço"_s, &TfrmMDFEalteracaoPagamento::Alterar,
+                             true);
             }));
     connect(actImprimirEventos, &QAction::triggered, this, protegido([this] { ImprimirEventos(); }));
     connect(actEventosTerceiros, &QAction::triggered, this,
@@ -737,9 +739,10 @@ void TfrmMDFEmanutencao::CancelarMDFe()
 }
 
 void TfrmMDFEmanutencao::EventoDoMDFe(const QString& aOperacao,
-                                      int (*aJanela)(TdtmMDFE*, const QByteArray&, QWidget*))
+                                      int (*aJanela)(TdtmMDFE*, const QByteArray&, QWidget*), bool aEncerrado)
 {
-    if (Situacao() != u"E"_s)
+    const QString s = Situacao();
+    if (s != u"E"_s && !(aEncerrado && s == u"F"_s))
         return;
     const int id = Numero();
     const int serie = Serie();

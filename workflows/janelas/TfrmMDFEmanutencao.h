@@ -90,7 +90,9 @@ public:
     void EncerrarMDFe();
     // An event window on the selected approved manifest (aJanela opens it
     // modally); the list is read again after it returns OK.
-    void EventoDoMDFe(const QString& aOperacao, int (*aJanela)(TdtmMDFE*, const QByteArray&, QWidget*));
+    // aEncerrado: the event is also offered for a closed manifest (the payment events).
+    void EventoDoMDFe(const QString& aOperacao, int (*aJanela)(TdtmMDFE*, const QByteArray&, QWidget*),
+                      bool aEncerrado = false);
     // Prints every stored event of the selected manifest (preview).
     void ImprimirEventos();
     // aVisualizar: preview (true) or print (false).
