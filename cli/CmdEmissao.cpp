@@ -240,8 +240,11 @@ static QDateTime EmitirContingencia(TSessao& aSessao, int aNumero, int aSerie)
     aSessao.Dtm.KarvoMDFe().Manifestos().Clear();
     aSessao.Dtm.GerarMDFE(aNumero, aSerie);
     const QDateTime prazo = aSessao.Dtm.EmitirContingencia();
+    // Not issued: the normal sending had been approved after all, say.
     if (Linha(aSessao, aNumero, aSerie).Situacao != u"P"_s)
-        throw EKarvoOperacaoRecusada(u"O MDF-e não foi emitido em contingência."_s);
+        throw EKarvoOperacaoRecusada(aSessao.Interacao.Ultima.isEmpty()
+                                         ? u"O MDF-e não foi emitido em contingência."_s
+                                         : aSessao.Interacao.Ultima);
     return prazo;
 }
 

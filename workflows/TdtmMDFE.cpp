@@ -1431,6 +1431,7 @@ bool TdtmMDFE::ConferirRegrasRodoviario(int vID, int vID_SERIE)
 
 void TdtmMDFE::Enviar()
 {
+    FContingenciaIndicada = false;
     TManifestos& lista = FKarvoMDFe->Manifestos();
     if (lista.Count() != 1)
         throw EKarvoMDFeException(u"ERRO: Nenhum MDF-e adicionado ao Lote"_s);
@@ -1520,6 +1521,8 @@ void TdtmMDFE::Enviar()
     bool consultado = false;
     // Set while the outcome is unknown: no answer about this manifest came.
     bool pendente = false;
+    // No verdict, and the tax administration does not hold the manifest.
+    bool naoRecebido = false;
     QString erroGravacao;
     QString erroImpressao;
     bool gravado = false;
@@ -1614,6 +1617,7 @@ void TdtmMDFE::Enviar()
                 // registered, and the manifest may change and be sent again.
                 GravarRecusa(vID, vID_SERIE, c.cStat, c.XMotivo);
                 pendente = false;
+                naoRecebido = !falha.isEmpty() && cStatEnvio == 0;
             }
             if (c.cStat == 217)
                 pendente = false;
@@ -1672,6 +1676,8 @@ void TdtmMDFE::Enviar()
         const bool semResposta =
             !pendenteContingencia && ((!falha.isEmpty() && cStatEnvio == 0 && cStatFinal == 0) ||
                                       cStatFinal == 108 || cStatFinal == 109);
+        FContingenciaIndicada =
+            !pendenteContingencia && (naoRecebido || cStatFinal == 108 || cStatFinal == 109);
         Mensagem(u"Erro"_s,
                  u"Erro ao enviar !  cStat: "_s + QString::number(cStatFinal) + u";  "_s + TextoErro(e) +
                      (semResposta ? u"\r\n\r\nSem resposta da SEFAZ. Se a comunicação não puder ser "
@@ -1694,11 +1700,58 @@ QDateTime TdtmMDFE::EmitirContingencia()
     TManifestos& lista = FKarvoMDFe->Manifestos();
     if (lista.Count() != 1)
         throw EKarvoMDFeException(u"ERRO: Nenhum MDF-e adicionado ao Lote"_s);
-    Manifesto& item = lista.Items(0);
     const QVariant vID = FqryMDFE->Valor(u"ID_MDFE"_s);
     const QVariant vID_SERIE = FqryMDFE->Valor(u"ID_SERIE"_s);
     if (!ConferirRegrasRodoviario(vID.toInt(), vID_SERIE.toInt()))
         return {};
+
+    // A normal sending whose outcome nobody saw may have reached the tax
+    // administration: its own record decides first.
+    QString chaveNormal;
+    QByteArray xmlNormal;
+    {
+        QSqlQuery q(FDtmDefault->Banco());
+        if (!LerLinhaMDFE(q, u"XML_CHAVE, XML_STRING, XML_STATUS_CODIGO"_s, FEmitente->ID(), vID, vID_SERIE,
+                          false))
+            throw EKarvoDataException(u"O MDF-e não foi encontrado na base de dados."_s);
+        if (!q.value(1).toString().trimmed().isEmpty() && q.value(2).isNull()) {
+            chaveNormal = q.value(0).toString().trimmed();
+            xmlNormal = q.value(1).toString().trimmed().toUtf8();
+        }
+    }
+    bool lembrarNormal = false;
+    if (!xmlNormal.isEmpty()) {
+        int cStat = 0;
+        bool aprovado = false;
+        try {
+            lista.Clear();
+            lista.LoadFromString(xmlNormal, false);
+            FKarvoMDFe->Consultar();
+            cStat = FKarvoMDFe->WebServices().Consulta().cStat;
+            const TProcMDFe& p = lista.Items(0).MDFe().procMDFe;
+            aprovado = TKarvoMDFe::cStatConfirmado(p.cStat) && !p.nProt.isEmpty();
+        } catch (const std::exception&) {
+            cStat = 0; // out of reach: the contingency goes on
+        }
+        if (aprovado) {
+            try {
+                GravarAutorizacao(lista.Items(0));
+            } catch (const EConflitoAtualizacao&) {
+                throw EKarvoMDFeException(MensagemOutraEstacao);
+            }
+            Mensagem(u"Contingência"_s,
+                     u"O MDF-e já havia sido autorizado pela SEFAZ na transmissão normal. A emissão em "
+                     u"contingência não é necessária."_s,
+                     int(IInteracaoMDFe::TTipoMensagem::Informacao));
+            return {};
+        }
+        if (cStat == 217)
+            GravarRecusa(vID, vID_SERIE, cStat, FKarvoMDFe->WebServices().Consulta().XMotivo);
+        lembrarNormal = cStat != 217;
+        lista.Clear();
+        GerarMDFE(vID.toInt(), vID_SERIE.toInt());
+    }
+    Manifesto& item = lista.Items(0);
 
     Tide& ide = item.MDFe().Ide;
     ide.tpEmis = TpcnTipoEmissao::teContingencia;
@@ -1723,10 +1776,11 @@ QDateTime TdtmMDFE::EmitirContingencia()
             if (situacao != u"A"_s)
                 throw EKarvoOperacaoRecusada(u"O MDF-e %1 série %2 não está aberto (situação: %3)."_s.arg(
                     vID.toString(), vID_SERIE.toString(), RotuloSituacao(situacao)));
-            // A normal sending whose outcome is unknown (no status stored)
-            // is remembered: the authorizer may hold it.
+            // A normal sending whose outcome is still unknown (consulted
+            // above without a verdict) is remembered: the authorizer may hold it.
             QVariant chaveAnterior, xmlAnterior;
-            if (!q.value(2).toString().isEmpty() && q.value(3).isNull()) {
+            if (lembrarNormal && !q.value(2).toString().isEmpty() && q.value(3).isNull() &&
+                q.value(1).toString().trimmed() == chaveNormal) {
                 chaveAnterior = q.value(1).toString().trimmed();
                 xmlAnterior = q.value(2).toString();
             }

@@ -158,7 +158,18 @@ public:
     // signature), validated and stored with state "P" (updContingencia). A
     // failed signature or validation leaves the row as it was. Returns the
     // deadline of its transmission (the issue time plus 168 hours).
+    // Before that, a normal sending of the row whose outcome nobody saw
+    // (signed XML stored, no status) is consulted: approved, it is stored as
+    // such ("E"), the person told, and nothing is issued (an invalid date is
+    // returned); not held (217), it is forgotten; otherwise (no answer, another
+    // status) it is kept as the earlier attempt (XML_CHAVE_ANTERIOR,
+    // XML_STRING_ANTERIOR), settled at the later transmission.
     QDateTime EmitirContingencia();
+    // True after an Enviar of an open manifest that got no verdict and was
+    // not received by the tax administration (the consultation that followed
+    // answered 217), or whose service was stopped (108, 109): the case in which
+    // the emission in contingency may be offered to the person.
+    bool ContingenciaIndicada() const { return FContingenciaIndicada; }
     // Checks the stored manifest vID / vID_SERIE of the current company
     // against today's rules before it is sent (Enviar runs it first): a
     // listed CT-e or NF-e key more than six months before today is refused
@@ -452,6 +463,7 @@ private:
     TConfiguracaoEmail FEmail;
     QString FPathPDF;
     IInteracaoMDFe* FInteracao = nullptr;
+    bool FContingenciaIndicada = false;
     TKarvoMDFe* FKarvoMDFe = nullptr; // child QObject
     std::unique_ptr<TKarvoMDFeDAMDFeRL> FDAMDFE;
 

@@ -291,6 +291,8 @@ TEST_F(CliEmissao, ContingenciaDepoisDeEnvioNormalAprovado)
     Controle(u"/fault?kind=drop&service=MDFeRecepcaoSinc&process=1"_s);
     Controle(u"/fault?kind=drop&service=MDFeConsulta&process=0"_s);
     EXPECT_EQ(Rodar({u"enviar"_s, numero, u"1"_s}).Codigo, 1);
+    // The consultation before the contingency emission finds nothing either.
+    Controle(u"/fault?kind=drop&service=MDFeConsulta&process=0"_s);
     ASSERT_EQ(Rodar({u"enviar"_s, u"--contingencia"_s, numero, u"1"_s}).Codigo, 0);
     EXPECT_EQ(Situacao(), u"P"_s);
 

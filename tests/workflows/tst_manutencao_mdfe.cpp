@@ -68,7 +68,7 @@ public:
     bool Perguntar(const QString& aTitulo, const QString& aTexto) override
     {
         Perguntas << aTitulo + u": "_s + aTexto;
-        return Resposta;
+        return Respostas.isEmpty() ? Resposta : Respostas.takeFirst();
     }
     void MostrarEspera(const QString&) override {}
     void FecharEspera() override {}
@@ -77,6 +77,8 @@ public:
     QList<TTipoMensagem> Tipos;
     QStringList Perguntas;
     bool Resposta = true;
+    // Answers for the next questions, in order, before Resposta.
+    QList<bool> Respostas;
 };
 
 // The desktop's preview, inspected and closed at once; the printer dialog
@@ -131,6 +133,7 @@ private slots:
     void prazoDaInclusao();
     void contingencia();
     void contingenciaCorrigida();
+    void contingenciaOferecida();
     void prazoDaContingencia();
     void capturaDeTela();
 
@@ -219,6 +222,7 @@ void TstManutencaoMDFe::init()
     FInteracao.Mensagens.clear();
     FInteracao.Perguntas.clear();
     FInteracao.Resposta = true;
+    FInteracao.Respostas.clear();
 }
 
 int TstManutencaoMDFe::Compor(const QString& aPlaca)
@@ -1096,6 +1100,110 @@ void TstManutencaoMDFe::contingenciaCorrigida()
     QCOMPARE(Situacao(id), u"E"_s);
     QCOMPARE(Coluna(id, u"XML_CHAVE"_s), chave);
     QVERIFY(!FJanela->btnAlterar->isEnabled());
+}
+
+void TstManutencaoMDFe::contingenciaOferecida()
+{
+    const QString confirmacao = u"Confirmação: Deseja realmente validar a MDF-e ?"_s;
+    const QString pergunta =
+        u"Contingência: A emissão em contingência só deve ser usada quando não for possível transmitir o "
+        u"MDF-e à SEFAZ. O MDF-e terá de ser transmitido em até 168 horas. Deseja emitir o MDF-e em "
+        u"contingência ?"_s;
+    const auto enviar = [&](int aID, QList<bool> aRespostas) {
+        FJanela->btnAtualizar->click();
+        Selecionar(aID);
+        FInteracao.Perguntas.clear();
+        FInteracao.Mensagens.clear();
+        FInteracao.Respostas = aRespostas;
+        FPaginasPreview = -1;
+        FJanela->btnMDFEenviar->click();
+        FErros.clear();
+    };
+
+    // The sending lost on its way, and the consultation that follows finds
+    // nothing: contingency is offered; No leaves the manifest open.
+    const int id = Compor(u"XYZ1A23"_s);
+    simulador::Controle(u"/fault?service=MDFeRecepcaoSinc&kind=drop&process=0"_s);
+    enviar(id, {true, false});
+    QCOMPARE(FInteracao.Perguntas, (QStringList{confirmacao, pergunta}));
+    QVERIFY2(FInteracao.Mensagens.join(u'\n').contains(u"Sem resposta da SEFAZ."_s),
+             qPrintable(FInteracao.Mensagens.join(u'\n')));
+    QCOMPARE(Situacao(id), u"A"_s);
+    QCOMPARE(Coluna(id, u"XML_STATUS_CODIGO"_s), u"217"_s);
+    QCOMPARE(Coluna(id, u"ID_FORMA_EMISSAO"_s), u"0"_s);
+    QCOMPARE(FPaginasPreview, -1);
+    // Yes: issued in contingency and its DAMDFE shown; no earlier attempt kept.
+    simulador::Controle(u"/fault?service=MDFeRecepcaoSinc&kind=drop&process=0"_s);
+    enviar(id, {true, true});
+    QCOMPARE(FInteracao.Perguntas, (QStringList{confirmacao, pergunta}));
+    QCOMPARE(Situacao(id), u"P"_s);
+    QCOMPARE(Coluna(id, u"XML_CHAVE"_s).at(34), u'2');
+    QVERIFY(Coluna(id, u"XML_CHAVE_ANTERIOR"_s).isEmpty());
+    QVERIFY2(FPaginasPreview > 0, "the DAMDFE of the contingency was not shown");
+    QCOMPARE(SituacaoNaLista(), u"Pendente"_s);
+
+    // Registered although the answer was lost: the consultation finds it
+    // approved, and nothing is offered.
+    const int recebido = Compor(u"XYZ1A24"_s);
+    simulador::Controle(u"/fault?service=MDFeRecepcaoSinc&kind=drop&process=1"_s);
+    enviar(recebido, {true});
+    QCOMPARE(FInteracao.Perguntas, QStringList{confirmacao});
+    QCOMPARE(Situacao(recebido), u"E"_s);
+
+    // Everything out of reach: no verdict either way, nothing offered (the
+    // message points to the button). Issued in contingency then, the
+    // unsettled attempt is consulted again (still out of reach) and kept.
+    const int foraDoAr = Compor(u"XYZ1A25"_s);
+    simulador::Controle(u"/fault?kind=drop&process=0&count=0"_s);
+    enviar(foraDoAr, {true});
+    QCOMPARE(FInteracao.Perguntas, QStringList{confirmacao});
+    QVERIFY2(FInteracao.Mensagens.join(u'\n').contains(u"use o botão Emitir em Contingência"_s),
+             qPrintable(FInteracao.Mensagens.join(u'\n')));
+    QCOMPARE(Situacao(foraDoAr), u"A"_s);
+    const QString chaveNormal = Coluna(foraDoAr, u"XML_CHAVE"_s);
+    QCOMPARE(chaveNormal.size(), 44);
+    FInteracao.Resposta = true;
+    FJanela->btnMDFEcontingencia->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(Situacao(foraDoAr), u"P"_s);
+    QCOMPARE(Coluna(foraDoAr, u"XML_CHAVE_ANTERIOR"_s), chaveNormal);
+    simulador::Controle(u"/faults/clear"_s);
+
+    // Registered, the answer and the consultation lost; when contingency is
+    // asked for later, the consultation finds the approval: nothing is issued.
+    const int aprovado = Compor(u"XYZ1A26"_s);
+    simulador::Controle(u"/fault?service=MDFeRecepcaoSinc&kind=drop&process=1"_s);
+    simulador::Controle(u"/fault?service=MDFeConsulta&kind=drop&process=0"_s);
+    enviar(aprovado, {true});
+    QCOMPARE(FInteracao.Perguntas, QStringList{confirmacao});
+    QCOMPARE(Situacao(aprovado), u"A"_s);
+    simulador::Controle(u"/faults/clear"_s);
+    FInteracao.Mensagens.clear();
+    FPaginasPreview = -1;
+    FJanela->btnMDFEcontingencia->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QVERIFY2(
+        FInteracao.Mensagens.contains(
+            u"Contingência: O MDF-e já havia sido autorizado pela SEFAZ na transmissão normal. A emissão "
+            u"em contingência não é necessária."_s),
+        qPrintable(FInteracao.Mensagens.join(u'\n')));
+    QCOMPARE(Situacao(aprovado), u"E"_s);
+    QCOMPARE(Coluna(aprovado, u"XML_CHAVE"_s).at(34), u'1');
+    QCOMPARE(FPaginasPreview, -1);
+    QCOMPARE(SituacaoNaLista(), u"Autorizado"_s);
+
+    // Back in reach, the pending ones are transmitted and approved with the
+    // keys printed (the earlier normal attempt was never registered).
+    for (const int pendente : {id, foraDoAr}) {
+        const QString chave = Coluna(pendente, u"XML_CHAVE"_s);
+        enviar(pendente, {true});
+        QCOMPARE(FInteracao.Perguntas, QStringList{confirmacao});
+        QVERIFY2(
+            FInteracao.Mensagens.contains(u"Aviso!: MDF-e emitido em contingência autorizado com sucesso!"_s),
+            qPrintable(FInteracao.Mensagens.join(u'\n')));
+        QCOMPARE(Situacao(pendente), u"E"_s);
+        QCOMPARE(Coluna(pendente, u"XML_CHAVE"_s), chave);
+    }
 }
 
 void TstManutencaoMDFe::prazoDaContingencia()

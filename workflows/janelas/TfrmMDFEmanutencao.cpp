@@ -685,6 +685,10 @@ void TfrmMDFEmanutencao::EnviarMDFe()
         FDtm->GerarMDFE(id, serie);
         FDtm->Enviar();
     });
+    // No verdict and the tax administration does not hold it: the emission in
+    // contingency is offered (it asks first).
+    if (FDtm->ContingenciaIndicada() && Numero() == id && Serie() == serie && Situacao() == u"A"_s)
+        EmitirContingencia();
 }
 
 void TfrmMDFEmanutencao::EmitirContingencia()
