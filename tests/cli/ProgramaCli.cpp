@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "tests/security/ApoioPki.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -88,12 +90,10 @@ QTemporaryDir* gPki = nullptr;
 bool TPkiSuite::Criar()
 {
     gPki = new QTemporaryDir;
-    QProcess p;
-    p.start(u"bash"_s,
-            {QString::fromUtf8(KARVO_SOURCE_DIR) + u"/tools/test-pki/make-pki.sh"_s, gPki->path()});
-    EXPECT_TRUE(p.waitForFinished(120000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    QString saida;
+    const int codigo = GerarPkiTeste(gPki->path(), {}, &saida);
+    EXPECT_EQ(codigo, 0) << saida.toStdString();
+    return codigo == 0;
 }
 
 void TPkiSuite::Remover()

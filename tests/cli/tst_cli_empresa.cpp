@@ -20,6 +20,7 @@
 #include "data/TdtmDefault.h"
 #include "security/TArmazemCertificados.h"
 #include "security/TDadosCertificado.h"
+#include "tests/security/ApoioPki.h"
 
 #include <gtest/gtest.h>
 
@@ -230,14 +231,9 @@ TEST(CliEmpresaSemBanco, MissingDatabaseIsNotCreated)
 TEST_F(CliEmpresa, AssinarWithTheCompanysCertificate)
 {
     QTemporaryDir pki;
-    QProcess make;
-    make.start(u"bash"_s,
-               {QString::fromUtf8(KARVO_SOURCE_DIR) + u"/tools/test-pki/make-pki.sh"_s, pki.path()});
-    ASSERT_TRUE(make.waitForFinished(120000));
-    ASSERT_EQ(make.exitCode(), 0);
-    QFile arquivoSenha(pki.filePath(u"senha.txt"_s));
-    ASSERT_TRUE(arquivoSenha.open(QIODevice::ReadOnly));
-    const QByteArray senha = arquivoSenha.readAll().trimmed();
+    ASSERT_EQ(GerarPkiTeste(pki.path()), 0);
+    const QByteArray senha = SenhaPkiTeste(pki.path());
+    ASSERT_FALSE(senha.isEmpty());
     TArmazemCertificados armazem(FHome->filePath(u"CERTIFICADOS"_s));
     const QString serie = armazem.ImportarArquivoPFX(pki.filePath(u"empresa.p12"_s), senha).NumeroSerie();
     ASSERT_FALSE(serie.isEmpty());

@@ -11,22 +11,13 @@
 #include "fiscal/TWebServicesConf.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TDFeSSL.h"
+#include "tests/security/ApoioPki.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-template <typename F> QString MensagemDe(F AAcao)
-{
-    try {
-        AAcao();
-    } catch (const EKarvoDFeException& e) {
-        return e.Message();
-    }
-    return {};
-}
-
 // A document component as far as the configuration sees it.
 class TComponenteTeste : public QObject, public IDonoConfiguracoes
 {
@@ -366,18 +357,16 @@ TEST(TArquivosConf, CNPJDoCertificadoQuandoODocumentoNaoTraz)
 {
     // The CNPJ level falls back on the configured certificate's CNPJ.
     QTemporaryDir pki;
-    QProcess p;
-    p.start(u"bash"_s, {QStringLiteral(KARVO_SOURCE_DIR) + u"/tools/test-pki/make-pki.sh"_s, pki.path()});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
-    QFile senha(pki.filePath(u"senha.txt"_s));
-    ASSERT_TRUE(senha.open(QIODevice::ReadOnly));
+    QString saida;
+    ASSERT_EQ(GerarPkiTeste(pki.path(), {}, &saida), 0) << saida.toStdString();
+    const QByteArray senha = SenhaPkiTeste(pki.path());
+    ASSERT_FALSE(senha.isEmpty());
 
     TComponenteTeste comp;
     TConfiguracoesMDFe c(&comp);
     c.Geral().SetSSLLib(TSSLLib::libOpenSSL);
     c.Certificados().SetArquivoPFX(pki.filePath(u"outra.p12"_s));
-    c.Certificados().SetSenha(senha.readAll().trimmed());
+    c.Certificados().SetSenha(senha);
     c.Arquivos().SetSepararPorCNPJ(true);
     QTemporaryDir base;
     EXPECT_EQ(Relativo(base, c.Arquivos().GetPath(base.path(), QString())), u"11444777000161"_s);

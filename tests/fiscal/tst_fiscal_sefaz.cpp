@@ -29,6 +29,7 @@
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TDFeSSL.h"
 #include "security/TProvedoresOpenSSL.h"
+#include "tests/security/ApoioPki.h"
 
 #include <gtest/gtest.h>
 
@@ -76,15 +77,11 @@ public:
         Sim = new TSimulador;
         Sim->Pki = Sim->Raiz.filePath(u"pki"_s);
         QString saida;
-        if (Executar(u"bash"_s,
-                     {QStringLiteral(KARVO_SOURCE_DIR) + u"/tools/test-pki/make-pki.sh"_s, Sim->Pki},
-                     &saida) != 0) {
+        if (GerarPkiTeste(Sim->Pki, {}, &saida) != 0) {
             std::fprintf(stderr, "make-pki.sh falhou:\n%s\n", qPrintable(saida));
             std::exit(1);
         }
-        QFile s(Sim->Pki + u"/senha.txt"_s);
-        s.open(QIODevice::ReadOnly);
-        Sim->Senha = s.readAll().trimmed();
+        Sim->Senha = SenhaPkiTeste(Sim->Pki);
         TProvedoresOpenSSL::Carregar();
 
         Sim->Processo = std::make_unique<QProcess>();

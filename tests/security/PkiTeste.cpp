@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "ApoioPki.h"
 #include "security/TProvedoresOpenSSL.h"
 
 #include <gtest/gtest.h>
@@ -46,10 +47,7 @@ public:
         e.Tmp = e.Raiz->filePath(u"tmp"_s);
         QDir().mkpath(e.Tmp);
         QString saida;
-        const int rc = PkiTeste::Executar(
-            u"bash"_s,
-            {QStringLiteral(KARVO_SOURCE_DIR) + u"/tools/test-pki/make-pki.sh"_s, e.Pki, u"--token"_s},
-            &saida);
+        const int rc = GerarPkiTeste(e.Pki, {u"--token"_s}, &saida);
         if (rc != 0) {
             // Without the PKI every test would be skipped and the run would pass.
             std::fprintf(stderr, "make-pki.sh falhou (%d):\n%s\n", rc, qPrintable(saida));
@@ -58,7 +56,7 @@ public:
         // Every temporary file of the code under test lands where the tests look.
         qputenv("TMPDIR", QFile::encodeName(e.Tmp));
         qputenv("SOFTHSM2_CONF", QFile::encodeName(e.Pki + u"/token/softhsm2.conf"_s));
-        e.Senha = PkiTeste::LerArquivo(e.Pki + u"/senha.txt"_s).trimmed();
+        e.Senha = SenhaPkiTeste(e.Pki);
         e.Pin = PkiTeste::LerArquivo(e.Pki + u"/pin.txt"_s).trimmed();
         const QList<QByteArray> linhas = PkiTeste::LerArquivo(e.Pki + u"/dados.env"_s).split('\n');
         for (const QByteArray& l : linhas) {

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include "ApoioPki.h"
 #include "PkiTeste.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TConferenciaAssinante.h"
@@ -22,16 +23,6 @@ const QString cMDFe = u"mdfe-41190876676436000167580010000500001000437558.xml"_s
 const QString cEvento = u"evento-cancelamento-35110310290739000139550010000000011051128041.xml"_s;
 const QString cEmpresa = u"11222333000181"_s;
 const QString cCPF = u"12345678909"_s;
-
-template <typename F> QString MensagemDe(F AAcao)
-{
-    try {
-        AAcao();
-    } catch (const EKarvoDFeException& e) {
-        return e.Message();
-    }
-    return {};
-}
 
 // A certificate made at home by anyone, claiming the test company's name and
 // CNPJ, in the PKI folder with the PKI's password.

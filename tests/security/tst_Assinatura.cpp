@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include "ApoioPki.h"
 #include "PkiTeste.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TDFeSSL.h"
@@ -21,16 +22,6 @@ namespace {
 const QString cMDFe = u"mdfe-41190876676436000167580010000500001000437558.xml"_s;
 const QString cEvento = u"evento-cancelamento-35110310290739000139550010000000011051128041.xml"_s;
 const QString cSchemas = QStringLiteral(KARVO_SOURCE_DIR) + u"/schemas/MDFe/3.00/"_s;
-
-template <typename F> QString MensagemDe(F AAcao)
-{
-    try {
-        AAcao();
-    } catch (const EKarvoDFeException& e) {
-        return e.Message();
-    }
-    return {};
-}
 
 std::unique_ptr<TDFeSSL> Facade(TSSLXmlSignLib AXml, const QString& AP12 = u"empresa.p12"_s)
 {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "ApoioPki.h"
 #include "PkiTeste.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TArmazemCertificados.h"
@@ -15,17 +16,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-// Runs AAcao and returns the message it raised (empty when nothing raised).
-template <typename F> QString MensagemDe(F AAcao)
-{
-    try {
-        AAcao();
-    } catch (const EKarvoDFeException& e) {
-        return e.Message();
-    }
-    return {};
-}
-
 std::unique_ptr<TDFeSSL> NovoSSL()
 {
     auto ssl = std::make_unique<TDFeSSL>();

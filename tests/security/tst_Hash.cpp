@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 
+#include "ApoioPki.h"
 #include "PkiTeste.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TDFeSSL.h"
@@ -14,16 +15,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-template <typename F> QString MensagemDe(F AAcao)
-{
-    try {
-        AAcao();
-    } catch (const EKarvoDFeException& e) {
-        return e.Message();
-    }
-    return {};
-}
-
 std::unique_ptr<TDFeSSL> Facade()
 {
     auto ssl = std::make_unique<TDFeSSL>();

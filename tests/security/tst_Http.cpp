@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "ApoioPki.h"
 #include "PkiTeste.h"
 #include "mdfe/xml/EKarvoDFeException.h"
 #include "security/TDFeSSL.h"
@@ -18,16 +19,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-template <typename F> QString MensagemDe(F AAcao)
-{
-    try {
-        AAcao();
-    } catch (const EKarvoDFeException& e) {
-        return e.Message();
-    }
-    return {};
-}
-
 // One echo server on a free loopback port, stopped by its own process id.
 class TServidorEco
 {

@@ -13,6 +13,7 @@
 
 #include "security/TArmazemCertificados.h"
 #include "security/TProvedoresOpenSSL.h"
+#include "tests/security/ApoioPki.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -60,14 +61,11 @@ const TSimulador& Sim()
     TSimulador& s = gSim->Dados;
     s.Pki = gSim->Raiz.filePath(u"pki"_s);
     QString saida;
-    if (Executar(u"bash"_s, {QStringLiteral(KARVO_SOURCE_DIR) + u"/tools/test-pki/make-pki.sh"_s, s.Pki},
-                 &saida) != 0) {
+    if (GerarPkiTeste(s.Pki, {}, &saida) != 0) {
         std::fprintf(stderr, "make-pki.sh failed:\n%s\n", qPrintable(saida));
         std::exit(1);
     }
-    QFile senha(s.Pki + u"/senha.txt"_s);
-    senha.open(QIODevice::ReadOnly);
-    s.Senha = senha.readAll().trimmed();
+    s.Senha = SenhaPkiTeste(s.Pki);
     TProvedoresOpenSSL::Carregar();
 
     gSim->Processo = std::make_unique<QProcess>();

@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "tests/security/ApoioPki.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace conformidade {
@@ -142,19 +144,16 @@ const TPkiTeste& Pki()
     static std::once_flag feito;
     std::call_once(feito, [] {
         pasta = std::make_unique<QTemporaryDir>();
-        const QString script = QStringLiteral(KARVO_SOURCE_DIR) + u"/tools/test-pki/make-pki.sh"_s;
-        int codigo = 0;
-        const QString saida = Executar(u"bash"_s, {script, pasta->path()}, &codigo);
-        if (codigo != 0)
+        QString saida;
+        if (GerarPkiTeste(pasta->path(), {}, &saida) != 0)
             throw std::runtime_error("make-pki.sh failed: " + saida.toStdString());
         pki.Pasta = pasta->path();
         pki.P12 = pasta->filePath(u"empresa.p12"_s);
         pki.ChavePem = pasta->filePath(u"empresa.key"_s);
         pki.CertificadoPem = pasta->filePath(u"empresa.pem"_s);
-        QFile senha(pasta->filePath(u"senha.txt"_s));
-        if (!senha.open(QIODevice::ReadOnly))
+        pki.Senha = QString::fromUtf8(SenhaPkiTeste(pasta->path()));
+        if (pki.Senha.isEmpty())
             throw std::runtime_error("no senha.txt");
-        pki.Senha = QString::fromUtf8(senha.readAll()).trimmed();
     });
     return pki;
 }
