@@ -315,6 +315,15 @@ void TfrmPrincipal::AtualizarEstado()
     actRestaurarBackup->setEnabled(true);
     actSairWindows->setEnabled(true);
     AtualizarPrimeirosPassos();
+
+    // A company just made current: once its own message is closed, what is
+    // due in it is shown.
+    const int lAtual = lComEmpresa ? FEmitente->ID() : -1;
+    if (lAtual != FEmpresaAvisada && !QApplication::activeModalWidget()) {
+        FEmpresaAvisada = lAtual;
+        if (lAtual > 0 && FJanelas.EmpresaIniciada)
+            TErroGeral::ExecutarProtegido(FJanelas.EmpresaIniciada);
+    }
 }
 
 void TfrmPrincipal::AtualizarPrimeirosPassos()

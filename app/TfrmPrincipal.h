@@ -38,6 +38,9 @@ public:
         std::function<void(QWidget* aContainer)> MDFEmanutencao;    // embeds the manifest management window
         std::function<void()> CertificadoConfig;                    // modal configuration dialog
         std::function<void()> Backup; // modal backup dialog (default: TfrmBACKUP)
+        // Runs once each time a company becomes current, when no modal window
+        // is open any more (the deadline warnings of its manifests).
+        std::function<void()> EmpresaIniciada;
     };
 
     // aConfig, aEmitente and aDtm must outlive the window.
@@ -102,4 +105,5 @@ private:
     bool FSemConfirmacao = false;
     bool FJanelaEmbutida = true; // forces the first look at the company table
     bool FConectado = false;     // the database was open at the last look
+    int FEmpresaAvisada = -1;    // the current company whose start was handled
 };

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QDateTime>
 
 #include "app/TAplicacao.h"
 #include "app/TInicio.h"
@@ -119,6 +120,11 @@ int main(int argc, char* argv[])
         TfrmDefaultConsulta::Manutencao<TfrmEMPRESASmanutencao>(aContainer);
     };
     janelas.CertificadoConfig = [] { TfrmCERTIFICADOconfig::showConfig(); };
+    // A company made current: its manifests in contingency and with
+    // carregamento posterior whose deadlines run.
+    janelas.EmpresaIniciada = [&dtmMDFE] {
+        TfrmMDFEmanutencao::AvisarPrazos(&dtmMDFE, QDateTime::currentDateTime());
+    };
     frmPrincipal.SetJanelas(janelas);
     frmPrincipal.show();
     SinaisEncerramento::AoReceber(&frmPrincipal, [&frmPrincipal] { frmPrincipal.EncerrarSemConfirmar(); });

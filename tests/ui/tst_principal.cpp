@@ -71,6 +71,7 @@ private slots:
     void semEmpresa();
     void comEmpresa();
     void finalizarEmitente();
+    void avisosAoIniciarEmpresa();
     void fechamentoPedeConfirmacao();
     void tamanhoDaConfiguracao_data();
     void tamanhoDaConfiguracao();
@@ -220,6 +221,41 @@ void tst_principal::finalizarEmitente()
     QTRY_COMPARE(FPrincipal->lblPainelEmpresa->text(), u"Empresa: EMPRESA: Null"_s);
     QVERIFY(FPrincipal->actEmpresaManutencao->isEnabled());
     QVERIFY(!FPrincipal->actFinalizarEmitente->isEnabled());
+}
+
+void tst_principal::avisosAoIniciarEmpresa()
+{
+    int lAvisos = 0;
+    TfrmPrincipal::TJanelas lJanelas;
+    lJanelas.EmpresaIniciada = [&] { ++lAvisos; };
+    FPrincipal->SetJanelas(lJanelas);
+    QTest::qWait(50);
+    QCOMPARE(lAvisos, 0); // no company yet
+
+    // While a modal window is open (the company's own message) nothing is
+    // shown; once it closes, the warnings come, once.
+    QMessageBox lMensagem(QMessageBox::Information, u"Aviso!"_s, u"Emitente iniciado com sucesso !"_s,
+                          QMessageBox::Ok, FPrincipal.get());
+    lMensagem.setModal(true);
+    lMensagem.show();
+    QTRY_VERIFY(QApplication::activeModalWidget() == &lMensagem);
+    TornarEmpresaAtual();
+    QTest::qWait(100);
+    QCOMPARE(lAvisos, 0);
+    lMensagem.accept();
+    QTRY_COMPARE(lAvisos, 1);
+    QTest::qWait(100);
+    QCOMPARE(lAvisos, 1);
+
+    // Leaving the company shows nothing; the next company shows them again.
+    TResposta lSim;
+    auto lRespostaSim = Responder(lSim, QMessageBox::Yes);
+    FPrincipal->actFinalizarEmitente->trigger();
+    QCOMPARE(FEmitente->ID(), -1);
+    QTest::qWait(100);
+    QCOMPARE(lAvisos, 1);
+    TornarEmpresaAtual();
+    QTRY_COMPARE(lAvisos, 2);
 }
 
 void tst_principal::fechamentoPedeConfirmacao()

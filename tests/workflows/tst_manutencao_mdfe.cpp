@@ -1255,6 +1255,24 @@ void TstManutencaoMDFe::prazoDaContingencia()
     QVERIFY(FInteracao.Mensagens.first().startsWith(u"Contingência: MDF-e emitidos em contingência"_s));
     QVERIFY(FInteracao.Mensagens.first().contains(
         u"Série 1 Número 971: emitido em 10/03/2026 02:00, prazo de 168 horas vencido em 17/03/2026 02:00"_s));
+
+    // Without the window (a company just made current): both boxes, the
+    // contingency one first, then the carregamento posterior one.
+    FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = 975"_s);
+    FBanco->Exec(u"INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO, ID_SITUACAO, "
+                 u"IND_CARREGA_POSTERIOR) VALUES (1, 975, 1, ?, 'E', 'S')"_s,
+                 {agora.addSecs(-150 * 3600)});
+    FInteracao.Mensagens.clear();
+    TfrmMDFEmanutencao::AvisarPrazos(FDtm.get(), agora);
+    QCOMPARE(FInteracao.Mensagens.size(), 2);
+    QVERIFY2(FInteracao.Mensagens.at(0).startsWith(u"Contingência: MDF-e emitidos em contingência"_s),
+             qPrintable(FInteracao.Mensagens.join(u'\n')));
+    QVERIFY2(FInteracao.Mensagens.at(1).startsWith(
+                 u"Atenção: MDF-e com carregamento posterior sem inclusão de DF-e:\nSérie 1 Número 975: "
+                 u"faltam 18 h"_s),
+             qPrintable(FInteracao.Mensagens.join(u'\n')));
+    FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = 975"_s);
+
     for (const auto& l : linhas)
         FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = ?"_s, {l.first});
     FInteracao.Mensagens.clear();

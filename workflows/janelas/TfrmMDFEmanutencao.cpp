@@ -219,10 +219,7 @@ TfrmMDFEmanutencao::TfrmMDFEmanutencao(TdtmMDFE* aDtm, QWidget* aParent)
     AtualizarAcoes();
     // After the inherited re-reading of the list.
     connect(btnAtualizar, &QPushButton::clicked, this, [this] {
-        TErroGeral::ExecutarProtegido([this] {
-            AvisarContingencia(QDateTime::currentDateTime());
-            AvisarCarregamentoPosterior(QDateTime::currentDateTime());
-        });
+        TErroGeral::ExecutarProtegido([this] { AvisarPrazos(FDtm, QDateTime::currentDateTime()); });
     });
 
     EscolherArquivo = [this](const QString& aTitulo, const QString& aProposto, const QString& aFiltro) {
@@ -451,19 +448,34 @@ void TfrmMDFEmanutencao::ExecutarPesquisa()
 void TfrmMDFEmanutencao::PosOnShow()
 {
     TfrmDefaultConsulta::PosOnShow();
-    AvisarContingencia(QDateTime::currentDateTime());
-    AvisarCarregamentoPosterior(QDateTime::currentDateTime());
+    AvisarPrazos(FDtm, QDateTime::currentDateTime());
+}
+
+void TfrmMDFEmanutencao::AvisarPrazos(TdtmMDFE* aDtm, const QDateTime& aAgora)
+{
+    AvisarContingencia(aDtm, aAgora);
+    AvisarCarregamentoPosterior(aDtm, aAgora);
 }
 
 void TfrmMDFEmanutencao::AvisarContingencia(const QDateTime& aAgora) const
 {
+    AvisarContingencia(FDtm, aAgora);
+}
+
+void TfrmMDFEmanutencao::AvisarCarregamentoPosterior(const QDateTime& aAgora) const
+{
+    AvisarCarregamentoPosterior(FDtm, aAgora);
+}
+
+void TfrmMDFEmanutencao::AvisarContingencia(TdtmMDFE* aDtm, const QDateTime& aAgora)
+{
     constexpr qint64 HorasPrazo = 168;
     constexpr qint64 HorasAviso = 24;
-    QSqlQuery q(FDtm->DtmDefault()->Banco());
+    QSqlQuery q(aDtm->DtmDefault()->Banco());
     q.prepare(
         u"SELECT ID_SERIE, ID_MDFE, DATAHORA_EMISSAO FROM MDFE WHERE ID_EMPRESA = ? AND ID_SITUACAO = 'P' "
         u"ORDER BY DATAHORA_EMISSAO, ID_SERIE, ID_MDFE"_s);
-    q.addBindValue(FDtm->Emitente()->ID());
+    q.addBindValue(aDtm->Emitente()->ID());
     if (!q.exec())
         throw EKarvoDataException(q.lastError().text());
     QStringList linhas;
@@ -487,7 +499,7 @@ void TfrmMDFEmanutencao::AvisarContingencia(const QDateTime& aAgora) const
     }
     if (linhas.isEmpty())
         return;
-    if (IInteracaoMDFe* i = FDtm->Interacao())
+    if (IInteracaoMDFe* i = aDtm->Interacao())
         i->Mensagem(u"Contingência"_s,
                     u"MDF-e emitidos em contingência aguardando transmissão:\n"_s + linhas.join(u'\n') +
                         u"\nTransmita-os pelo botão Enviar MDF-e."_s,
@@ -495,18 +507,18 @@ void TfrmMDFEmanutencao::AvisarContingencia(const QDateTime& aAgora) const
                             : IInteracaoMDFe::TTipoMensagem::Informacao);
 }
 
-void TfrmMDFEmanutencao::AvisarCarregamentoPosterior(const QDateTime& aAgora) const
+void TfrmMDFEmanutencao::AvisarCarregamentoPosterior(TdtmMDFE* aDtm, const QDateTime& aAgora)
 {
     constexpr qint64 HorasAviso = 144;
     constexpr qint64 HorasPrazo = 168;
-    QSqlQuery q(FDtm->DtmDefault()->Banco());
+    QSqlQuery q(aDtm->DtmDefault()->Banco());
     q.prepare(
         u"SELECT ID_SERIE, ID_MDFE, DATAHORA_EMISSAO FROM MDFE WHERE ID_EMPRESA = ? AND ID_SITUACAO = 'E' "
         u"AND IND_CARREGA_POSTERIOR = 'S' AND DATAHORA_EMISSAO < ? AND NOT EXISTS (SELECT 1 FROM MDFE_EVENTO "
         u"E "
         u"WHERE E.ID_EMPRESA = MDFE.ID_EMPRESA AND E.ID_MDFE = MDFE.ID_MDFE AND E.ID_SERIE = MDFE.ID_SERIE "
         u"AND E.TIPO = 'INCDFE') ORDER BY DATAHORA_EMISSAO, ID_SERIE, ID_MDFE"_s);
-    q.addBindValue(FDtm->Emitente()->ID());
+    q.addBindValue(aDtm->Emitente()->ID());
     q.addBindValue(aAgora.addSecs(-HorasAviso * 3600));
     if (!q.exec())
         throw EKarvoDataException(q.lastError().text());
@@ -521,7 +533,7 @@ void TfrmMDFEmanutencao::AvisarCarregamentoPosterior(const QDateTime& aAgora) co
     }
     if (linhas.isEmpty())
         return;
-    if (IInteracaoMDFe* i = FDtm->Interacao())
+    if (IInteracaoMDFe* i = aDtm->Interacao())
         i->Mensagem(u"Atenção"_s,
                     u"MDF-e com carregamento posterior sem inclusão de DF-e:\n"_s + linhas.join(u'\n') +
                         u"\nApós 168 horas a SEFAZ rejeita novos MDF-e do emitente (712). Inclua as NF-e ou "

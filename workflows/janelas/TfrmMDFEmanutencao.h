@@ -117,6 +117,11 @@ public:
     // Shown when the window opens and after every "Atualizar", before the
     // carregamento posterior warning.
     void AvisarContingencia(const QDateTime& aAgora) const;
+    // The same for company aDtm->Emitente(), without a window: both boxes, the
+    // contingency one first. Also run when a company becomes current.
+    static void AvisarPrazos(TdtmMDFE* aDtm, const QDateTime& aAgora);
+    static void AvisarContingencia(TdtmMDFE* aDtm, const QDateTime& aAgora);
+    static void AvisarCarregamentoPosterior(TdtmMDFE* aDtm, const QDateTime& aAgora);
 
 protected:
     void ExecutarPesquisa() override;
