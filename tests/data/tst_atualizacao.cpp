@@ -416,6 +416,4 @@ TEST_P(TAtualizacao, DataModuleUpgradesOnConnectAndCiotKeyTakesTheParty)
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, TAtualizacao, ::testing::Values(TMotor::Embarcado, TMotor::Servidor),
-                         [](const ::testing::TestParamInfo<TMotor>& i) {
-                             return i.param == TMotor::Embarcado ? "Embarcado" : "Servidor";
-                         });
+                         NomeMotor);

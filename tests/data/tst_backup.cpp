@@ -404,9 +404,7 @@ TEST_P(BackupBanco, RestoreRefusesACopyOfAnotherDatabase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, BackupBanco, ::testing::Values(TMotor::Embarcado, TMotor::Servidor),
-                         [](const auto& aInfo) {
-                             return std::string(aInfo.param == TMotor::Embarcado ? "Embarcado" : "Servidor");
-                         });
+                         NomeMotor);
 
 TEST(RestauracaoEmbarcada, RefusedWhileAnotherProgramHoldsTheDatabase)
 {
