@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "security/TProvedoresOpenSSL.h"
+#include "tests/security/ApoioPki.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,11 +31,8 @@ const TPisoRSA& TPisoRSA::Instancia()
 TPisoRSA::TPisoRSA() : FDados(new TDados())
 {
     TProvedoresOpenSSL::Carregar();
-    QProcess p;
-    p.start(u"bash"_s,
-            {QStringLiteral(KARVO_SOURCE_DIR) + u"/tools/test-pki/make-pki.sh"_s, FDados->Pki.path()});
-    p.waitForFinished(120000);
-    FDados->Senha = LerArquivo(FDados->Pki.filePath(u"senha.txt"_s)).trimmed();
+    GerarPkiTeste(FDados->Pki.path());
+    FDados->Senha = SenhaPkiTeste(FDados->Pki.path());
 
     const QByteArray p12 = LerArquivo(ArquivoPFX());
     const auto* d = reinterpret_cast<const unsigned char*>(p12.constData());
