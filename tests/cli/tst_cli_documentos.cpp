@@ -23,17 +23,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
+using namespace programa;
 
-using programa::Amostra;
-using programa::Dados;
-using programa::DaEmpresa;
-using programa::Gravar;
-using programa::Ler;
-using programa::Rodar;
-using programa::TExecucao;
-using programa::TPkiSuite;
-using programa::TResultado;
+namespace {
 
 // The model's complete JSON example.
 QString Exemplo()
