@@ -135,6 +135,7 @@ private slots:
     void contingenciaCorrigida();
     void contingenciaOferecida();
     void prazoDaContingencia();
+    void larguraDosComandos();
     void capturaDeTela();
 
 private:
@@ -1278,6 +1279,36 @@ void TstManutencaoMDFe::prazoDaContingencia()
     FInteracao.Mensagens.clear();
     FJanela->btnAtualizar->click();
     QVERIFY(FInteracao.Mensagens.isEmpty());
+}
+
+void TstManutencaoMDFe::larguraDosComandos()
+{
+    // Beside the main window's navigation bar on a 1366-pixel screen: the
+    // window fits 880 pixels, every command whole, the manifest's flow on a
+    // line of its own above the record commands.
+    FPainel->resize(880, 560);
+    QTest::qWait(50);
+    QVERIFY2(FJanela->width() <= 880, qPrintable(QString::number(FJanela->width())));
+    QVERIFY2(FJanela->minimumSizeHint().width() <= 880,
+             qPrintable(QString::number(FJanela->minimumSizeHint().width())));
+    const QList<QAbstractButton*> comandos{
+        FJanela->btnInserir,       FJanela->btnAlterar,          FJanela->btnExcluir,
+        FJanela->btnMDFEduplicar,  FJanela->btnAtualizar,        FJanela->btnSTATUSconsultar,
+        FJanela->btnMDFEconsultar, FJanela->btnMDFEimprimir,     FJanela->btnMDFEvisualizar,
+        FJanela->btnMDFEpdfEXPORT, FJanela->btnMDFExmlEXPORT,    FJanela->btnSair,
+        FJanela->btnMDFEenviar,    FJanela->btnMDFEcontingencia, FJanela->btnMDFEencerrar,
+        FJanela->btnMDFEcancelar,  FJanela->btnMDFEeventos};
+    for (QAbstractButton* b : comandos) {
+        QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
+        QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->objectName()));
+        const QRect r(b->mapTo(FJanela, QPoint(0, 0)), b->size());
+        QVERIFY2(FJanela->rect().contains(r), qPrintable(b->objectName()));
+    }
+    QVERIFY(std::abs(FJanela->btnMDFEenviar->geometry().center().y() -
+                     FJanela->btnMDFEeventos->geometry().center().y()) <= 2);
+    QVERIFY(FJanela->btnMDFEenviar->mapTo(FJanela, QPoint(0, 0)).y() <
+            FJanela->btnInserir->mapTo(FJanela, QPoint(0, 0)).y());
+    FPainel->resize(1180, 560);
 }
 
 void TstManutencaoMDFe::capturaDeTela()

@@ -351,17 +351,28 @@ void TfrmMDFEmanutencao::CriarComandos()
                                   u"text-x-generic"_s, this);
 
     // The command line of the base window: Inserir, Alterar, Excluir,
-    // Atualizar, a stretch and Sair. The manifest's actions go in between.
+    // Atualizar, a stretch and Sair; "Duplicar" and the icon buttons go in
+    // it. The manifest's flow (sending, contingency, closing, cancelling,
+    // events) gets a line of its own just above, so the window fits a
+    // laptop's screen beside the navigation bar.
     QHBoxLayout* comandos = nullptr;
+    int linhaComandos = -1;
     for (int i = 0; i < layout()->count() && !comandos; ++i)
         if (auto* l = qobject_cast<QHBoxLayout*>(layout()->itemAt(i)->layout()))
-            if (l->indexOf(btnInserir) >= 0)
+            if (l->indexOf(btnInserir) >= 0) {
                 comandos = l;
+                linhaComandos = i;
+            }
     Q_ASSERT_X(comandos, "TfrmMDFEmanutencao", "the base window's command line is missing");
+    auto* fluxo = new QHBoxLayout;
+    fluxo->setObjectName(u"lytFluxoMDFe"_s);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnMDFEenviar, btnMDFEcontingencia, btnMDFEencerrar,
+                                                      btnMDFEcancelar, btnMDFEeventos})
+        fluxo->addWidget(w);
+    fluxo->addStretch(1);
+    static_cast<QVBoxLayout*>(layout())->insertLayout(linhaComandos, fluxo);
     int posicao = comandos->indexOf(btnExcluir) + 1;
-    for (QWidget* w : std::initializer_list<QWidget*>{btnMDFEduplicar, btnMDFEenviar, btnMDFEcontingencia,
-                                                      btnMDFEencerrar, btnMDFEcancelar, btnMDFEeventos})
-        comandos->insertWidget(posicao++, w);
+    comandos->insertWidget(posicao, btnMDFEduplicar);
     posicao = comandos->indexOf(btnAtualizar) + 1;
     comandos->insertSpacing(posicao++, 6);
     for (QWidget* w : std::initializer_list<QWidget*>{btnSTATUSconsultar, btnMDFEconsultar, btnMDFEimprimir,
