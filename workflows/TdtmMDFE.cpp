@@ -1798,6 +1798,19 @@ QDateTime TdtmMDFE::EmitirContingencia()
     } catch (const EConflitoAtualizacao&) {
         throw EKarvoOperacaoRecusada(MensagemOutraEstacao);
     }
+    // The DAMDFE that travels with the cargo (where there is a viewer), then
+    // the deadline.
+    // The preview has its own print button, which asks for the printer.
+    const bool dialogo = FDAMDFE->PrintDialog;
+    if (FDAMDFE->MostrarPreview)
+        FDAMDFE->PrintDialog = false;
+    const QString erroImpressao = ImprimirAutorizado(item);
+    FDAMDFE->PrintDialog = dialogo;
+    if (!erroImpressao.isEmpty())
+        Mensagem(u"Erro"_s,
+                 u"O MDF-e foi emitido em contingência e gravado, mas o DAMDFE não pôde ser impresso:\r\n"_s +
+                     erroImpressao,
+                 int(IInteracaoMDFe::TTipoMensagem::Erro));
     const QDateTime prazo = ide.dhEmi.addSecs(168 * 3600);
     Mensagem(
         u"Contingência"_s,

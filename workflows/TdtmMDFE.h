@@ -156,8 +156,10 @@ public:
     // Issues the manifest in the list (GerarMDFE) in off-line contingency:
     // issue form 2 and the issue time now, signed (with the QR-code
     // signature), validated and stored with state "P" (updContingencia). A
-    // failed signature or validation leaves the row as it was. Returns the
-    // deadline of its transmission (the issue time plus 168 hours).
+    // failed signature or validation leaves the row as it was. Then the
+    // DAMDFE is printed (previewed when MostrarPreview; only where a viewer
+    // is set) and the deadline shown. Returns the deadline of its
+    // transmission (the issue time plus 168 hours).
     // Before that, a normal sending of the row whose outcome nobody saw
     // (signed XML stored, no status) is consulted: approved, it is stored as
     // such ("E"), the person told, and nothing is issued (an invalid date is

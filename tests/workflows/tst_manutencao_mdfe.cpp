@@ -156,6 +156,7 @@ private:
     QStringList FErros;
     int FManifestos[4] = {};
     int FPaginasPreview = -1;
+    qsizetype FMensagensNoPreview = -1; // messages shown before the last preview opened
     QString FArquivoPreview = u"manutencao-visualizar.png"_s;
 };
 
@@ -184,6 +185,7 @@ void TstManutencaoMDFe::initTestCase()
     FVisualizador.AoAbrirPreview = [this](QPrintPreviewDialog& aDialogo) {
         auto* widget = aDialogo.findChild<QPrintPreviewWidget*>();
         FPaginasPreview = widget ? widget->pageCount() : -1;
+        FMensagensNoPreview = FInteracao.Mensagens.size();
         if (const QString pasta = qEnvironmentVariable("KARVO_SCREENSHOT_DIR"); !pasta.isEmpty()) {
             aDialogo.resize(1000, 700);
             QTest::qWait(100);
@@ -947,6 +949,8 @@ void TstManutencaoMDFe::contingencia()
             u"Contingência: MDF-e emitido em contingência. Transmita-o à SEFAZ pelo botão Enviar MDF-e"_s),
         qPrintable(FInteracao.Mensagens.join(u'\n')));
     QVERIFY2(FPaginasPreview > 0, "the DAMDFE of the contingency was not shown");
+    // The DAMDFE first, then the deadline.
+    QCOMPARE(FMensagensNoPreview, FInteracao.Mensagens.size() - 1);
     // The list stays on it, pending: to be transmitted, consulted, printed and exported only.
     QCOMPARE(FJanela->qryDefault()->Valor(u"ID_MDFE"_s).toInt(), id);
     QCOMPARE(SituacaoNaLista(), u"Pendente"_s);

@@ -726,18 +726,16 @@ void TfrmMDFEmanutencao::EmitirContingencia()
         return;
     const int id = Numero();
     const int serie = Serie();
-    bool emitido = false;
+    // The data module previews the DAMDFE of the signed manifest before it
+    // tells the deadline.
     RelendoApos(id, [&] {
         const auto reserva = FDtm->Reservar(id, serie, u"emissão em contingência"_s);
         FDtm->Configurar();
         FDtm->DAMDFE().MostrarPreview = true;
         FDtm->KarvoMDFe().Manifestos().Clear();
         FDtm->GerarMDFE(id, serie);
-        emitido = FDtm->EmitirContingencia().isValid();
+        FDtm->EmitirContingencia();
     });
-    // The DAMDFE that travels with the cargo: the signed manifest as stored.
-    if (emitido && Situacao() == u"P"_s)
-        ImprimirMDFe(true);
 }
 
 void TfrmMDFEmanutencao::ConsultarMDFe()
