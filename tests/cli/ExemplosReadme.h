@@ -73,12 +73,14 @@ struct TLinha
     QString Comando() const { return Argumentos.value(0); }
     // "banco criar", "evento pagamento": the command and its first word when it takes one.
     // The ERP forms of enviar and exportar are named by their option:
-    // "enviar --pendentes", "exportar --periodo".
+    // "enviar --pendentes", "exportar --periodo"; the contingency emission
+    // "enviar --contingencia".
     QString Nome() const
     {
         if (Comando() == QStringLiteral("banco") || Comando() == QStringLiteral("evento"))
             return Comando() + u' ' + Argumentos.value(1);
-        for (const QString& opcao : {QStringLiteral("--pendentes"), QStringLiteral("--periodo")})
+        for (const QString& opcao :
+             {QStringLiteral("--pendentes"), QStringLiteral("--periodo"), QStringLiteral("--contingencia")})
             if (Argumentos.contains(opcao))
                 return Comando() + u' ' + opcao;
         return Comando();
@@ -158,10 +160,10 @@ inline const QStringList& ComandosDeDocumento()
 }
 inline const QStringList& ComandosDeEmpresa()
 {
-    static const QStringList c = {QStringLiteral("listar"),   QStringLiteral("status"),
-                                  QStringLiteral("enviar"),   QStringLiteral("cancelar"),
-                                  QStringLiteral("encerrar"), QStringLiteral("consultar"),
-                                  QStringLiteral("exportar")};
+    static const QStringList c = {
+        QStringLiteral("listar"),    QStringLiteral("status"),   QStringLiteral("enviar --contingencia"),
+        QStringLiteral("enviar"),    QStringLiteral("cancelar"), QStringLiteral("encerrar"),
+        QStringLiteral("consultar"), QStringLiteral("exportar")};
     return c;
 }
 

@@ -358,6 +358,10 @@ TEST_F(CliEmissao, ReadmeCompanyCommandLinesRun)
                                              : a);
         const TResultado r = Rodar(argumentos, false, linha.Comando() != u"listar"_s);
         EXPECT_EQ(r.Codigo, 0) << r.Erro.toStdString();
+        // Issued off-line, the next line (enviar) transmits it.
+        if (linha.Nome() == u"enviar --contingencia"_s) {
+            EXPECT_EQ(Situacao(), u"P"_s);
+        }
         rodados << linha.Nome();
     }
     for (const QString& comando : readme::ComandosDeEmpresa())
