@@ -135,6 +135,7 @@ private slots:
     void contingenciaCorrigida();
     void contingenciaOferecida();
     void prazoDaContingencia();
+    void contingenciaAtrasada();
     void larguraDosComandos();
     void capturaDeTela();
 
@@ -1283,6 +1284,52 @@ void TstManutencaoMDFe::prazoDaContingencia()
     FInteracao.Mensagens.clear();
     FJanela->btnAtualizar->click();
     QVERIFY(FInteracao.Mensagens.isEmpty());
+}
+
+void TstManutencaoMDFe::contingenciaAtrasada()
+{
+    // Issued in contingency now, transmitted 170 hours later (the tax
+    // administration's clock moved on): shown late, and still approved,
+    // while a normal manifest issued as long before is refused (228).
+    const int id = Compor(u"LMN2O34"_s);
+    const int normal = Compor(u"LMN2O35"_s);
+    FJanela->btnAtualizar->click();
+    Selecionar(id);
+    FInteracao.Resposta = true;
+    FJanela->btnMDFEcontingencia->click();
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(Situacao(id), u"P"_s);
+    const QString chave = Coluna(id, u"XML_CHAVE"_s);
+
+    constexpr qint64 Atraso = 170 * 3600;
+    FInteracao.Mensagens.clear();
+    FInteracao.Tipos.clear();
+    FJanela->AvisarContingencia(QDateTime::currentDateTime().addSecs(Atraso));
+    QCOMPARE(FInteracao.Mensagens.size(), 1);
+    QVERIFY2(FInteracao.Mensagens.first().contains(u"Série 1 Número %1: emitido em "_s.arg(id)) &&
+                 FInteracao.Mensagens.first().contains(u"prazo de 168 horas vencido em"_s),
+             qPrintable(FInteracao.Mensagens.first()));
+    QCOMPARE(FInteracao.Tipos, QList<IInteracaoMDFe::TTipoMensagem>{IInteracaoMDFe::TTipoMensagem::Aviso});
+
+    simulador::Controle(u"/clock?advance=%1"_s.arg(Atraso));
+    Selecionar(normal);
+    FInteracao.Mensagens.clear();
+    FJanela->btnMDFEenviar->click();
+    FErros.clear();
+    QVERIFY2(FInteracao.Mensagens.join(u'\n').contains(u"228"_s),
+             qPrintable(FInteracao.Mensagens.join(u'\n')));
+    QCOMPARE(Situacao(normal), u"A"_s);
+
+    Selecionar(id);
+    FInteracao.Mensagens.clear();
+    FJanela->btnMDFEenviar->click();
+    simulador::Controle(u"/clock?advance=%1"_s.arg(-Atraso));
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QVERIFY2(
+        FInteracao.Mensagens.contains(u"Aviso!: MDF-e emitido em contingência autorizado com sucesso!"_s),
+        qPrintable(FInteracao.Mensagens.join(u'\n')));
+    QCOMPARE(Situacao(id), u"E"_s);
+    QCOMPARE(Coluna(id, u"XML_CHAVE"_s), chave);
 }
 
 void TstManutencaoMDFe::larguraDosComandos()
