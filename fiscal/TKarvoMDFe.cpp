@@ -639,7 +639,7 @@ QString TKarvoMDFe::URLQRCode()
     return url;
 }
 
-bool TKarvoMDFe::Enviar(const QString& ALote, bool Imprimir)
+bool TKarvoMDFe::Enviar(const QString& ALote, bool Imprimir, bool AAssinar)
 {
     FWebServices->Enviar().Clear();
     FWebServices->Retorno().Clear();
@@ -650,7 +650,8 @@ bool TKarvoMDFe::Enviar(const QString& ALote, bool Imprimir)
         throw EKarvoMDFeException(
             u"ERRO: Conjunto de MDF-e transmitidos (máximo de 1 MDF-e) excedido. Quantidade atual: "_s +
             QString::number(FManifestos->Count()));
-    FManifestos->Assinar();
+    if (AAssinar)
+        FManifestos->Assinar();
     FManifestos->Validar();
     const bool result = FEnvioSincrono ? FWebServices->EnviaSincrono(ALote) : FWebServices->Envia(ALote);
     if (FDAMDFE && Imprimir) {

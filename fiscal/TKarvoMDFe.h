@@ -181,7 +181,8 @@ public:
     // environment: the resource's URL-QRCode key, or the writer's built-in one.
     QString URLQRCode();
 
-    bool Enviar(const QString& ALote, bool Imprimir = true);
+    // AAssinar false sends the manifest as loaded (already signed).
+    bool Enviar(const QString& ALote, bool Imprimir = true, bool AAssinar = true);
     bool Enviar(qint64 ALote, bool Imprimir = true) { return Enviar(QString::number(ALote), Imprimir); }
     bool Consultar(const QString& AChave = {});
     bool EnviarEvento(int idLote);

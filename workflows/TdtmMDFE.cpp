@@ -1435,15 +1435,32 @@ void TdtmMDFE::Enviar()
     TManifestos& lista = FKarvoMDFe->Manifestos();
     if (lista.Count() != 1)
         throw EKarvoMDFeException(u"ERRO: Nenhum MDF-e adicionado ao Lote"_s);
-    Manifesto& item = lista.Items(0);
     // Today's rules on the stored manifest, before anything is signed.
     if (!ConferirRegrasRodoviario(FqryMDFE->Valor(u"ID_MDFE"_s).toInt(),
                                   FqryMDFE->Valor(u"ID_SERIE"_s).toInt()))
         return;
 
-    // Signing errors (no certificate, another company's certificate) stop
-    // here, before anything is written.
-    lista.Assinar();
+    // A manifest issued in contingency travels as it was signed and printed:
+    // its stored XML goes unchanged (no new signature). Only one corrected in
+    // the editor (its signed XML dropped) is signed anew.
+    QByteArray assinadoEmContingencia;
+    {
+        QSqlQuery q(FDtmDefault->Banco());
+        if (LerLinhaMDFE(q, u"ID_SITUACAO, XML_STRING"_s, FEmitente->ID(), FqryMDFE->Valor(u"ID_MDFE"_s),
+                         FqryMDFE->Valor(u"ID_SERIE"_s), false) &&
+            q.value(0).toString().trimmed() == u"P"_s)
+            assinadoEmContingencia = q.value(1).toString().trimmed().toUtf8();
+    }
+    if (!assinadoEmContingencia.isEmpty()) {
+        lista.Clear();
+        if (!lista.LoadFromString(assinadoEmContingencia, false) || lista.Count() != 1)
+            throw EKarvoMDFeException(u"XML da Manifesto Eletrônico não foi encontrado."_s);
+    } else {
+        // Signing errors (no certificate, another company's certificate)
+        // stop here, before anything is written.
+        lista.Assinar();
+    }
+    Manifesto& item = lista.Items(0);
     try {
         lista.Validar();
     } catch (const EKarvoDFeException& e) {
@@ -1506,7 +1523,7 @@ void TdtmMDFE::Enviar()
     try {
         // Printing waits until the approval is stored (below): a printer that
         // fails must not cost the approval.
-        enviado = FKarvoMDFe->Enviar(lote, false);
+        enviado = FKarvoMDFe->Enviar(lote, false, assinadoEmContingencia.isEmpty());
     } catch (const std::exception& e) {
         falha = TextoErro(e);
     }

@@ -990,6 +990,9 @@ void TstManutencaoMDFe::contingencia()
              qPrintable(FInteracao.Mensagens.join(u'\n')));
     QCOMPARE(Situacao(id), u"P"_s);
     QCOMPARE(SituacaoNaLista(), u"Pendente"_s);
+    // A change that did not go through the editor (which drops the signed
+    // XML) does not reach the manifest: it travels as signed and printed.
+    FBanco->Exec(u"UPDATE MDFE SET VEICULO_PLACA = 'ZZZ9Z99' WHERE ID_EMPRESA = 1 AND ID_MDFE = ?"_s, {id});
     FInteracao.Mensagens.clear();
     FJanela->btnMDFEenviar->click();
     QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
@@ -999,6 +1002,9 @@ void TstManutencaoMDFe::contingencia()
     QCOMPARE(Situacao(id), u"E"_s);
     QCOMPARE(Coluna(id, u"XML_CHAVE"_s), chave);
     QCOMPARE(SituacaoNaLista(), u"Autorizado"_s);
+    const QString processado = Coluna(id, u"XML_STRING_PROTOCOLO"_s);
+    QVERIFY2(processado.contains(u"<placa>QRS6T78</placa>"_s) && !processado.contains(u"ZZZ9Z99"_s),
+             qPrintable(processado.left(400)));
     QVERIFY(!FJanela->btnMDFEcontingencia->isEnabled());
 }
 
