@@ -317,6 +317,24 @@ TEST_F(CliEmissao, ContingenciaDepoisDeEnvioNormalAprovado)
     FBanco->Dtm().Desconectar();
 }
 
+// The normal sending was registered but neither its answer nor the
+// consultation came back; asked for contingency once the authorizer answers,
+// the consultation finds it approved: nothing is issued, the row is approved
+// and the command says so (as a refusal of the contingency).
+TEST_F(CliEmissao, ContingenciaDesnecessariaAposEnvioAprovado)
+{
+    const QString numero = QString::number(FNumero);
+    Controle(u"/fault?kind=drop&service=MDFeRecepcaoSinc&process=1"_s);
+    Controle(u"/fault?kind=drop&service=MDFeConsulta&process=0"_s);
+    EXPECT_EQ(Rodar({u"enviar"_s, numero, u"1"_s}).Codigo, 1);
+    EXPECT_EQ(Situacao(), u"A"_s);
+    const TResultado r = Rodar({u"enviar"_s, u"--contingencia"_s, numero, u"1"_s});
+    EXPECT_EQ(r.Codigo, 1);
+    EXPECT_TRUE(r.Erro.contains(u"O MDF-e já havia sido autorizado pela SEFAZ na transmissão normal."_s))
+        << r.Erro.toStdString();
+    EXPECT_EQ(Situacao(), u"E"_s);
+}
+
 // The company lines of the README run as written there (plus the test's
 // --home and, for the web-service commands, --ca), in the README's order:
 // NUMERO is the manifest its enviar line sends and its cancelar line
