@@ -1,7 +1,6 @@
 #include <cstdio>
 
 #include <QApplication>
-#include <QDateTime>
 
 #include "app/TAplicacao.h"
 #include "app/TInicio.h"
@@ -122,9 +121,7 @@ int main(int argc, char* argv[])
     janelas.CertificadoConfig = [] { TfrmCERTIFICADOconfig::showConfig(); };
     // A company made current: its manifests in contingency and with
     // carregamento posterior whose deadlines run.
-    janelas.EmpresaIniciada = [&dtmMDFE] {
-        TfrmMDFEmanutencao::AvisarPrazos(&dtmMDFE, QDateTime::currentDateTime());
-    };
+    janelas.EmpresaIniciada = [&dtmMDFE] { TfrmMDFEmanutencao::AvisarPrazos(&dtmMDFE); };
     frmPrincipal.SetJanelas(janelas);
     frmPrincipal.show();
     SinaisEncerramento::AoReceber(&frmPrincipal, [&frmPrincipal] { frmPrincipal.EncerrarSemConfirmar(); });

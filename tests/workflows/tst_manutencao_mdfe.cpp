@@ -135,6 +135,7 @@ private slots:
     void contingenciaCorrigida();
     void contingenciaOferecida();
     void prazoDaContingencia();
+    void prazoNoFusoDaEmpresa();
     void contingenciaAtrasada();
     void larguraDosComandos();
     void capturaDeTela();
@@ -1290,6 +1291,39 @@ void TstManutencaoMDFe::prazoDaContingencia()
     FInteracao.Mensagens.clear();
     FJanela->btnAtualizar->click();
     QVERIFY(FInteracao.Mensagens.isEmpty());
+}
+
+void TstManutencaoMDFe::prazoNoFusoDaEmpresa()
+{
+    // Issue times are stored on the clock of the company's zone: the deadline
+    // counts from "now" on that clock, not on the machine's. The zone chosen
+    // differs from the machine's so that the two clocks disagree.
+    const bool maquinaMenos5 = QDateTime::currentDateTime().offsetFromUtc() == -5 * 3600;
+    const int modo =
+        FBanco->Contar(u"SELECT COALESCE(TIME_ZONE_MODO, 0) FROM CERTIFICADO_CONFIG WHERE ID_MODELO = 58"_s);
+    const int manual = FBanco->Contar(
+        u"SELECT COALESCE(TIME_ZONE_MANUAL, 1) FROM CERTIFICADO_CONFIG WHERE ID_MODELO = 58"_s);
+    FBanco->Exec(
+        u"UPDATE CERTIFICADO_CONFIG SET TIME_ZONE_MODO = 2, TIME_ZONE_MANUAL = ? WHERE ID_MODELO = 58"_s,
+        {maquinaMenos5 ? 0 : 3});
+    FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = 976"_s);
+    const QDateTime emissao = FDtm->AgoraNoFuso().addSecs(-3600);
+    FBanco->Exec(u"INSERT INTO MDFE (ID_EMPRESA, ID_MDFE, ID_SERIE, DATAHORA_EMISSAO, ID_SITUACAO) "
+                 u"VALUES (1, 976, 1, ?, 'P')"_s,
+                 {emissao});
+    FInteracao.Mensagens.clear();
+    FJanela->btnAtualizar->click();
+    FBanco->Exec(u"DELETE FROM MDFE WHERE ID_MDFE = 976"_s);
+    FBanco->Exec(
+        u"UPDATE CERTIFICADO_CONFIG SET TIME_ZONE_MODO = ?, TIME_ZONE_MANUAL = ? WHERE ID_MODELO = 58"_s,
+        {modo, manual});
+    QVERIFY2(FErros.isEmpty(), qPrintable(FErros.join(u'\n')));
+    QCOMPARE(FInteracao.Mensagens.size(), 1);
+    QVERIFY2(FInteracao.Mensagens.first().contains(
+                 u"Série 1 Número 976: emitido em %1, transmitir até %2 (faltam 166 h)"_s.arg(
+                     emissao.toString(u"dd/MM/yyyy hh:mm"_s),
+                     emissao.addSecs(168 * 3600).toString(u"dd/MM/yyyy hh:mm"_s))),
+             qPrintable(FInteracao.Mensagens.first()));
 }
 
 void TstManutencaoMDFe::contingenciaAtrasada()

@@ -218,9 +218,8 @@ TfrmMDFEmanutencao::TfrmMDFEmanutencao(TdtmMDFE* aDtm, QWidget* aParent)
     connect(FqryLista, &RecordSet::LinhaAlterada, this, [this] { AtualizarAcoes(); });
     AtualizarAcoes();
     // After the inherited re-reading of the list.
-    connect(btnAtualizar, &QPushButton::clicked, this, [this] {
-        TErroGeral::ExecutarProtegido([this] { AvisarPrazos(FDtm, QDateTime::currentDateTime()); });
-    });
+    connect(btnAtualizar, &QPushButton::clicked, this,
+            [this] { TErroGeral::ExecutarProtegido([this] { AvisarPrazos(FDtm); }); });
 
     EscolherArquivo = [this](const QString& aTitulo, const QString& aProposto, const QString& aFiltro) {
         QFileDialog dialogo(this, aTitulo, QString(), aFiltro);
@@ -459,7 +458,12 @@ void TfrmMDFEmanutencao::ExecutarPesquisa()
 void TfrmMDFEmanutencao::PosOnShow()
 {
     TfrmDefaultConsulta::PosOnShow();
-    AvisarPrazos(FDtm, QDateTime::currentDateTime());
+    AvisarPrazos(FDtm);
+}
+
+void TfrmMDFEmanutencao::AvisarPrazos(TdtmMDFE* aDtm)
+{
+    AvisarPrazos(aDtm, aDtm->AgoraNoFuso());
 }
 
 void TfrmMDFEmanutencao::AvisarPrazos(TdtmMDFE* aDtm, const QDateTime& aAgora)

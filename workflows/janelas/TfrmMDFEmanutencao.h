@@ -118,7 +118,10 @@ public:
     // carregamento posterior warning.
     void AvisarContingencia(const QDateTime& aAgora) const;
     // The same for company aDtm->Emitente(), without a window: both boxes, the
-    // contingency one first. Also run when a company becomes current.
+    // contingency one first. Also run when a company becomes current. Without
+    // aAgora, now on the clock of the company's zone, the clock the issue
+    // times are stored in.
+    static void AvisarPrazos(TdtmMDFE* aDtm);
     static void AvisarPrazos(TdtmMDFE* aDtm, const QDateTime& aAgora);
     static void AvisarContingencia(TdtmMDFE* aDtm, const QDateTime& aAgora);
     static void AvisarCarregamentoPosterior(TdtmMDFE* aDtm, const QDateTime& aAgora);
