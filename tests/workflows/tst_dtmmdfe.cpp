@@ -5,6 +5,7 @@
 
 #include <QSqlError>
 
+#include "InteracaoTeste.h"
 #include "MDFeTeste.h"
 #include "companies/TEmitenteClass.h"
 #include "data/RecordSet.h"
@@ -585,33 +586,13 @@ TEST_P(TDtmMDFE, PaymentsComponentsAndInstalmentsAreNumberedSavedAndDeletedToget
     EXPECT_EQ(Contar(u"MDFE_PAG_PRAZO"_s, numero), 3);
 }
 
-namespace {
-
-// Answers every question with Resposta and keeps the questions.
-class TPerguntas : public IInteracaoMDFe
-{
-public:
-    void Mensagem(const QString&, const QString&, TTipoMensagem) override {}
-    bool Perguntar(const QString& aTitulo, const QString& aTexto) override
-    {
-        Perguntas << aTitulo + u": "_s + aTexto;
-        return Resposta;
-    }
-    void MostrarEspera(const QString&) override {}
-    void FecharEspera() override {}
-    bool Resposta = true;
-    QStringList Perguntas;
-};
-
-} // namespace
-
 // A key that aged while the manifest waited is caught before the sending:
 // above six months refused, at six asked.
 TEST_P(TDtmMDFE, RoadRulesBeforeSendingCheckTheAgeOfTheStoredKeys)
 {
     const int numero = ComporManifesto(*Dtm);
     ASSERT_GT(numero, 0) << Erros.join(u"\n"_s).toStdString();
-    TPerguntas perguntas;
+    TInteracaoTeste perguntas;
     Dtm->SetInteracao(&perguntas);
     EXPECT_TRUE(Dtm->ConferirRegrasRodoviario(numero, 1));
     EXPECT_TRUE(perguntas.Perguntas.isEmpty());
@@ -694,7 +675,7 @@ TEST_P(TDtmMDFE, RoadRulesBeforeSendingCheckTheStoredGroups)
         EXPECT_TRUE(Dtm->ConferirRegrasRodoviario(numero, 1)) << "the composed manifest meets every rule";
         for (QString comando : c.Comandos)
             B->Exec(comando.replace(u":ID"_s, QString::number(numero)));
-        TPerguntas perguntas;
+        TInteracaoTeste perguntas;
         Dtm->SetInteracao(&perguntas);
         EXPECT_EQ(MensagemDaFalha([&] { Dtm->ConferirRegrasRodoviario(numero, 1); }), c.Mensagem);
         EXPECT_TRUE(perguntas.Perguntas.isEmpty());

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "InteracaoTeste.h"
 #include "MDFeTeste.h"
 #include "Simulador.h"
 #include "companies/TEmitenteClass.h"
@@ -62,26 +63,6 @@ using namespace Qt::Literals::StringLiterals;
 using simulador::Sim;
 
 namespace {
-
-class TInteracaoTeste : public IInteracaoMDFe
-{
-public:
-    void Mensagem(const QString& aTitulo, const QString& aTexto, TTipoMensagem) override
-    {
-        Mensagens << aTitulo + u": "_s + aTexto;
-    }
-    bool Perguntar(const QString& aTitulo, const QString& aTexto) override
-    {
-        Perguntas << aTitulo + u": "_s + aTexto;
-        return Resposta;
-    }
-    void MostrarEspera(const QString&) override {}
-    void FecharEspera() override {}
-
-    QStringList Mensagens;
-    QStringList Perguntas;
-    bool Resposta = true;
-};
 
 // The editor's pages: "Principal", "Rodoviário", "Produto Predominante",
 // "Informações dos Documentos", seguro, totalizadores, adicionais.

@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "InteracaoTeste.h"
 #include "MDFeTeste.h"
 #include "Simulador.h"
 #include "companies/TEmitenteClass.h"
@@ -43,29 +44,6 @@ using simulador::Controle;
 using simulador::Sim;
 
 namespace {
-
-// What the person would have seen: every message, and the wait window's texts.
-class TInteracaoGravada : public IInteracaoMDFe
-{
-public:
-    void Mensagem(const QString& aTitulo, const QString& aTexto, TTipoMensagem aTipo) override
-    {
-        Mensagens << aTitulo + u": "_s + aTexto;
-        Tipos << aTipo;
-    }
-    bool Perguntar(const QString&, const QString&) override { return true; }
-    void MostrarEspera(const QString& aTexto) override
-    {
-        Espera << aTexto;
-        Aberta = true;
-    }
-    void FecharEspera() override { Aberta = false; }
-
-    QStringList Mensagens;
-    QList<TTipoMensagem> Tipos;
-    QStringList Espera;
-    bool Aberta = false;
-};
 
 // The desktop's printer dialog and preview, with the previewed pages written
 // to a PDF file instead of a screen; or a printer that fails.
@@ -212,7 +190,7 @@ protected:
     static std::unique_ptr<TBancoTeste> sBanco;
     QTemporaryDir Pasta;
     TEmitenteClass Emitente;
-    TInteracaoGravada Interacao;
+    TInteracaoTeste Interacao;
     std::unique_ptr<TdtmMDFE> Dtm;
     QString SerieEmpresa;
     QString SerieOutra;

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "InteracaoTeste.h"
 #include "MDFeTeste.h"
 #include "Simulador.h"
 #include "companies/TEmitenteClass.h"
@@ -46,26 +47,6 @@ namespace {
 
 const QString CNPJOutra = u"11444777000161"_s;
 const QString CPFProprietario = u"52998224725"_s;
-
-class TInteracaoGravada : public IInteracaoMDFe
-{
-public:
-    void Mensagem(const QString& aTitulo, const QString& aTexto, TTipoMensagem) override
-    {
-        Mensagens << aTitulo + u": "_s + aTexto;
-    }
-    bool Perguntar(const QString& aTitulo, const QString& aTexto) override
-    {
-        Perguntas << aTitulo + u": "_s + aTexto;
-        return Resposta;
-    }
-    void MostrarEspera(const QString&) override {}
-    void FecharEspera() override {}
-
-    QStringList Mensagens;
-    QStringList Perguntas;
-    bool Resposta = true;
-};
 
 QString Erro(const std::function<void()>& aAcao)
 {
@@ -241,7 +222,7 @@ protected:
     QTemporaryDir Pasta;
     TEmitenteClass Emitente;
     TEmitenteClass EmitenteOutra;
-    TInteracaoGravada Interacao;
+    TInteracaoTeste Interacao;
     std::unique_ptr<TdtmMDFE> Empresa;
     std::unique_ptr<TdtmMDFE> Outra;
 };

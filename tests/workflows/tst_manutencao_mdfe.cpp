@@ -26,6 +26,7 @@
 #include <QUuid>
 #include <QtTest>
 
+#include "InteracaoTeste.h"
 #include "MDFeTeste.h"
 #include "Simulador.h"
 #include "companies/TEmitenteClass.h"
@@ -56,30 +57,6 @@ using namespace Qt::Literals::StringLiterals;
 using simulador::Sim;
 
 namespace {
-
-class TInteracaoTeste : public IInteracaoMDFe
-{
-public:
-    void Mensagem(const QString& aTitulo, const QString& aTexto, TTipoMensagem aTipo) override
-    {
-        Mensagens << aTitulo + u": "_s + aTexto;
-        Tipos << aTipo;
-    }
-    bool Perguntar(const QString& aTitulo, const QString& aTexto) override
-    {
-        Perguntas << aTitulo + u": "_s + aTexto;
-        return Respostas.isEmpty() ? Resposta : Respostas.takeFirst();
-    }
-    void MostrarEspera(const QString&) override {}
-    void FecharEspera() override {}
-
-    QStringList Mensagens;
-    QList<TTipoMensagem> Tipos;
-    QStringList Perguntas;
-    bool Resposta = true;
-    // Answers for the next questions, in order, before Resposta.
-    QList<bool> Respostas;
-};
 
 // The desktop's preview, inspected and closed at once; the printer dialog
 // answered Cancel.
