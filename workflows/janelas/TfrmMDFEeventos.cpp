@@ -89,6 +89,21 @@ QLineEdit* CampoChave(QWidget* aPai, const QString& aNome)
     return e;
 }
 
+// The key and authorization protocol of another company's manifest, in a
+// group of their own.
+void CamposMDFe(QGroupBox* aGrupo, QLineEdit*& aChave, QLineEdit*& aProtocolo)
+{
+    auto* f = new QFormLayout(aGrupo);
+    aChave = CampoChave(aGrupo, u"edtChave"_s);
+    aProtocolo = new QLineEdit(aGrupo);
+    aProtocolo->setObjectName(u"edtProtocolo"_s);
+    aProtocolo->setMaxLength(15);
+    aProtocolo->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,15}"_s), aProtocolo));
+    f->addRow(u"Chave de Acesso do MDF-e*"_s, aChave);
+    f->addRow(u"Protocolo de Autorização do MDF-e*"_s, aProtocolo);
+}
+
 void Informar(TdtmMDFE* aDtm, const QString& aTitulo, const QString& aTexto)
 {
     if (IInteracaoMDFe* i = aDtm->Interacao())
@@ -630,15 +645,7 @@ TfrmMDFEconfirmacaoServico::TfrmMDFEconfirmacaoServico(TdtmMDFE* aDtm, QWidget* 
     setWindowTitle(u"Confirmação do Serviço de Transporte"_s);
     auto* lc = new QVBoxLayout(Conteudo());
     auto* grupo = new QGroupBox(u"MDF-e do Transportador"_s, Conteudo());
-    auto* f = new QFormLayout(grupo);
-    edtChave = CampoChave(grupo, u"edtChave"_s);
-    edtProtocolo = new QLineEdit(grupo);
-    edtProtocolo->setObjectName(u"edtProtocolo"_s);
-    edtProtocolo->setMaxLength(15);
-    edtProtocolo->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,15}"_s), edtProtocolo));
-    f->addRow(u"Chave de Acesso do MDF-e*"_s, edtChave);
-    f->addRow(u"Protocolo de Autorização do MDF-e*"_s, edtProtocolo);
+    CamposMDFe(grupo, edtChave, edtProtocolo);
     lc->addWidget(grupo);
 }
 
@@ -665,15 +672,7 @@ TfrmMDFEencerramentoTerceiro::TfrmMDFEencerramentoTerceiro(TdtmMDFE* aDtm, QWidg
     setWindowTitle(u"Encerramento do MDF-e pelo Proprietário do Veículo"_s);
     auto* lc = new QVBoxLayout(Conteudo());
     auto* mdfe = new QGroupBox(u"MDF-e a encerrar"_s, Conteudo());
-    auto* fm = new QFormLayout(mdfe);
-    edtChave = CampoChave(mdfe, u"edtChave"_s);
-    edtProtocolo = new QLineEdit(mdfe);
-    edtProtocolo->setObjectName(u"edtProtocolo"_s);
-    edtProtocolo->setMaxLength(15);
-    edtProtocolo->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,15}"_s), edtProtocolo));
-    fm->addRow(u"Chave de Acesso do MDF-e*"_s, edtChave);
-    fm->addRow(u"Protocolo de Autorização do MDF-e*"_s, edtProtocolo);
+    CamposMDFe(mdfe, edtChave, edtProtocolo);
     lc->addWidget(mdfe);
 
     auto* enc = new QGroupBox(u"Encerramento"_s, Conteudo());
