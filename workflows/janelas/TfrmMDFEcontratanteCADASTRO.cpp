@@ -73,19 +73,7 @@ void TfrmMDFEcontratanteCADASTRO::PrepararOperacao()
 
 void TfrmMDFEcontratanteCADASTRO::RegraEstrangeiro()
 {
-    const QString texto = edtDocumento->text();
-    edtDocumento->disconnect(this);
-    if (chkEstrangeiro->isChecked()) {
-        lblDocumento->setText(u"Identificação do estrangeiro*"_s);
-        edtDocumento->setMaxLength(20);
-    } else {
-        lblDocumento->setText(u"CPF ou CNPJ*"_s);
-        edtDocumento->setMaxLength(18);
-        VincularMascara(edtDocumento, TMascara::CPFCNPJ);
-    }
-    // Set again, so the formatting of the kind chosen applies.
-    edtDocumento->clear();
-    edtDocumento->setText(texto);
+    RegraDocumentoEstrangeiro(chkEstrangeiro->isChecked(), lblDocumento, edtDocumento);
 }
 
 void TfrmMDFEcontratanteCADASTRO::Confirmar()

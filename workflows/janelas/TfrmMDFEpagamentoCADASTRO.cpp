@@ -343,19 +343,7 @@ void TfrmMDFEpagamentoCADASTRO::PrepararOperacao()
 
 void TfrmMDFEpagamentoCADASTRO::RegraEstrangeiro()
 {
-    const QString texto = edtDocumento->text();
-    edtDocumento->disconnect(this);
-    if (chkEstrangeiro->isChecked()) {
-        lblDocumento->setText(u"Identificação do estrangeiro*"_s);
-        edtDocumento->setMaxLength(20);
-    } else {
-        lblDocumento->setText(u"CPF ou CNPJ*"_s);
-        edtDocumento->setMaxLength(18);
-        VincularMascara(edtDocumento, TMascara::CPFCNPJ);
-    }
-    // Set again, so the formatting of the kind chosen applies.
-    edtDocumento->clear();
-    edtDocumento->setText(texto);
+    RegraDocumentoEstrangeiro(chkEstrangeiro->isChecked(), lblDocumento, edtDocumento);
 }
 
 void TfrmMDFEpagamentoCADASTRO::AtualizarEstado()
@@ -478,13 +466,18 @@ void TfrmMDFEpagamentoCADASTRO::NormalizarDocumento()
     }
 }
 
-void TfrmMDFEpagamentoCADASTRO::IncluirComponente()
+bool TfrmMDFEpagamentoCADASTRO::ArmazenarPagamento()
 {
     NormalizarDocumento();
     ArmazenarPrimeiro();
     RegraEstrangeiro();
     const TEstadoRecordSet estado = dtsDefault()->Estado();
-    if (estado != TEstadoRecordSet::Navegacao && estado != TEstadoRecordSet::Edicao)
+    return estado == TEstadoRecordSet::Navegacao || estado == TEstadoRecordSet::Edicao;
+}
+
+void TfrmMDFEpagamentoCADASTRO::IncluirComponente()
+{
+    if (!ArmazenarPagamento())
         return;
     const double valor = ValorDigitado(edtValorComponente);
     if (valor <= 0) {
@@ -513,11 +506,7 @@ void TfrmMDFEpagamentoCADASTRO::ExcluirComponente()
 
 void TfrmMDFEpagamentoCADASTRO::IncluirParcela()
 {
-    NormalizarDocumento();
-    ArmazenarPrimeiro();
-    RegraEstrangeiro();
-    const TEstadoRecordSet estado = dtsDefault()->Estado();
-    if (estado != TEstadoRecordSet::Navegacao && estado != TEstadoRecordSet::Edicao)
+    if (!ArmazenarPagamento())
         return;
     const double valor = ValorDigitado(edtValorParcela);
     if (valor <= 0) {

@@ -103,6 +103,10 @@ private:
     void FormaPagamentoEscolhida();
     void FormaRecebimentoEscolhida();
     void AtualizarSomas();
+    // The payment readied for a component or an instalment: its document
+    // normalised and a new row stored first; false when the row is in no
+    // state to take one.
+    bool ArmazenarPagamento();
     // The payment row into edit state for a change of its inner lists.
     void EditarPagamento();
 

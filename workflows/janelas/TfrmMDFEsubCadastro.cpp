@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "data/EKarvoDataException.h"
@@ -51,6 +53,23 @@ void TfrmMDFEsubCadastro::Preparar(TOperacao aOperacao)
             dados->Cancelar();
         throw;
     }
+}
+
+void TfrmMDFEsubCadastro::RegraDocumentoEstrangeiro(bool aEstrangeiro, QLabel* aRotulo, QLineEdit* aDocumento)
+{
+    const QString texto = aDocumento->text();
+    aDocumento->disconnect(this);
+    if (aEstrangeiro) {
+        aRotulo->setText(u"Identificação do estrangeiro*"_s);
+        aDocumento->setMaxLength(20);
+    } else {
+        aRotulo->setText(u"CPF ou CNPJ*"_s);
+        aDocumento->setMaxLength(18);
+        VincularMascara(aDocumento, TMascara::CPFCNPJ);
+    }
+    // Set again, so the formatting of the kind chosen applies.
+    aDocumento->clear();
+    aDocumento->setText(texto);
 }
 
 void TfrmMDFEsubCadastro::ArmazenarPrimeiro(bool aTambemEdicao)

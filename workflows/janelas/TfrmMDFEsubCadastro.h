@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class RecordSet;
@@ -55,6 +56,9 @@ protected:
     void AdicionarLinha(RecordSet* aLista, const std::function<void(RecordSet&)>& aPreencher);
     // The error of a store in the window's own row, with the support prefix.
     [[noreturn]] static void ErroGravacao(const std::exception& aErro);
+    // The document box of a party that may be foreign: caption, length and
+    // live formatting follow aEstrangeiro; what was typed is kept.
+    void RegraDocumentoEstrangeiro(bool aEstrangeiro, QLabel* aRotulo, QLineEdit* aDocumento);
 
     // Layout helpers shared by the family.
     static QGroupBox* Grupo(const QString& aTitulo, QWidget* aPai);
